@@ -1,0 +1,30 @@
+# Entry points. Everything goes through CMake; this file only names the jobs.
+BUILD ?= build
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: all deps build demo check clean
+
+all: build
+
+deps:
+	@sh tools/install-deps.sh
+
+build: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+
+# Patches a generated sample in build/demo/, with the terminal (or the input
+# given: `printf '\r' | make demo`), then shows the bytes that changed.
+demo: build
+	rm -rf $(BUILD)/demo && mkdir -p $(BUILD)/demo
+	$(BUILD)/make_sample $(BUILD)/demo/QBASIC.EXE
+	cd $(BUILD)/demo && ../brennick
+	@echo
+	@echo "Bytes that differ between QBASIC.BAK and QBASIC.EXE (position, octal old, octal new):"
+	@cmp -l $(BUILD)/demo/QBASIC.BAK $(BUILD)/demo/QBASIC.EXE || true
+
+check: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf $(BUILD)

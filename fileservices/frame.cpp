@@ -1,0 +1,75 @@
+#include "fileservices/frame.h"
+
+#include "fileservices/error_tables.h"
+
+namespace {
+
+// Plain data only: the DOS build runs no constructors.
+int16_t g_last_error;
+uint8_t g_dos_major;
+Int24Vector g_saved_int24;
+char g_name_area[kNameAreaSize];
+unsigned char g_find_area[kFindAreaSize];
+
+int16_t critical_number(const CriticalRecord& record) {
+    if (record.has_extended) {
+        if (record.extended == kExtendedSharingViolation) return error_number(kCodeSharingViolation);
+        if (record.extended == kExtendedLockViolation) return error_number(kCodeLockViolation);
+    }
+    return device_error_number(record.device_code);
+}
+
+}  // namespace
+
+void frame_enter() {
+    svc_get_int24(g_saved_int24);
+    Int24Vector library;
+    svc_library_int24(library);
+    svc_set_int24(library);
+    g_dos_major = svc_dos_major();
+    g_last_error = 0;
+    CriticalRecord stale;
+    (void)svc_critical_take(stale);
+}
+
+void frame_leave() {
+    svc_set_int24(g_saved_int24);
+}
+
+bool device_error_struck() {
+    CriticalRecord record;
+    if (!svc_critical_take(record)) return false;
+    g_last_error = critical_number(record);
+    return true;
+}
+
+void record_code(uint16_t code) {
+    g_last_error = error_number(code);
+}
+
+int16_t last_error_number() {
+    return g_last_error;
+}
+
+void set_last_error_number(int16_t number) {
+    g_last_error = number;
+}
+
+uint8_t frame_dos_major() {
+    return g_dos_major;
+}
+
+bool convert_name(const String& name, char* target) {
+    if (name.length == 0 || name.length > kNameMax) return false;
+    for (uint16_t i = 0; i < name.length; ++i) target[i] = static_cast<char>(name.bytes[i]);
+    target[name.length] = '\0';
+    return true;
+}
+
+char* name_area() {
+    return g_name_area;
+}
+
+unsigned char* find_record_area() {
+    return g_find_area;
+}

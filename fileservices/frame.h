@@ -1,0 +1,38 @@
+// The library's one set of cells and the steps every routine shares: the call
+// frame around a routine, the check after each DOS service, recording a code,
+// and name conversion. Internal to the file services.
+#pragma once
+
+#include <stdint.h>
+
+#include "platform/platform.h"
+#include "platform/string.h"
+
+static const uint16_t kNameAreaSize = 65;    // 64 name bytes and the NUL
+static const uint16_t kFindAreaSize = 43;    // one find-first record
+static const uint16_t kNameMax = 64;
+
+// Entry: saves the INT 24h vector in force, installs the library's handler,
+// keeps the DOS major version and clears the number and the critical flag.
+void frame_enter();
+// Exit, on every path: puts the saved INT 24h vector back.
+void frame_leave();
+
+// Called after every DOS service a routine requests inside its frame. True
+// when a device error struck during that service: the handler's record is then
+// the Last-error number and the routine must go to its error exit.
+bool device_error_struck();
+
+// Makes a library code (or a DOS error code) the Last-error number.
+void record_code(uint16_t code);
+
+int16_t last_error_number();
+void set_last_error_number(int16_t number);
+uint8_t frame_dos_major();
+
+// Copies the name's bytes and a NUL into target (which holds at least 65
+// bytes). False, with nothing copied, for a name of length 0 or over 64 bytes.
+bool convert_name(const String& name, char* target);
+
+char* name_area();
+unsigned char* find_record_area();

@@ -1,0 +1,111 @@
+#include "patch/scan.h"
+
+namespace {
+
+const Position kBlockSize = 4096;
+
+// Letters a to z compare as their capitals; every other byte as itself.
+inline unsigned char fold(unsigned char c) {
+    return (c >= 0x61 && c <= 0x7A) ? static_cast<unsigned char>(c & ~0x20) : c;
+}
+
+inline bool byte_matches(unsigned char pattern_byte, unsigned char text_byte) {
+    return pattern_byte == '?' || fold(pattern_byte) == fold(text_byte);
+}
+
+// A pattern as long as a block or longer cannot be found block by block (the
+// next block would not start past the one before). Such a pattern is compared
+// candidate by candidate instead, a block-sized piece at a time, which ends
+// and still gives the leftmost occurrence.
+Position scan_long_pattern(const FileHandle& handle, const String& pattern, Position first_offset,
+                           Position file_size, String& block) {
+    for (Position candidate = first_offset; candidate <= file_size - pattern.length; ++candidate) {
+        bool matched = true;
+        for (Position done = 0; matched && done < pattern.length; done += kBlockSize) {
+            Position left = pattern.length - done;
+            uint16_t piece_length = static_cast<uint16_t>(left < kBlockSize ? left : kBlockSize);
+            String piece;
+            piece.bytes = pattern.bytes + done;
+            piece.length = piece.capacity = piece_length;
+            str_blanks(block, piece_length);
+            Position offset = candidate + done;
+            SEEKFILE(handle, offset);
+            READFILE(handle, block);
+            const int16_t from_start = 1;
+            matched = FINDTEXT(from_start, block, piece) == 1;
+        }
+        if (matched) return candidate + 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int16_t FINDTEXT(const int16_t& start, const String& text, const String& pattern) {
+    if (start < 1) return 0;
+    if (text.length == 0) return 0;
+    if (start > static_cast<int32_t>(text.length)) return 0;
+    if (pattern.length == 0) return start;
+    // Candidates while the pattern fits whole in the text from p on.
+    const int32_t last = static_cast<int32_t>(text.length) - pattern.length + 1;
+    for (int32_t p = start; p <= last; ++p) {
+        const unsigned char* at = text.bytes + (p - 1);
+        uint16_t i = 0;
+        while (i < pattern.length && byte_matches(pattern.bytes[i], at[i])) ++i;
+        if (i == pattern.length) return static_cast<int16_t>(p);
+    }
+    return 0;
+}
+
+Position SCANFILE(const String& name, const String& pattern, Position& start) {
+    Position result = -1;
+    int16_t hit = 0;
+    FileHandle handle = 0;
+
+    OPENFILE(name, handle);
+    if (FILEERROR() != 0) return result;
+
+    StringBuffer<kBlockSize> block_storage;
+    String& block = str_bind(block_storage);
+    Position block_start = 0;
+
+    const Position file_size = FILESIZE(handle);
+    if (file_size >= 1 && pattern.length <= file_size) {
+        const Position block_length = kBlockSize > file_size ? file_size : kBlockSize;
+        str_blanks(block, static_cast<uint16_t>(block_length));
+        if (start < 1) start = 1;
+        if (start <= file_size) {
+            block_start = start - 1;
+            if (pattern.length >= kBlockSize && file_size > kBlockSize) {
+                Position found = scan_long_pattern(handle, pattern, block_start, file_size, block);
+                // Report it the way a block hit is reported: the block start plus the hit.
+                if (found != 0) {
+                    block_start = found - 1;
+                    hit = 1;
+                }
+            } else {
+                for (;;) {
+                    Position current_length = block_length;
+                    if (file_size - block_start < block_length) {
+                        current_length = file_size - block_start;
+                        str_blanks(block, static_cast<uint16_t>(current_length));
+                    }
+                    SEEKFILE(handle, block_start);
+                    READFILE(handle, block);
+                    const int16_t from_start = 1;
+                    hit = FINDTEXT(from_start, block, pattern);
+                    if (hit != 0) break;
+                    if (block_start + current_length == file_size) break;
+                    // Blocks overlap by the pattern's length, so an occurrence that runs
+                    // past the end of one block lies whole in the next.
+                    block_start = block_start + block_length - pattern.length;
+                }
+            }
+        }
+    }
+
+    CLOSEFILE(handle);
+    result = hit != 0 ? block_start + hit : 0;
+    str_release(block);
+    return result;
+}

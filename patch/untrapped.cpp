@@ -1,0 +1,118 @@
+#include "patch/untrapped.h"
+
+namespace {
+
+// Run-time error numbers and their messages.
+struct ErrorText {
+    uint16_t number;
+    const char* message;
+};
+
+const ErrorText kErrorTexts[] = {
+    {5, "Illegal function call"},
+    {25, "Device fault"},
+    {53, "File not found"},
+    {57, "Device I/O error"},
+    {58, "File already exists"},
+    {68, "Device unavailable"},
+    {70, "Permission denied"},
+    {71, "Disk not ready"},
+    {72, "Disk-media error"},
+    {75, "Path/File access error"},
+    {76, "Path not found"},
+};
+
+// DOS error codes that delete and rename tell apart.
+const DosCode kDosFileNotFound = 2;
+const DosCode kDosPathNotFound = 3;
+const DosCode kDosAccessDenied = 5;
+const DosCode kDosSharingViolation = 32;
+
+// Device error code (as INT 24h gets it) -> run-time error number.
+uint16_t device_error(int16_t device_code) {
+    switch (device_code & 0xFF) {
+        case 0: return 70;   // write-protected disk
+        case 1: return 68;   // unit not recognised
+        case 2: return 71;   // drive not ready
+        case 7: return 72;   // media type not recognised
+        case 10: return 25;  // write fault
+        default: return 57;  // any other device error
+    }
+}
+
+void append(String& s, const char* text) {
+    while (*text != '\0' && s.length < s.capacity) s.bytes[s.length++] = static_cast<unsigned char>(*text++);
+}
+
+void append_hex4(String& s, uint16_t value) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    for (int shift = 12; shift >= 0; shift -= 4) {
+        char digit[2] = {kDigits[(value >> shift) & 0xF], '\0'};
+        append(s, digit);
+    }
+}
+
+}  // namespace
+
+uint16_t delete_error(const OpOutcome& outcome) {
+    if (outcome.device_code >= 0) return device_error(outcome.device_code);
+    if (outcome.code == kDosSharingViolation) return 70;
+    if (outcome.code == kDosAccessDenied) return 75;
+    return 53;  // no such file, and every other refusal
+}
+
+uint16_t rename_error(const OpOutcome& outcome) {
+    if (outcome.device_code >= 0) return device_error(outcome.device_code);
+    switch (outcome.code) {
+        case kDosFileNotFound: return 53;
+        case kDosPathNotFound: return 76;
+        case kDosAccessDenied: return 58;  // among other causes, the new name exists
+        case kDosSharingViolation: return 70;
+        default: return 5;
+    }
+}
+
+const char* error_message(uint16_t number) {
+    for (const ErrorText& text : kErrorTexts) {
+        if (text.number == number) return text.message;
+    }
+    return "Unprintable error";
+}
+
+void stop_with_untrapped_error(uint16_t number, ErrorPlace place) {
+    // Nothing is left half-done from here on: let a held break or signal act.
+    plat_release_interrupts();
+
+    StringBuffer<96> line_storage;
+    String& line = str_bind(line_storage);
+    plat_print_line(line);  // the report starts on a line of its own
+    append(line, error_message(number));
+    append(line, " in module BRENNICK at address ");
+    append_hex4(line, place.segment);
+    append(line, ":");
+    append_hex4(line, place.offset);
+    plat_print_line(line);
+
+    if (plat_console_interactive()) {
+        str_release(line);
+        plat_print_line(line);
+        str_assign(line, "Hit any key to return to system");
+        plat_print(line);
+        plat_pause_short();
+        plat_flush_keyboard();
+        plat_wait_key(line);
+        str_release(line);
+        plat_print_line(line);
+    }
+    plat_end_program();
+}
+
+void delete_or_stop(const String& name, ErrorPlace place) {
+    OpOutcome outcome = plat_delete(name);
+    if (outcome.code != 0 || outcome.device_code >= 0) stop_with_untrapped_error(delete_error(outcome), place);
+}
+
+void rename_or_stop(const String& from, const String& to, ErrorPlace place) {
+    OpOutcome outcome = plat_rename(from, to);
+    if (outcome.code != 0 || outcome.device_code >= 0) stop_with_untrapped_error(rename_error(outcome), place);
+}

@@ -1,0 +1,32 @@
+// Failures of the main flow's own deletes and renames. The program sets no
+// error trap, so such a failure ends it with the report of an untrapped
+// run-time error, naming the module and the place of the failing step.
+#pragma once
+
+#include <stdint.h>
+
+#include "platform/platform.h"
+#include "platform/string.h"
+
+// Where a step that can fail lies, as the report writes it: SSSS:OOOO.
+// Fixed per call site, so a report tells which step failed.
+struct ErrorPlace {
+    uint16_t segment;
+    uint16_t offset;
+};
+
+static const ErrorPlace kPlaceDeleteStaleBackup = {0x0002, 0x0001};
+static const ErrorPlace kPlaceRenameToBackup = {0x0007, 0x0001};
+static const ErrorPlace kPlaceDeleteWorkingCopy = {0x000B, 0x0001};
+static const ErrorPlace kPlaceRenameBack = {0x000B, 0x0002};
+
+// The run-time error numbers that a delete or a rename meets.
+uint16_t delete_error(const OpOutcome& outcome);
+uint16_t rename_error(const OpOutcome& outcome);
+const char* error_message(uint16_t number);
+
+// Delete or rename, ending the program with the report when it fails.
+void delete_or_stop(const String& name, ErrorPlace place);
+void rename_or_stop(const String& from, const String& to, ErrorPlace place);
+
+[[noreturn]] void stop_with_untrapped_error(uint16_t number, ErrorPlace place);

@@ -1,0 +1,40 @@
+/* A .COM program: one segment, loaded at offset 100h after the PSP, entered
+   at its first byte. Only code and initialised data go into the file; .bss
+   follows it in memory and the start-up code clears it. */
+OUTPUT_FORMAT(binary)
+OUTPUT_ARCH(i386)
+ENTRY(_start)
+
+/* What must fit between the end of .bss and the top of the segment: the
+   4096-byte scan block, the 2048-byte copy buffer and the frames around them. */
+STACK_RESERVE = 0x2800;
+
+SECTIONS
+{
+    . = 0x100;
+    .text : {
+        *(.startup)
+        *(.text .text.*)
+    }
+    .rodata : { *(.rodata .rodata.*) }
+    .data : { *(.data .data.*) }
+    /* Constructors would need code to run them; there must be none. */
+    .init_array : { *(.init_array .init_array.* .ctors .ctors.*) }
+    __image_end = .;
+    .bss (NOLOAD) : {
+        __bss_start = .;
+        *(.bss .bss.*)
+        *(COMMON)
+        __bss_end = .;
+    }
+    /DISCARD/ : {
+        *(.eh_frame .eh_frame_hdr .comment .note .note.* .fini_array .fini_array.* .dtors .dtors.*)
+        *(.debug* .gnu.* .stab*)
+    }
+}
+
+__stack_needed = __bss_end + STACK_RESERVE;
+
+ASSERT(SIZEOF(.init_array) == 0, "a global object needs a constructor; the .COM start-up runs none")
+ASSERT(__image_end - 0x100 <= 0x4000, "the .COM program is larger than 16 KB")
+ASSERT(__stack_needed <= 0xFFFE, "code, data and stack do not fit the 64 KB segment")

@@ -1,0 +1,18 @@
+// How a failure of the host is told to the core: as a DOS error code, or as a
+// device error that takes the critical-error path.
+#pragma once
+
+#include <stdint.h>
+
+struct HostError {
+    bool device;        // true: a device error, reported as INT 24h would see it
+    uint8_t code;       // device: the device error code (0..12); else the DOS error code
+    uint16_t extended;  // what AH=59h reports for it
+};
+
+// The DOS view of an errno value (host_errors.cpp holds the one table).
+HostError host_error(int err);
+
+// The DOS error code that a delete or a rename reports for a refusal: the
+// extended code for a sharing or lock violation, as DOS 3 and later return it.
+uint16_t host_refusal_code(const HostError& error);

@@ -1,0 +1,45 @@
+// The counted byte String that every routine passes around: a 16-bit length
+// (at most 32767) and that many bytes, any value allowed, no terminator.
+//
+// Nothing here allocates. A String refers to storage that its owner provides
+// (usually a StringBuffer on the owner's stack); "making" a String of n bytes
+// fills that storage and fails when it cannot hold n bytes.
+#pragma once
+
+#include <stdint.h>
+
+static const uint16_t kStringMax = 32767;
+
+struct String {
+    uint16_t length;
+    uint16_t capacity;
+    unsigned char* bytes;
+};
+
+// Storage and its String in one object. Keep it a plain aggregate so that it
+// needs no constructor (there is no start-up code that would run one on DOS).
+template <uint16_t N>
+struct StringBuffer {
+    unsigned char storage[N];
+    String string;
+};
+
+// Binds s to storage of the given capacity and makes it empty.
+void str_bind(String& s, unsigned char* storage, uint16_t capacity);
+
+template <uint16_t N>
+inline String& str_bind(StringBuffer<N>& b) {
+    str_bind(b.string, b.storage, N);
+    return b.string;
+}
+
+// Each of these returns false, leaving s empty, when the storage is too small.
+bool str_assign(String& s, const char* text);  // the bytes of a NUL-terminated text
+bool str_assign_bytes(String& s, const void* bytes, uint16_t count);
+bool str_blanks(String& s, uint16_t count);  // count bytes of code 20h
+bool str_from_code(String& s, uint8_t code);  // one byte of that code
+bool str_join(String& out, const String& first, const String& second);
+
+bool str_equal(const String& a, const String& b);  // same length, same bytes
+uint8_t str_first_code(const String& s);  // 0 for an empty String
+void str_release(String& s);  // becomes empty; the storage stays the owner's

@@ -1,0 +1,220 @@
+// The whole program, run as a process in real folders with redirected input:
+// what it prints, what it leaves in the folder, and its exit code.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+const std::string kProgram = BRENNICK_BINARY;
+
+const std::string kBanner =
+    "                      Brennick\n"
+    "                         The *.* patch for the MS-DOS 5.0 editor\n"
+    "\n"
+    "This is a patch utility that will change the DOS 5.0 EDIT default\n"
+    "filespec from '*.TXT' to '*.*'.  This utility will make a copy of\n"
+    "your original QBASIC.EXE (which DOS 5.0 also uses as an editor),\n"
+    "and rename the original 'QBASIC.BAK'.  The utility will patch the\n"
+    "copy of QBASIC.EXE so you will not have to backspace over 'TXT'\n"
+    "for a file listing of all files in the current directory.\n"
+    "This program must be run in the same directory that QBASIC.EXE\n"
+    "resides in.\n"
+    "\n"
+    "Hit the ENTER key to patch QBASIC.EXE, or any other key to abort...\n"
+    "\n"
+    "\n";
+const std::string kFinalWait = "\n\nHit any key...\n";
+const std::string kCopying = "Making a working copy of QBASIC.EXE...\n";
+const std::string kNotThere = "File not found!  Make sure I'm in the same directory as Qbasic.exe!\n";
+const std::string kAborted = "Patch ABORTED...\n";
+const std::string kComplete = "Patch complete...\n";
+const std::string kNotFound = "Could not locate '*.TXT' so no changes were made to QBASIC.EXE...\n";
+const std::string kCopyFailed =
+    "Could not make a working copy of QBASIC.EXE so no changes were made to QBASIC.EXE...\n";
+
+const std::string kPatched = std::string("*.* \0", 5);
+
+// A stand-in program file: an MZ header, filler, and the text where asked.
+std::string sample(size_t size, const std::vector<std::pair<size_t, std::string>>& texts) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>("MZ\x90\x01qb-filler:"[i % 14]);
+    for (const auto& [position, text] : texts) bytes.replace(position - 1, text.size(), text);
+    return bytes;
+}
+
+std::string patched_at(std::string bytes, size_t position) {
+    bytes.replace(position - 1, 5, kPatched);
+    return bytes;
+}
+
+using Names = std::vector<std::string>;
+
+TEST(MainFlow, NoProgramFile) {
+    TempDir dir;
+    dir.write("QBASIC.BAK", "stale backup");
+    RunResult r = run_program(kProgram, dir.path(), "x");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, kNotThere + kFinalWait) << "no banner, no clear, one wait";
+    EXPECT_EQ(dir.names(), (Names{"QBASIC.BAK"}));
+    EXPECT_EQ(dir.read("QBASIC.BAK"), "stale backup") << "the only copy of the original may be this one";
+}
+
+TEST(MainFlow, AnyKeyButEnterAborts) {
+    const struct {
+        const char* what;
+        std::string keys;
+    } cases[] = {
+        {"a letter", "y\r"},
+        {"Esc", "\x1b"},
+        {"Ctrl+C", "\x03"},
+        {"a NUL byte", std::string("\0", 1)},
+        {"a blank", " "},
+    };
+    const std::string original = sample(6000, {{3000, "*.TXT"}});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        dir.write("QBASIC.EXE", original);
+        dir.write("QBASIC.BAK", "stale backup");
+        RunResult r = run_program(kProgram, dir.path(), c.keys);
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.out, kBanner + kAborted) << "ends at once, without the final wait";
+        EXPECT_EQ(dir.names(), (Names{"QBASIC.BAK", "QBASIC.EXE"}));
+        EXPECT_EQ(dir.read("QBASIC.EXE"), original);
+        EXPECT_EQ(dir.read("QBASIC.BAK"), "stale backup");
+    }
+}
+
+TEST(MainFlow, EndOfInputAtThePromptChangesNothing) {
+    TempDir dir;
+    const std::string original = sample(5000, {{10, "*.TXT"}});
+    dir.write("QBASIC.EXE", original);
+    RunResult r = run_program(kProgram, dir.path(), "");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, kBanner);
+    EXPECT_EQ(dir.names(), (Names{"QBASIC.EXE"}));
+    EXPECT_EQ(dir.read("QBASIC.EXE"), original);
+}
+
+TEST(MainFlow, EnterPatchesTheFirstOccurrence) {
+    const struct {
+        const char* what;
+        std::string keys;
+        std::string original;
+        size_t patched_position;
+    } cases[] = {
+        {"CR, the sample's middle", "\rx", sample(254799, {{127400, "*.TXT"}}), 127400},
+        {"LF is Enter too", "\nx", sample(9000, {{4500, "*.TXT"}}), 4500},
+        {"at the very first byte", "\r\n", sample(100, {{1, "*.TXT"}}), 1},
+        {"only the first of several", "\r\n",
+         sample(20000, {{5000, "*.txt"}, {9000, "*.TXT"}, {15000, "*.TXT"}}), 5000},
+        {"across the first block's end, small letters", "\r\n", sample(8000, {{4094, "*.tXt"}}), 4094},
+        {"the last five bytes", "\r\n", sample(4321, {{4317, "*.TXT"}}), 4317},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        dir.write("QBASIC.EXE", c.original);
+        RunResult r = run_program(kProgram, dir.path(), c.keys);
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.out, kBanner + kCopying + kComplete + kFinalWait);
+        EXPECT_EQ(dir.names(), (Names{"QBASIC.BAK", "QBASIC.EXE"}));
+        EXPECT_EQ(dir.read("QBASIC.BAK"), c.original) << "the backup is the file as it was";
+        EXPECT_EQ(dir.read("QBASIC.EXE"), patched_at(c.original, c.patched_position))
+            << "five bytes replaced, the length kept, nothing else changed";
+    }
+}
+
+TEST(MainFlow, PatternAbsentRestoresTheOriginal) {
+    TempDir dir;
+    const std::string original = sample(10000, {{400, "*.TX"}, {800, "*?TXT"}});
+    dir.write("QBASIC.EXE", original);
+    dir.write("QBASIC.BAK", "stale backup");
+    RunResult r = run_program(kProgram, dir.path(), "\r\n");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, kBanner + kCopying + kNotFound + kFinalWait);
+    EXPECT_EQ(dir.names(), (Names{"QBASIC.EXE"})) << "the stale backup went after Enter; no backup is left";
+    EXPECT_EQ(dir.read("QBASIC.EXE"), original);
+}
+
+TEST(MainFlow, StaleBackupIsReplacedAfterEnter) {
+    TempDir dir;
+    const std::string original = sample(3000, {{2000, "*.TXT"}});
+    dir.write("QBASIC.EXE", original);
+    dir.write("QBASIC.BAK", "stale backup");
+    RunResult r = run_program(kProgram, dir.path(), "\r\r");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, kBanner + kCopying + kComplete + kFinalWait);
+    EXPECT_EQ(dir.read("QBASIC.BAK"), original);
+    EXPECT_EQ(dir.read("QBASIC.EXE"), patched_at(original, 2000));
+}
+
+TEST(MainFlow, EndOfInputAtTheFinalWaitStillEndsWell) {
+    TempDir dir;
+    const std::string original = sample(3000, {{2000, "*.TXT"}});
+    dir.write("QBASIC.EXE", original);
+    RunResult r = run_program(kProgram, dir.path(), "\r");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, kBanner + kCopying + kComplete + kFinalWait);
+    EXPECT_EQ(dir.read("QBASIC.EXE"), patched_at(original, 2000));
+}
+
+// The deletes and renames that fail end the program with the report of an
+// untrapped error; exit code 0 all the same.
+TEST(MainFlow, UntrappedErrors) {
+    const std::string original = sample(3000, {{2000, "*.TXT"}});
+    {
+        SCOPED_TRACE("a directory named QBASIC.BAK");
+        TempDir dir;
+        dir.write("QBASIC.EXE", original);
+        ASSERT_EQ(mkdir(dir.file("QBASIC.BAK").c_str(), 0755), 0);
+        RunResult r = run_program(kProgram, dir.path(), "\r\r");
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.out, kBanner + "\nFile already exists in module BRENNICK at address 0007:0001\n");
+        EXPECT_EQ(dir.read("QBASIC.EXE"), original) << "QBASIC.EXE keeps its name";
+    }
+    {
+        SCOPED_TRACE("a read-only QBASIC.BAK");
+        TempDir dir;
+        dir.write("QBASIC.EXE", original);
+        dir.write("QBASIC.BAK", "read-only backup");
+        ASSERT_EQ(chmod(dir.file("QBASIC.BAK").c_str(), 0444), 0);
+        RunResult r = run_program(kProgram, dir.path(), "\r\r");
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.out, kBanner + "\nPath/File access error in module BRENNICK at address 0002:0001\n");
+        EXPECT_EQ(dir.names(), (Names{"QBASIC.BAK", "QBASIC.EXE"}));
+        EXPECT_EQ(dir.read("QBASIC.EXE"), original);
+        EXPECT_EQ(dir.read("QBASIC.BAK"), "read-only backup");
+    }
+}
+
+// A copy that cannot be made must never be reported as a patch: here the
+// disk fills up during the copy.
+TEST(MainFlow, FullDiskRestoresTheOriginal) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a small tmpfs";
+    TempDir dir;
+    if (mount("brennick-test", dir.path().c_str(), "tmpfs", 0, "size=96k") != 0) {
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    }
+    struct Unmount {
+        std::string path;
+        ~Unmount() { umount(path.c_str()); }
+    } unmount{dir.path()};
+    const std::string original = sample(60 * 1024, {{50000, "*.TXT"}});
+    dir.write("QBASIC.EXE", original);
+    RunResult r = run_program(kProgram, dir.path(), "\r\r");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, kBanner + kCopying + kCopyFailed + kFinalWait);
+    EXPECT_EQ(dir.names(), (Names{"QBASIC.EXE"}));
+    EXPECT_EQ(dir.read("QBASIC.EXE"), original);
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+// FINDTEXT on Strings in memory.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "patch/scan.h"
+
+namespace {
+
+String view(std::string& bytes) {
+    String s;
+    s.bytes = reinterpret_cast<unsigned char*>(&bytes[0]);
+    s.length = s.capacity = static_cast<uint16_t>(bytes.size());
+    return s;
+}
+
+struct Case {
+    const char* what;
+    int16_t start;
+    std::string text;
+    std::string pattern;
+    int16_t expected;
+};
+
+TEST(FindText, Cases) {
+    const Case cases[] = {
+        {"plain hit", 1, "abc*.TXTdef", "*.TXT", 4},
+        {"leftmost of two", 1, "*.TXT*.TXT", "*.TXT", 1},
+        {"start skips the first", 2, "*.TXT*.TXT", "*.TXT", 6},
+        {"start exactly at a hit", 6, "*.TXT*.TXT", "*.TXT", 6},
+        {"small letters in the text", 1, "xx*.txt", "*.TXT", 3},
+        {"small letters in the pattern", 1, "xx*.TXT", "*.txt", 3},
+        {"mixed case", 1, "*.tXt", "*.TxT", 1},
+        {"? in the pattern matches any byte", 1, "*.TXT", "*.?XT", 1},
+        {"? matches a NUL byte", 1, std::string("a\0c", 3), "a?c", 1},
+        {"? in the text is an ordinary byte", 1, "*?TXT", "*.TXT", 0},
+        {"E1 is not folded onto C1", 1, "\xE1", "\xC1", 0},
+        {"7B is not folded onto 5B", 1, "\x7B", "\x5B", 0},
+        {"40 and 60 are not folded", 1, "`", "@", 0},
+        {"a to z fold, the ends included", 1, "az", "AZ", 1},
+        {"start 0 finds nothing", 0, "*.TXT", "*.TXT", 0},
+        {"negative start finds nothing", -5, "*.TXT", "*.TXT", 0},
+        {"empty text", 1, "", "*.TXT", 0},
+        {"empty text, empty pattern", 1, "", "", 0},
+        {"start one past the end", 4, "abc", "", 0},
+        {"empty pattern gives the start", 3, "abc", "", 3},
+        {"pattern longer than what is left", 2, "*.TXT", "*.TXT", 0},
+        {"pattern longer than the text", 1, "*.T", "*.TXT", 0},
+        {"hit at the very end", 1, "abcd*.TXT", "*.TXT", 5},
+        {"one byte at the last position", 3, "abc", "C", 3},
+        {"partial match then a real one", 1, "*.TX*.TXT", "*.TXT", 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text = c.text, pattern = c.pattern;
+        String t = view(text), p = view(pattern);
+        int16_t start = c.start;
+        EXPECT_EQ(FINDTEXT(start, t, p), c.expected);
+        EXPECT_EQ(start, c.start) << "the caller's start must not change";
+        EXPECT_EQ(text, c.text) << "the text must not change";
+    }
+}
+
+TEST(FindText, LongestTextsStaySigned) {
+    std::string text(32767, 'x');
+    text.replace(32762, 5, "*.TXT");
+    std::string pattern = "*.TXT";
+    String t = view(text), p = view(pattern);
+    int16_t start = 1;
+    EXPECT_EQ(FINDTEXT(start, t, p), 32763);
+    start = 32767;
+    EXPECT_EQ(FINDTEXT(start, t, p), 0);
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+#include "tests/support/temp_dir.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+TempDir::TempDir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/brennick-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = buffer.data();
+}
+
+TempDir::~TempDir() {
+    // Tests make files read-only; give the write bits back so that rm can work.
+    std::string command = "chmod -R u+rwx '" + path_ + "' 2>/dev/null; rm -rf '" + path_ + "'";
+    if (std::system(command.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", path_.c_str());
+}
+
+void TempDir::write(const std::string& name, const std::string& bytes) const {
+    std::ofstream out(file(name), std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + file(name));
+}
+
+std::string TempDir::read(const std::string& name) const {
+    std::ifstream in(file(name), std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + file(name));
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+bool TempDir::exists(const std::string& name) const {
+    struct stat st;
+    return lstat(file(name).c_str(), &st) == 0;
+}
+
+std::vector<std::string> TempDir::names() const {
+    std::vector<std::string> result;
+    if (DIR* dir = opendir(path_.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            std::string name = entry->d_name;
+            if (name != "." && name != "..") result.push_back(name);
+        }
+        closedir(dir);
+    }
+    std::sort(result.begin(), result.end());
+    return result;
+}
+
+ScopedChdir::ScopedChdir(const std::string& dir) {
+    char buffer[4096];
+    if (getcwd(buffer, sizeof buffer) == nullptr) throw std::runtime_error("getcwd failed");
+    previous_ = buffer;
+    if (chdir(dir.c_str()) != 0) throw std::runtime_error("chdir failed: " + dir);
+}
+
+ScopedChdir::~ScopedChdir() {
+    if (chdir(previous_.c_str()) != 0) std::perror("chdir back");
+}
