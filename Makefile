@@ -28,3 +28,7 @@ check: build
 
 clean:
 	rm -rf $(BUILD)
+
+# Further jobs (benchmark, distribution, fuzzing, lint, sanitizer build) live
+# in their own files.
+-include mk/*.mk

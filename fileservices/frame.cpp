@@ -6,6 +6,7 @@ namespace {
 
 // Plain data only: the DOS build runs no constructors.
 int16_t g_last_error;
+uint8_t g_critical;  // 1 from a device error until the guarded call acts on it
 uint8_t g_dos_major;
 Int24Vector g_saved_int24;
 char g_name_area[kNameAreaSize];
@@ -27,19 +28,28 @@ void frame_enter() {
     svc_library_int24(library);
     svc_set_int24(library);
     g_dos_major = svc_dos_major();
-    g_last_error = 0;
     CriticalRecord stale;
     (void)svc_critical_take(stale);
+    g_last_error = 0;
+    g_critical = 0;
 }
 
 void frame_leave() {
     svc_set_int24(g_saved_int24);
 }
 
-bool device_error_struck() {
+void note_device_error() {
     CriticalRecord record;
-    if (!svc_critical_take(record)) return false;
+    if (!svc_critical_take(record)) return;
+    // As the handler itself does on DOS, at the moment of the error.
     g_last_error = critical_number(record);
+    g_critical = 1;
+}
+
+bool device_error_struck() {
+    note_device_error();
+    if (g_critical == 0) return false;
+    g_critical = 0;
     return true;
 }
 

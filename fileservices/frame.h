@@ -23,6 +23,11 @@ void frame_leave();
 // the Last-error number and the routine must go to its error exit.
 bool device_error_struck();
 
+// Called after a service requested directly (the refinements' queries): a
+// device error during it is recorded at once, and the flag is left raised
+// for the next guarded call to act on, as the handler does on DOS.
+void note_device_error();
+
 // Makes a library code (or a DOS error code) the Last-error number.
 void record_code(uint16_t code);
 

@@ -5,12 +5,15 @@
 #include "platform/platform.h"
 
 // These queries are requested directly, not through the guarded call: they
-// only refine a failure that is already being reported.
+// only refine a failure that is already being reported, and are never
+// abandoned for a device error (which note_device_error records).
 
 uint16_t create_refinement(uint16_t code, const char* name) {
     if (code != kCodeAccessDenied) return code;
     uint16_t attributes = 0;
-    if (svc_get_attributes(name, attributes) != 0) return kCodeTooManyFiles;
+    DosCode found = svc_get_attributes(name, attributes);
+    note_device_error();
+    if (found != 0) return kCodeTooManyFiles;
     if (attributes & kAttrReadOnly) return kCodeReadOnly;
     return kCodeAccessDenied;
 }
@@ -19,6 +22,7 @@ uint16_t open_refinement(uint16_t code) {
     if (code != kCodeAccessDenied) return code;
     if (frame_dos_major() < 3) return code;
     uint16_t extended = svc_extended_error();
+    note_device_error();
     if (extended == kExtendedSharingViolation) return kCodeSharingViolation;
     if (extended == kExtendedLockViolation) return kCodeLockViolation;
     return kCodeAccessDenied;
@@ -27,13 +31,15 @@ uint16_t open_refinement(uint16_t code) {
 uint16_t exists_refinement(uint16_t code, const char* name) {
     if (code != kCodeAccessDenied) return code;
     uint16_t attributes = 0;
-    if (svc_get_attributes(name, attributes) == 0) return kCodeExists;
-    return code;
+    DosCode found = svc_get_attributes(name, attributes);
+    note_device_error();
+    return found == 0 ? kCodeExists : code;
 }
 
 uint16_t invalid_function_refinement(uint16_t code) {
     if (code == kCodeInvalidFunction) return kCodeNoFunction;
     uint16_t extended = svc_extended_error();
+    note_device_error();
     if (extended == kExtendedSharingViolation) return kCodeSharingViolation;
     if (extended == kExtendedLockViolation) return kCodeLockViolation;
     return kCodeAccessDenied;

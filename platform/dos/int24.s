@@ -65,11 +65,7 @@ dos_library_int24:
     .globl dos_platform_int24
 dos_platform_int24:
     record plat_crit
-    pushw %ds
-    pushw %cs
-    popw %ds
-    cmpb $3, dos_major
-    popw %ds
+    cmpb $3, %cs:dos_major
     movb $0, %al                # Ignore
     jb 2f
     testb $0x08, %ah

@@ -1,0 +1,43 @@
+// What the pieces of the DOS platform share: the cells that start-up and the
+// critical-error handlers (startup.s, int24.s) fill in, and small helpers.
+#pragma once
+
+#include <stdint.h>
+
+#include "platform/platform.h"
+
+extern "C" {
+// The DOS version found at start-up (AH=30h).
+extern uint8_t dos_major;
+extern uint8_t dos_minor;
+
+// Filled in by the critical-error handlers; the flag says they ran.
+extern volatile uint8_t lib_crit_flag, lib_crit_device, lib_crit_has_extended;
+extern volatile uint16_t lib_crit_extended;
+extern volatile uint8_t plat_crit_flag, plat_crit_device, plat_crit_has_extended;
+extern volatile uint16_t plat_crit_extended;
+
+// The handlers themselves (far entry points in our code segment).
+void dos_library_int24();
+void dos_platform_int24();
+
+// Called once by startup.s after the processor, DOS version and memory checks.
+[[noreturn]] void dos_start();
+}
+
+// The vector of one of our own handlers: our code segment and its offset.
+Int24Vector dos_own_vector(void (*handler)());
+
+// Device information of a handle (IOCTL AX=4400h); 0 when DOS refuses.
+uint16_t dos_device_info(uint16_t handle);
+
+// Device information bits.
+enum : uint16_t {
+    kDevConsoleIn = 0x01,
+    kDevConsoleOut = 0x02,
+    kDevIsDevice = 0x80,
+};
+
+// The platform's own critical-error handler, in force between library routines.
+void dos_install_platform_int24();
+void dos_restore_original_int24();

@@ -1,0 +1,108 @@
+// Delete and rename for the main flow. Unlike the file services these run
+// under the platform's own critical-error handler, which reports a device
+// error back here instead of answering for the library.
+#include "platform/dos/dos.h"
+
+namespace {
+
+const DosCode kFileNotFound = 2;
+const DosCode kAccessDenied = 5;
+const DosCode kNoMoreFiles = 18;
+const DosCode kSharingViolation = 32;
+const uint16_t kExtendedSharingViolation = 0x20;
+
+const uint16_t kNameMax = 127;
+
+struct DosName {
+    char text[kNameMax + 1];
+};
+
+// A String as a NUL-terminated DOS name; false when it cannot be one.
+bool to_dos_name(const String& name, DosName& out) {
+    if (name.length == 0 || name.length > kNameMax) return false;
+    for (uint16_t i = 0; i < name.length; ++i) out.text[i] = static_cast<char>(name.bytes[i]);
+    out.text[name.length] = '\0';
+    return true;
+}
+
+void clear_device_error() {
+    plat_crit_flag = 0;
+}
+
+// Turns what the platform's handler recorded into the outcome. A sharing
+// violation that DOS raises as a critical error is reported as that DOS code.
+bool take_device_error(OpOutcome& outcome) {
+    if (plat_crit_flag == 0) return false;
+    plat_crit_flag = 0;
+    if (plat_crit_has_extended && plat_crit_extended == kExtendedSharingViolation) {
+        outcome.code = kSharingViolation;
+        outcome.device_code = -1;
+    } else {
+        outcome.code = 0;
+        outcome.device_code = plat_crit_device;
+    }
+    return true;
+}
+
+// One service under the handler: true when it went through.
+bool checked(DosCode code, OpOutcome& outcome) {
+    if (take_device_error(outcome)) return false;
+    outcome.code = code;
+    return code == 0;
+}
+
+}  // namespace
+
+OpOutcome plat_delete(const String& name) {
+    OpOutcome outcome = {0, -1};
+    DosName dos_name;
+    if (!to_dos_name(name, dos_name)) {
+        outcome.code = kFileNotFound;
+        return outcome;
+    }
+    clear_device_error();
+    // MS-DOS's AH=41h deletes hidden and system files, and DOSBox's also
+    // read-only ones (on a mounted folder and on a FAT image alike). A file
+    // is deleted only when a search for normal files finds it and it is not
+    // read-only.
+    static unsigned char find_area[43];
+    svc_set_dta(find_area);
+    DosCode found = svc_find_first(dos_name.text, 0);
+    if (found == kNoMoreFiles) found = kFileNotFound;
+    if (!checked(found, outcome)) return outcome;
+
+    uint16_t attributes = 0;
+    if (!checked(svc_get_attributes(dos_name.text, attributes), outcome)) return outcome;
+    if (attributes & kAttrReadOnly) {
+        outcome.code = kAccessDenied;
+        return outcome;
+    }
+    checked(svc_delete(dos_name.text), outcome);
+    return outcome;
+}
+
+OpOutcome plat_rename(const String& from, const String& to) {
+    OpOutcome outcome = {0, -1};
+    DosName old_name, new_name;
+    if (!to_dos_name(from, old_name) || !to_dos_name(to, new_name)) {
+        outcome.code = kFileNotFound;
+        return outcome;
+    }
+    clear_device_error();
+    // AH=56h: old name at DS:DX, new name at ES:DI (ES = DS here).
+    uint16_t ax = 0x5600;
+    bool carry;
+    asm volatile("int $0x21"
+                 : "+a"(ax), "=@ccc"(carry)
+                 : "d"(static_cast<uint16_t>(reinterpret_cast<uintptr_t>(old_name.text))),
+                   "D"(static_cast<uint16_t>(reinterpret_cast<uintptr_t>(new_name.text)))
+                 : "memory");
+    checked(carry ? ax : 0, outcome);
+    return outcome;
+}
+
+void plat_hold_interrupts() {
+    // Break checking is off for the whole run, so there is nothing to hold.
+}
+
+void plat_release_interrupts() {}

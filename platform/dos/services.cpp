@@ -1,0 +1,210 @@
+// The DOS file services: one INT 21h function each, the registers it takes
+// named in its constraints, the carry flag turned into 0 or the error in AX.
+#include "platform/dos/dos.h"
+
+namespace {
+
+inline uint16_t offset_of(const void* p) {
+    return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p));
+}
+
+inline DosCode outcome(bool carry, uint16_t ax) {
+    return carry ? ax : 0;
+}
+
+}  // namespace
+
+uint8_t svc_dos_major() {
+    uint16_t ax = 0x3000;
+    asm volatile("int $0x21" : "+a"(ax) : : "bx", "cx", "cc");
+    return static_cast<uint8_t>(ax & 0xFF);
+}
+
+void svc_set_dta(void* area) {
+    asm volatile("int $0x21" : : "a"(uint16_t{0x1A00}), "d"(offset_of(area)) : "memory");
+}
+
+uint8_t svc_get_break() {
+    uint16_t dx;
+    asm volatile("int $0x21" : "=d"(dx) : "a"(uint16_t{0x3300}) : "cc");
+    return static_cast<uint8_t>(dx & 0xFF);
+}
+
+void svc_set_break(uint8_t on) {
+    asm volatile("int $0x21" : : "a"(uint16_t{0x3301}), "d"(uint16_t{on}) : "cc");
+}
+
+void svc_get_int24(Int24Vector& vector) {
+    uint16_t segment, offset;
+    // AH=35h answers in ES:BX; the compiled code relies on ES = DS.
+    asm volatile("pushw %%es\n\t"
+                 "int $0x21\n\t"
+                 "mov %%es, %%ax\n\t"
+                 "popw %%es"
+                 : "=a"(segment), "=b"(offset)
+                 : "a"(uint16_t{0x3524}));
+    vector.value = (static_cast<uint32_t>(segment) << 16) | offset;
+}
+
+void svc_set_int24(const Int24Vector& vector) {
+    uint16_t segment = static_cast<uint16_t>(vector.value >> 16);
+    uint16_t offset = static_cast<uint16_t>(vector.value);
+    // AH=25h takes the vector in DS:DX.
+    asm volatile("pushw %%ds\n\t"
+                 "mov %%cx, %%ds\n\t"
+                 "int $0x21\n\t"
+                 "popw %%ds"
+                 :
+                 : "a"(uint16_t{0x2524}), "c"(segment), "d"(offset)
+                 : "memory");
+}
+
+void svc_library_int24(Int24Vector& vector) {
+    vector = dos_own_vector(dos_library_int24);
+}
+
+DosCode svc_create(const char* name, uint16_t attributes, uint16_t& handle) {
+    uint16_t ax = 0x3C00;
+    bool carry;
+    asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry) : "c"(attributes), "d"(offset_of(name)) : "memory");
+    if (!carry) handle = ax;
+    return outcome(carry, ax);
+}
+
+DosCode svc_open(const char* name, uint8_t mode, uint16_t& handle) {
+    uint16_t ax = static_cast<uint16_t>(0x3D00 | mode);
+    bool carry;
+    asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry) : "d"(offset_of(name)) : "memory");
+    if (!carry) handle = ax;
+    return outcome(carry, ax);
+}
+
+DosCode svc_close(uint16_t handle) {
+    uint16_t ax = 0x3E00;
+    bool carry;
+    asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry) : "b"(handle) : "memory");
+    return outcome(carry, ax);
+}
+
+DosCode svc_read(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) {
+    uint16_t ax = 0x3F00;
+    bool carry;
+    asm volatile("int $0x21"
+                 : "+a"(ax), "=@ccc"(carry)
+                 : "b"(handle), "c"(count), "d"(offset_of(buffer))
+                 : "memory");
+    done = carry ? 0 : ax;
+    return outcome(carry, ax);
+}
+
+DosCode svc_write(uint16_t handle, const void* data, uint16_t count, uint16_t& done) {
+    uint16_t ax = 0x4000;
+    bool carry;
+    asm volatile("int $0x21"
+                 : "+a"(ax), "=@ccc"(carry)
+                 : "b"(handle), "c"(count), "d"(offset_of(data))
+                 : "memory");
+    done = carry ? 0 : ax;
+    return outcome(carry, ax);
+}
+
+DosCode svc_delete(const char* name) {
+    uint16_t ax = 0x4100;
+    bool carry;
+    asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry) : "d"(offset_of(name)) : "memory");
+    return outcome(carry, ax);
+}
+
+DosCode svc_seek(uint16_t handle, uint8_t origin, int32_t offset, uint32_t& position) {
+    uint16_t ax = static_cast<uint16_t>(0x4200 | origin);
+    uint16_t dx = static_cast<uint16_t>(offset);
+    bool carry;
+    asm volatile("int $0x21"
+                 : "+a"(ax), "+d"(dx), "=@ccc"(carry)
+                 : "b"(handle), "c"(static_cast<uint16_t>(static_cast<uint32_t>(offset) >> 16))
+                 : "memory");
+    if (!carry) position = (static_cast<uint32_t>(dx) << 16) | ax;
+    return outcome(carry, ax);
+}
+
+DosCode svc_get_attributes(const char* name, uint16_t& attributes) {
+    uint16_t ax = 0x4300;
+    uint16_t cx;
+    bool carry;
+    asm volatile("int $0x21" : "+a"(ax), "=c"(cx), "=@ccc"(carry) : "d"(offset_of(name)) : "memory");
+    if (!carry) attributes = cx;
+    return outcome(carry, ax);
+}
+
+DosCode svc_find_first(const char* name, uint16_t attributes) {
+    uint16_t ax = 0x4E00;
+    bool carry;
+    asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry) : "c"(attributes), "d"(offset_of(name)) : "memory");
+    return outcome(carry, ax);
+}
+
+DosCode svc_get_stamp(uint16_t handle, FileStamp& stamp) {
+    uint16_t ax = 0x5700;
+    uint16_t time, date;
+    bool carry;
+    asm volatile("int $0x21" : "+a"(ax), "=c"(time), "=d"(date), "=@ccc"(carry) : "b"(handle));
+    if (!carry) {
+        stamp.part[0] = time;
+        stamp.part[1] = date;
+        stamp.part[2] = stamp.part[3] = 0;
+    }
+    return outcome(carry, ax);
+}
+
+DosCode svc_set_stamp(uint16_t handle, const FileStamp& stamp) {
+    uint16_t ax = 0x5701;
+    bool carry;
+    asm volatile("int $0x21"
+                 : "+a"(ax), "=@ccc"(carry)
+                 : "b"(handle), "c"(static_cast<uint16_t>(stamp.part[0])),
+                   "d"(static_cast<uint16_t>(stamp.part[1]))
+                 : "memory");
+    return outcome(carry, ax);
+}
+
+uint16_t svc_extended_error() {
+    uint16_t ax = 0x5900;
+    uint16_t bx = 0;  // the version of the call; BX comes back as class and action
+    // AH=59h destroys CX, DX, SI, DI, BP, DS and ES besides its answers.
+    asm volatile("pushw %%ds\n\t"
+                 "pushw %%es\n\t"
+                 "push %%bp\n\t"
+                 "int $0x21\n\t"
+                 "pop %%bp\n\t"
+                 "popw %%es\n\t"
+                 "popw %%ds"
+                 : "+a"(ax), "+b"(bx)
+                 :
+                 : "cx", "dx", "si", "di", "cc", "memory");
+    return ax;
+}
+
+bool svc_critical_take(CriticalRecord& record) {
+    if (lib_crit_flag == 0) return false;
+    record.device_code = lib_crit_device;
+    record.has_extended = lib_crit_has_extended;
+    record.extended = lib_crit_extended;
+    lib_crit_flag = 0;
+    return true;
+}
+
+Int24Vector dos_own_vector(void (*handler)()) {
+    uint16_t segment;
+    asm("mov %%cs, %0" : "=r"(segment));
+    Int24Vector vector;
+    vector.value = (static_cast<uint32_t>(segment) << 16) | offset_of(reinterpret_cast<const void*>(handler));
+    return vector;
+}
+
+uint16_t dos_device_info(uint16_t handle) {
+    uint16_t ax = 0x4400;
+    uint16_t dx;
+    bool carry;
+    asm volatile("int $0x21" : "+a"(ax), "=d"(dx), "=@ccc"(carry) : "b"(handle));
+    return carry ? 0 : dx;
+}

@@ -1,0 +1,26 @@
+// DOS names on a host file system. DOS names ignore case; a Linux folder
+// usually does not. A name resolves component by component to the folder
+// entry that equals it without regard to ASCII case (the exact spelling wins
+// when it exists; among several others the one first in byte order, so the
+// answer does not depend on the order of the folder). A last component that
+// matches nothing stays as given, so a new file takes the name as written.
+// "\" and "/" both separate components.
+#pragma once
+
+#include <stddef.h>
+
+// Writes the host path for a DOS name into path. Returns 0, ENOTDIR when a
+// directory on the way does not exist, or ENAMETOOLONG.
+int resolve_dos_name(const char* name, char* path, size_t size);
+
+// Splits a resolved path: the folder part ("." when there is none) and a
+// pointer to the last component inside path.
+void split_host_path(const char* path, char* folder, size_t size, const char** last);
+
+// ASCII-only comparison without regard to case.
+bool equal_ignoring_case(const char* a, const char* b);
+
+// Matches a name against a pattern without regard to case: "?" is any one
+// character and "*" any run of characters, dots included.
+bool wildcard_match(const char* pattern, const char* name);
+bool has_wildcards(const char* name);

@@ -1,0 +1,16 @@
+// Deleting and renaming files by DOS name on the host, shared by the DOS
+// delete service and the platform's own delete and rename. Each returns 0 or
+// an errno value (host_errors.h turns it into DOS terms).
+#pragma once
+
+// Removes a regular file. A read-only one is refused (EACCES), a directory
+// too (EISDIR); anything else that is not a file counts as missing (ENOENT).
+// The folder is committed afterwards.
+int host_delete(const char* name);
+
+// Gives a regular file a new name, never replacing an entry of that name
+// (EEXIST), whatever its case. Both folders are committed afterwards.
+int host_rename(const char* from, const char* to);
+
+// Commits the folder that holds a resolved path.
+int host_sync_folder_of(const char* path);

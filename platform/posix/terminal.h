@@ -1,0 +1,21 @@
+// The terminal on standard input, in raw mode for the run, and the few
+// terminfo capabilities the program uses.
+#pragma once
+
+// Saves the terminal's settings and switches to raw mode: no echo, no line
+// editing, no signal keys (Ctrl+C arrives as 3), Enter as 13. Output keeps its
+// processing, so "\n" still returns the carriage.
+void terminal_enter_raw();
+
+// Puts the saved settings back; safe in a signal handler, harmless when raw
+// mode was never entered or was already left.
+void terminal_restore();
+
+// Raw mode again after the program was stopped and continued.
+void terminal_reenter_raw();
+
+// A string capability of the terminal named by TERM, or nullptr.
+const char* terminfo_string(const char* name);
+
+// Writes a capability string to standard output, padding included.
+void terminfo_put(const char* capability);

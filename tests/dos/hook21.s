@@ -1,0 +1,140 @@
+# An INT 21h hook for the critical-error harness. DOSBox never raises INT 24h,
+# so this does it the way DOS does: for the chosen function (after skipping a
+# given number of its calls) it calls INT 24h with AH = disk error, Ignore /
+# Retry / Fail allowed, AL = drive C, DI = the device code (with a high byte
+# that DOS leaves undefined), BP:SI = a device header, DS and ES not ours;
+# then, as DOS does after Ignore, it returns the call as done (CF clear,
+# AX = 0) without performing it. An AH=59h asked while INT 24h runs gets the
+# chosen extended error (0 stands for none of interest). Everything else goes
+# on to DOS.
+
+    .text
+    .code16
+    .arch i386
+
+    .globl hook21_entry
+hook21_entry:
+    cmpb $0x59, %ah
+    jne 1f
+    cmpb $0, %cs:hook_in_fault
+    je .Lchain
+    # Asked from the handler: answer, and destroy what DOS's AH=59h may
+    # destroy, so a handler that does not keep them is caught.
+    incw %cs:hook_extended_calls
+    movw %cs:hook_extended, %ax
+    movw $0x0d01, %bx           # class: unknown, action: retry (not looked at)
+    movw $0x02ff, %cx           # locus: block device; CL destroyed
+    movw $0xdead, %dx
+    movw %dx, %si
+    movw %dx, %di
+    movw %dx, %bp
+    movw $0x50, %dx
+    movw %dx, %ds
+    movw %dx, %es
+    movw $0xdead, %dx
+    iret
+1:
+    cmpb $0, %cs:hook_armed
+    je .Lchain
+    cmpb %cs:hook_function, %ah
+    jne .Lchain
+    cmpw $0, %cs:hook_skip
+    je .Lfire
+    decw %cs:hook_skip
+.Lchain:
+    ljmp *%cs:hook_old21
+
+.Lfire:
+    movb $0, %cs:hook_armed
+    incw %cs:hook_fired
+    pushw %bx
+    pushw %cx
+    pushw %dx
+    pushw %si
+    pushw %di
+    pushw %bp
+    pushw %ds
+    pushw %es
+
+    xorw %bx, %bx               # the INT 24h vector in force at the fault
+    movw %bx, %ds
+    movw 0x90, %ax
+    movw %ax, %cs:hook_seen_offset
+    movw 0x92, %ax
+    movw %ax, %cs:hook_seen_segment
+
+    movw $0x40, %ax             # a DS and ES that are not the program's
+    movw %ax, %ds
+    movw %ax, %es
+    movw $0x1111, %bx
+    movw $0x2222, %cx
+    movw $0x3333, %dx
+    movw $hook_device_header, %si
+    movw %cs, %bp
+    movb %cs:hook_device, %al
+    movb $0x44, %ah
+    movw %ax, %di
+    movw $0x3e02, %ax           # disk error, data area, write; I/R/F allowed; drive C
+    movb $1, %cs:hook_in_fault
+    int $0x24
+    movb $0, %cs:hook_in_fault
+    movb %al, %cs:hook_response
+
+    movb $0, %cs:hook_registers_kept
+    cmpw $0x1111, %bx
+    jne 2f
+    cmpw $0x2222, %cx
+    jne 2f
+    cmpw $0x3333, %dx
+    jne 2f
+    cmpw $hook_device_header, %si
+    jne 2f
+    movb %cs:hook_device, %al
+    movb $0x44, %ah
+    cmpw %ax, %di
+    jne 2f
+    movw %cs, %ax
+    cmpw %ax, %bp
+    jne 2f
+    movw %ds, %ax
+    cmpw $0x40, %ax
+    jne 2f
+    movw %es, %ax
+    cmpw $0x40, %ax
+    jne 2f
+    movb $1, %cs:hook_registers_kept
+2:
+    popw %es
+    popw %ds
+    popw %bp
+    popw %di
+    popw %si
+    popw %dx
+    popw %cx
+    popw %bx
+    xorw %ax, %ax
+    sti                         # INT cleared IF; DOS returns with it set
+    clc
+    lret $2                     # keeps CF clear: the flags pushed by INT are dropped
+
+    .data
+    .globl hook_old21, hook_armed, hook_function, hook_skip, hook_device, hook_extended
+    .globl hook_fired, hook_response, hook_registers_kept, hook_seen_offset, hook_seen_segment
+    .globl hook_extended_calls
+hook_old21:             .long 0
+hook_skip:              .word 0
+hook_extended:          .word 0
+hook_fired:             .word 0
+hook_extended_calls:    .word 0
+hook_seen_offset:       .word 0
+hook_seen_segment:      .word 0
+hook_armed:             .byte 0
+hook_function:          .byte 0
+hook_device:            .byte 0
+hook_response:          .byte 0
+hook_registers_kept:    .byte 0
+hook_in_fault:          .byte 0
+    .balign 2
+hook_device_header:     .long -1
+                        .word 0x0800, 0, 0
+                        .ascii "HARNESS "

@@ -1,0 +1,460 @@
+// Device errors and DOS answers that no real disk here gives, injected by the
+// simulated platform (tests/sim) around the real POSIX services.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fileservices/fileservices.h"
+#include "fileservices/frame.h"
+#include "platform/posix/services.h"
+#include "tests/fileservices/test_string.h"
+#include "tests/sim/sim.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+const uint32_t kPreviousHandler = 0x12345678u;
+const int kNotReady = 2;  // device code of a drive that is not ready: number 71
+
+SimFault device_error(SimCall call, int nth = 1, int code = kNotReady) {
+    SimFault fault;
+    fault.call = call;
+    fault.nth = nth;
+    fault.device_code = code;
+    return fault;
+}
+
+SimFault dos_error(SimCall call, DosCode code, uint16_t extended = 0, int nth = 1) {
+    SimFault fault;
+    fault.call = call;
+    fault.nth = nth;
+    fault.dos_code = code;
+    fault.extended = extended;
+    return fault;
+}
+
+SimFault short_transfer(SimCall call, int count, int nth = 1) {
+    SimFault fault;
+    fault.call = call;
+    fault.nth = nth;
+    fault.short_count = count;
+    return fault;
+}
+
+// Opens the folder's data file behind the simulation's back: not counted.
+FileHandle open_data() {
+    uint16_t handle = 0;
+    EXPECT_EQ(posix_svc_open("DATA.BIN", 2, handle), 0);
+    return static_cast<FileHandle>(handle);
+}
+
+class Critical : public ::testing::Test {
+protected:
+    TempDir dir;
+    ScopedChdir here{dir.path()};
+
+    void SetUp() override {
+        dir.write("DATA.BIN", std::string(100, 'd'));
+        sim_reset();
+        sim_set_vector(kPreviousHandler);
+    }
+
+    // Every service ran under the library's handler, and the one in force
+    // before is back.
+    void expect_handler_in_place() {
+        EXPECT_EQ(sim_vector(), kPreviousHandler);
+        EXPECT_EQ(sim_calls_outside_library(), 0);
+    }
+
+};
+
+// Each routine, struck by a drive that is not ready at the service that does
+// its work, ends at its error exit with its failure value.
+TEST_F(Critical, EachRoutineEndsAtItsErrorExit) {
+    struct Row {
+        const char* routine;
+        SimFault fault;
+        // Runs the routine; returns its failure value check.
+        std::function<bool()> run;
+    } rows[] = {
+        {"FILEEXISTS", device_error(SimCall::FindFirst),
+         [] { TestString n("DATA.BIN"); return FILEEXISTS(n) == 0; }},
+        {"FILEEXISTS at the transfer address", device_error(SimCall::SetDta),
+         [] { TestString n("DATA.BIN"); return FILEEXISTS(n) == 0; }},
+        {"OPENFILE", [] { SimFault f = device_error(SimCall::Open); f.dos_code = 5; return f; }(),
+         [] {
+             TestString n("DATA.BIN");
+             FileHandle h = 1;
+             OPENFILE(n, h);
+             return h == -1;
+         }},
+        {"CLOSEFILE", device_error(SimCall::Close),
+         [] { FileHandle h = open_data(); CLOSEFILE(h); return true; }},
+        {"READFILE", device_error(SimCall::Read),
+         [] {
+             FileHandle h = open_data();
+             TestString b(blanks(500));  // would be a short read
+             READFILE(h, b);
+             posix_svc_close(h);
+             return true;
+         }},
+        {"WRITEFILE", device_error(SimCall::Write),
+         [] {
+             FileHandle h = open_data();
+             TestString b("abc");
+             WRITEFILE(h, b);
+             posix_svc_close(h);
+             return true;
+         }},
+        {"SEEKFILE", device_error(SimCall::Seek),
+         [] { FileHandle h = open_data(); SEEKFILE(h, 5); posix_svc_close(h); return true; }},
+        {"FILESIZE, first move", device_error(SimCall::Seek, 1),
+         [] { FileHandle h = open_data(); Position p = FILESIZE(h); posix_svc_close(h); return p == -1; }},
+        {"FILESIZE, second move", device_error(SimCall::Seek, 2),
+         [] { FileHandle h = open_data(); Position p = FILESIZE(h); posix_svc_close(h); return p == -1; }},
+        {"FILESIZE, third move", device_error(SimCall::Seek, 3),
+         [] { FileHandle h = open_data(); Position p = FILESIZE(h); posix_svc_close(h); return p == -1; }},
+    };
+    for (Row& row : rows) {
+        SCOPED_TRACE(row.routine);
+        sim_reset();
+        sim_set_vector(kPreviousHandler);
+        sim_inject(row.fault);
+        EXPECT_TRUE(row.run()) << "wrong failure value";
+        EXPECT_EQ(ERRORNUMBER(), 71);
+        expect_handler_in_place();
+    }
+}
+
+TEST_F(Critical, DeviceCodesBecomeNumbers) {
+    struct Row {
+        int device_code;
+        int16_t number;
+    } rows[] = {
+        {0, 70},  {1, 68},  {2, 71},  {3, 57},  {4, 57},  {5, 57},  {6, 57},
+        {7, 72},  {8, 57},  {9, 27},  {10, 25}, {11, 57}, {12, 57}, {13, 127},
+        {14, 127}, {0xFF, 127},
+        {0x0102, 71}, {0xFF09, 27},  // only the low byte counts
+    };
+    for (uint8_t major : {2, 5}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE("DOS " + std::to_string(major) + ", device code " + std::to_string(row.device_code));
+            sim_reset();
+            sim_set_dos_major(major);
+            sim_inject(device_error(SimCall::FindFirst, 1, row.device_code));
+            TestString name("DATA.BIN");
+            EXPECT_EQ(FILEEXISTS(name), 0);
+            EXPECT_EQ(ERRORNUMBER(), row.number);
+        }
+    }
+}
+
+TEST_F(Critical, SharingAndLockViolationsOnDos3AndLater) {
+    struct Row {
+        uint8_t major;
+        uint16_t extended;
+        int16_t number;
+    } rows[] = {
+        {5, 0x20, 86},  // sharing violation
+        {5, 0x21, 85},  // lock violation
+        {5, 0x15, 71},  // anything else: the device's number
+        {3, 0x20, 86},
+        {2, 0x20, 71},  // DOS 2 knows no extended errors
+        {2, 0x21, 71},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE("DOS " + std::to_string(row.major) + ", extended " + std::to_string(row.extended));
+        sim_reset();
+        sim_set_dos_major(row.major);
+        SimFault fault = device_error(SimCall::Open);
+        fault.extended = row.extended;
+        fault.dos_code = 5;
+        sim_inject(fault);
+        TestString name("DATA.BIN");
+        FileHandle handle = 1;
+        OPENFILE(name, handle);
+        EXPECT_EQ(handle, -1);
+        EXPECT_EQ(ERRORNUMBER(), row.number);
+    }
+}
+
+TEST_F(Critical, ADeviceErrorOutsideTheLibraryIsNotItsBusiness) {
+    // With the platform's handler in force DOS calls that one: the library
+    // sees no flag, and the number of a routine run later is its own.
+    sim_inject(device_error(SimCall::Read));
+    uint16_t done = 0;
+    char byte = 0;
+    FileHandle handle = open_data();
+    (void)svc_read(static_cast<uint16_t>(handle), &byte, 1, done);
+    posix_svc_close(handle);
+    TestString name("DATA.BIN");
+    EXPECT_EQ(FILEEXISTS(name), -1);
+    EXPECT_EQ(ERRORNUMBER(), 0);
+}
+
+TEST_F(Critical, RoutinesAskNothingOfDosForWhatTheyRefuse) {
+    struct Row {
+        const char* what;
+        std::function<void()> run;
+        int16_t number;
+    } rows[] = {
+        {"CLOSEFILE 0", [] { FileHandle h = 0; CLOSEFILE(h); }, 52},
+        {"CLOSEFILE 1", [] { FileHandle h = 1; CLOSEFILE(h); }, 52},
+        {"CLOSEFILE 2", [] { FileHandle h = 2; CLOSEFILE(h); }, 52},
+        {"CLOSEFILE 3", [] { FileHandle h = 3; CLOSEFILE(h); }, 52},
+        {"CLOSEFILE 4", [] { FileHandle h = 4; CLOSEFILE(h); }, 52},
+        {"SEEKFILE 0", [] { FileHandle h = 0; SEEKFILE(h, 10); }, 52},
+        {"READFILE empty", [] { FileHandle h = 7; TestString b(""); READFILE(h, b); }, 83},
+        {"WRITEFILE empty", [] { FileHandle h = 7; TestString b(""); WRITEFILE(h, b); }, 83},
+        {"OPENFILE empty name", [] { FileHandle h = 7; TestString n(""); OPENFILE(n, h); }, 64},
+        {"FILEEXISTS long name", [] { TestString n(std::string(65, 'x')); FILEEXISTS(n); }, 64},
+        {"COPYFILE 64-byte buffer",
+         [] {
+             TestString s("DATA.BIN"), d("COPY.BIN"), b(blanks(64));
+             int16_t stage = 9;
+             COPYFILE(s, d, b, stage);
+         },
+         83},
+    };
+    for (Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        sim_reset();
+        row.run();
+        EXPECT_EQ(ERRORNUMBER(), row.number);
+        EXPECT_EQ(sim_vector(), kSimPlatformVector);
+        for (SimCall call : {SimCall::Open, SimCall::Close, SimCall::Read, SimCall::Write, SimCall::Seek,
+                             SimCall::FindFirst, SimCall::Create}) {
+            EXPECT_EQ(sim_calls(call), 0) << "service " << static_cast<int>(call) << " was asked";
+        }
+    }
+}
+
+TEST_F(Critical, FileExistsSearchesTheFindRecordArea) {
+    TestString name("DATA.BIN");
+    EXPECT_EQ(FILEEXISTS(name), -1);
+    EXPECT_EQ(sim_dta(), find_record_area());
+    EXPECT_EQ(sim_calls(SimCall::SetDta), 1);
+    expect_handler_in_place();
+}
+
+// On their ordinary paths too every routine starts from number 0, runs its
+// services under the library's handler and puts the previous one back.
+TEST_F(Critical, RoutinesSucceedUnderTheLibraryHandler) {
+    FileHandle handle = -1;
+    TestString data("DATA.BIN"), copy("COPY.BIN"), four(blanks(4)), buffer(blanks(100));
+    int16_t stage = -7;
+    struct Row {
+        const char* routine;
+        std::function<void()> run;
+    } rows[] = {
+        {"FILEEXISTS", [&] { EXPECT_EQ(FILEEXISTS(data), -1); }},
+        {"OPENFILE", [&] { OPENFILE(data, handle); }},
+        {"READFILE", [&] { READFILE(handle, four); }},
+        {"WRITEFILE", [&] { WRITEFILE(handle, four); }},
+        {"SEEKFILE", [&] { SEEKFILE(handle, 2); }},
+        {"FILESIZE", [&] { EXPECT_EQ(FILESIZE(handle), 100); }},
+        {"CLOSEFILE", [&] { CLOSEFILE(handle); }},
+        {"COPYFILE", [&] { COPYFILE(data, copy, buffer, stage); }},
+    };
+    for (Row& row : rows) {
+        SCOPED_TRACE(row.routine);
+        SETERROR(99);
+        row.run();
+        EXPECT_EQ(ERRORNUMBER(), 0);
+        expect_handler_in_place();
+    }
+    EXPECT_EQ(stage, 2);
+    EXPECT_EQ(dir.read("COPY.BIN"), dir.read("DATA.BIN"));
+}
+
+TEST_F(Critical, FileExistsReportsFailuresOtherThanNotFound) {
+    struct Row {
+        DosCode code;
+        int16_t number;
+    } rows[] = {{2, 0}, {18, 53}, {3, 76}, {15, 77}, {5, 75}, {40, 127}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.code);
+        sim_reset();
+        sim_inject(dos_error(SimCall::FindFirst, row.code));
+        TestString name("DATA.BIN");
+        EXPECT_EQ(FILEEXISTS(name), 0);
+        EXPECT_EQ(ERRORNUMBER(), row.number);
+    }
+}
+
+TEST_F(Critical, OpenRefinement) {
+    struct Row {
+        uint8_t major;
+        DosCode code;
+        uint16_t extended;
+        int16_t number;
+        int extended_asked;
+    } rows[] = {
+        {5, 5, 0x20, 86, 1},  // sharing violation
+        {5, 5, 0x21, 85, 1},  // lock violation
+        {5, 5, 0x05, 75, 1},  // plain access denied
+        {3, 5, 0x20, 86, 1},
+        {2, 5, 0x20, 75, 0},  // below DOS 3 the code stays
+        {5, 2, 0x20, 53, 0},  // only access denied is refined
+        {5, 4, 0x04, 78, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE("DOS " + std::to_string(row.major) + ", code " + std::to_string(row.code));
+        sim_reset();
+        sim_set_dos_major(row.major);
+        sim_inject(dos_error(SimCall::Open, row.code, row.extended));
+        TestString name("DATA.BIN");
+        FileHandle handle = 1;
+        OPENFILE(name, handle);
+        EXPECT_EQ(handle, -1);
+        EXPECT_EQ(ERRORNUMBER(), row.number);
+        EXPECT_EQ(sim_calls(SimCall::ExtendedError), row.extended_asked);
+    }
+}
+
+// ---- COPYFILE ----
+
+struct CopyRow {
+    const char* what;
+    std::vector<SimFault> faults;
+    int16_t stage;
+    int16_t number;
+    enum { kNone, kPartial, kWhole } destination;
+    int closes;  // every file closed once
+};
+
+class CriticalCopy : public Critical {
+protected:
+    const std::string source_bytes = std::string(5000, 's');
+
+    void SetUp() override {
+        Critical::SetUp();
+        dir.write("SOURCE.BIN", source_bytes);
+    }
+
+    void check(const CopyRow& row) {
+        SCOPED_TRACE(row.what);
+        sim_reset();
+        sim_set_vector(kPreviousHandler);
+        posix_svc_set_break(1);
+        for (const SimFault& fault : row.faults) sim_inject(fault);
+        TestString source("SOURCE.BIN"), destination("COPY.BIN"), buffer(blanks(2048));
+        int16_t stage = -7;
+        COPYFILE(source, destination, buffer, stage);
+        EXPECT_EQ(stage, row.stage);
+        EXPECT_EQ(ERRORNUMBER(), row.number);
+        EXPECT_EQ(sim_calls(SimCall::Close), row.closes);
+        EXPECT_EQ(posix_svc_get_break(), 1) << "break checking not put back";
+        expect_handler_in_place();
+        switch (row.destination) {
+            case CopyRow::kNone:
+                EXPECT_FALSE(dir.exists("COPY.BIN"));
+                break;
+            case CopyRow::kPartial:
+                ASSERT_TRUE(dir.exists("COPY.BIN"));
+                EXPECT_LT(dir.read("COPY.BIN").size(), source_bytes.size());
+                break;
+            case CopyRow::kWhole:
+                ASSERT_TRUE(dir.exists("COPY.BIN"));
+                EXPECT_EQ(dir.read("COPY.BIN"), source_bytes);
+                break;
+        }
+        if (dir.exists("COPY.BIN")) std::remove(dir.file("COPY.BIN").c_str());
+    }
+};
+
+SimFault with_code(SimFault fault, DosCode code) {
+    fault.dos_code = code;
+    return fault;
+}
+
+TEST_F(CriticalCopy, Stages) {
+    const CopyRow rows[] = {
+        {"success", {}, 2, 0, CopyRow::kWhole, 2},
+        {"device error opening the source", {with_code(device_error(SimCall::Open), 5)}, 1, 71, CopyRow::kNone, 0},
+        {"device error reading the source's time", {device_error(SimCall::GetStamp)}, 1, 71, CopyRow::kNone, 1},
+        {"device error creating the destination", {with_code(device_error(SimCall::Create), 5)}, 2, 71,
+         CopyRow::kNone, 1},
+        {"device error reading", {device_error(SimCall::Read, 2)}, 2, 71, CopyRow::kPartial, 2},
+        {"device error writing", {device_error(SimCall::Write, 2)}, 2, 71, CopyRow::kPartial, 2},
+        {"device error setting the time", {device_error(SimCall::SetStamp)}, 2, 71, CopyRow::kWhole, 2},
+        {"device error closing the copy", {device_error(SimCall::Close, 1)}, 2, 71, CopyRow::kWhole, 2},
+        {"device error closing the source", {device_error(SimCall::Close, 2)}, 2, 71, CopyRow::kWhole, 2},
+        {"short write", {short_transfer(SimCall::Write, 100, 2)}, 2, 61, CopyRow::kNone, 2},
+        // A later record replaces the earlier one.
+        {"short write, then a device error closing the copy",
+         {short_transfer(SimCall::Write, 100, 2), device_error(SimCall::Close, 1)}, 3, 71, CopyRow::kPartial, 2},
+        {"short write, then a device error deleting the copy",
+         {short_transfer(SimCall::Write, 100, 2), device_error(SimCall::Delete, 1)}, 2, 71, CopyRow::kNone, 2},
+        {"short write, then a device error closing the source",
+         {short_transfer(SimCall::Write, 100, 2), device_error(SimCall::Close, 2)}, 2, 71, CopyRow::kNone, 2},
+        {"sharing violation opening the source",
+         {[] { SimFault f = device_error(SimCall::Open); f.extended = 0x20; f.dos_code = 5; return f; }()}, 1, 86,
+         CopyRow::kNone, 0},
+        // The source's open is not refined: a plain access denied.
+        {"source refused", {dos_error(SimCall::Open, 5, 0x20)}, 1, 75, CopyRow::kNone, 0},
+        {"read refused outright", {dos_error(SimCall::Read, 5, 0, 2)}, 2, 75, CopyRow::kNone, 2},
+        {"write refused outright", {dos_error(SimCall::Write, 5, 0, 2)}, 2, 75, CopyRow::kNone, 2},
+        {"time not readable", {dos_error(SimCall::GetStamp, 1)}, 2, 0, CopyRow::kWhole, 2},
+        {"time not settable", {dos_error(SimCall::SetStamp, 1)}, 2, 0, CopyRow::kWhole, 2},
+        {"device error reading break checking", {device_error(SimCall::GetBreak)}, 0, 71, CopyRow::kNone, 0},
+    };
+    for (const CopyRow& row : rows) check(row);
+}
+
+TEST_F(CriticalCopy, CreateRefinement) {
+    dir.write("LOCKED.BIN", "keep");
+    ASSERT_EQ(chmod(dir.file("LOCKED.BIN").c_str(), 0444), 0);
+    dir.write("PLAIN.BIN", "keep");
+    struct Row {
+        const char* destination;
+        DosCode code;
+        int16_t number;
+    } rows[] = {
+        {"NEW.BIN", 5, 67},     // denied, and no such name: too many files
+        {"LOCKED.BIN", 5, 87},  // a read-only file
+        {"PLAIN.BIN", 5, 75},   // denied for another reason
+        {"NEW.BIN", 3, 76},     // other codes pass unchanged
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.destination) + ", code " + std::to_string(row.code));
+        sim_reset();
+        sim_inject(dos_error(SimCall::Create, row.code));
+        TestString source("SOURCE.BIN"), destination(row.destination), buffer(blanks(100));
+        int16_t stage = -7;
+        COPYFILE(source, destination, buffer, stage);
+        EXPECT_EQ(stage, 2);
+        EXPECT_EQ(ERRORNUMBER(), row.number);
+        EXPECT_EQ(sim_calls(SimCall::Close), 1);  // the source only
+        EXPECT_EQ(sim_calls(SimCall::Delete), 0);
+        EXPECT_FALSE(dir.exists("NEW.BIN"));
+    }
+    EXPECT_EQ(dir.read("LOCKED.BIN"), "keep");
+    EXPECT_EQ(dir.read("PLAIN.BIN"), "keep");
+}
+
+// A device error during the refinement's own query is recorded when it
+// happens; the refined code, recorded after it, replaces it, and the raised
+// flag sends the next guarded call (the source's close) to the error exit.
+TEST_F(CriticalCopy, DeviceErrorDuringTheCreateRefinement) {
+    posix_svc_set_break(1);
+    sim_inject(dos_error(SimCall::Create, 5));
+    sim_inject(device_error(SimCall::GetAttributes));
+    TestString source("SOURCE.BIN"), destination("NEW.BIN"), buffer(blanks(100));
+    int16_t stage = -7;
+    COPYFILE(source, destination, buffer, stage);
+    EXPECT_EQ(stage, 2);
+    EXPECT_EQ(ERRORNUMBER(), 67);
+    EXPECT_EQ(sim_calls(SimCall::Close), 1);
+    EXPECT_EQ(posix_svc_get_break(), 1);
+    expect_handler_in_place();
+    // The flag does not outlive the routine.
+    TestString name("SOURCE.BIN");
+    EXPECT_EQ(FILEEXISTS(name), -1);
+    EXPECT_EQ(ERRORNUMBER(), 0);
+}
+
+}  // namespace

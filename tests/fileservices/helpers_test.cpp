@@ -1,0 +1,100 @@
+// The library's tables and its helpers that no routine of the program calls.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fileservices/error_tables.h"
+#include "fileservices/refinements.h"
+#include "tests/sim/sim.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+TEST(ErrorTable, EveryCode) {
+    const int16_t expected[34] = {
+        0,   127, 53,  76,  78,  75,  52,  127, 127, 127, 127, 127, 127, 127, 127, 77, 75,
+        74,  53,  64,  58,  61,  67,  62,  80,  81,  82,  83,  84,  73,  85,  86,  87, 127,
+    };
+    for (uint16_t code = 0; code < 34; ++code) {
+        SCOPED_TRACE(code);
+        EXPECT_EQ(error_number(code), expected[code]);
+    }
+    for (uint16_t code : {34, 53, 0x100, 0xFFFF}) {
+        SCOPED_TRACE(code);
+        EXPECT_EQ(error_number(code), 127);  // counts as 33
+    }
+}
+
+TEST(DeviceErrorTable, EveryCode) {
+    const int16_t expected[14] = {70, 68, 71, 57, 57, 57, 57, 72, 57, 27, 25, 57, 57, 127};
+    for (uint16_t code = 0; code < 14; ++code) {
+        SCOPED_TRACE(code);
+        EXPECT_EQ(device_error_number(code), expected[code]);
+        EXPECT_EQ(device_error_number(static_cast<uint16_t>(0xAB00 | code)), expected[code]);  // low byte only
+    }
+    for (uint16_t code : {14, 0xFF, 0x10E}) {
+        SCOPED_TRACE(code);
+        EXPECT_EQ(device_error_number(code), 127);
+    }
+}
+
+class Refinements : public ::testing::Test {
+protected:
+    TempDir dir;
+    void SetUp() override {
+        sim_reset();
+        dir.write("THERE.BIN", "x");
+    }
+    std::string there() const { return dir.file("THERE.BIN"); }
+    std::string missing() const { return dir.file("MISSING.BIN"); }
+};
+
+TEST_F(Refinements, ExistsTurnsAccessDeniedIntoExistsWhenTheNameIsThere) {
+    EXPECT_EQ(exists_refinement(5, there().c_str()), kCodeExists);
+    EXPECT_EQ(error_number(exists_refinement(5, there().c_str())), 58);
+    EXPECT_EQ(exists_refinement(5, missing().c_str()), 5);
+    EXPECT_EQ(exists_refinement(2, there().c_str()), 2);
+    EXPECT_EQ(exists_refinement(3, missing().c_str()), 3);
+}
+
+TEST_F(Refinements, InvalidFunction) {
+    struct Row {
+        uint8_t major;
+        uint16_t code;
+        uint16_t extended;
+        uint16_t result;
+    } rows[] = {
+        {5, 1, 0x20, 29},  // invalid function first
+        {5, 5, 0x20, 31},
+        {5, 5, 0x21, 30},
+        {5, 5, 0x05, 5},
+        {5, 2, 0x02, 5},   // any other code becomes access denied
+        {2, 5, 0x20, 31},  // asked whatever the DOS version
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE("DOS " + std::to_string(row.major) + ", code " + std::to_string(row.code));
+        sim_reset();
+        sim_set_dos_major(row.major);
+        SimFault fault;
+        fault.call = SimCall::ExtendedError;
+        fault.extended = row.extended;
+        sim_inject(fault);
+        EXPECT_EQ(invalid_function_refinement(row.code), row.result);
+    }
+}
+
+TEST(Fcb, StartsAsAVolumeLabelSearchAndIsBuiltForAnAttribute) {
+    const unsigned char* fcb = fcb_area();
+    std::string start(reinterpret_cast<const char*>(fcb), kFcbAreaSize);
+    std::string expected = std::string("\xFF\0\0\0\0\0\x08\0", 8) + std::string(11, '?') + std::string(5, '\0') +
+                           std::string(11, '?') + std::string(9, '\0');
+    ASSERT_EQ(expected.size(), 44u);
+    EXPECT_EQ(start, expected);
+
+    build_fcb(0x16);
+    std::string built(reinterpret_cast<const char*>(fcb), kFcbAreaSize);
+    expected = std::string("\xFF\0\0\0\0\0\x16\0", 8) + std::string(11, '?') + std::string(25, '\0');
+    EXPECT_EQ(built, expected);
+}
+
+}  // namespace

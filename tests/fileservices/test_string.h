@@ -1,0 +1,31 @@
+// Strings for tests: storage owned by the test, any bytes, any length.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/string.h"
+
+class TestString {
+public:
+    explicit TestString(const std::string& bytes, size_t capacity = 0)
+        : storage_(bytes.begin(), bytes.end()) {
+        storage_.resize(capacity > bytes.size() ? capacity : bytes.size() + 1);
+        str_bind(s_, storage_.data(), static_cast<uint16_t>(storage_.size()));
+        s_.length = static_cast<uint16_t>(bytes.size());
+    }
+    TestString(const TestString&) = delete;
+    TestString& operator=(const TestString&) = delete;
+
+    String& get() { return s_; }
+    operator String&() { return s_; }
+    std::string bytes() const { return std::string(storage_.begin(), storage_.begin() + s_.length); }
+
+private:
+    std::vector<unsigned char> storage_;
+    String s_;
+};
+
+inline std::string blanks(size_t n) {
+    return std::string(n, ' ');
+}

@@ -1,0 +1,121 @@
+// The keyboard and the terminal, through a real pseudo-terminal running the
+// real program in a folder with a sample QBASIC.EXE.
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/posix/terminal.h"
+#include "tests/posix/pty_session.h"
+#include "tests/posix/sample.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+const size_t kSize = 20000;
+const size_t kPatternAt = 9000;
+const char kPrompt[] = "Hit the ENTER key to patch QBASIC.EXE, or any other key to abort...\r\n\r\n\r\n";
+
+class Keyboard : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string original = sample_program(kSize, kPatternAt);
+    void SetUp() override { dir.write("QBASIC.EXE", original); }
+};
+
+TEST_F(Keyboard, EnterPatchesAndTheTerminalIsAsItWas) {
+    PtySession session(BRENNICK_BINARY, dir.path());
+    struct termios before = session.initial_settings();
+    ASSERT_TRUE(session.wait_for(kPrompt)) << session.output();
+    struct termios during = session.settings();
+    EXPECT_EQ(0u, during.c_lflag & (ECHO | ICANON | ISIG));
+    EXPECT_EQ(0u, during.c_iflag & ICRNL);
+    EXPECT_NE(0u, during.c_oflag & OPOST);
+    session.type("\r");
+    ASSERT_TRUE(session.wait_for("Hit any key...")) << session.output();
+    session.type("q");
+    EXPECT_EQ(0, session.finish());
+    EXPECT_NE(std::string::npos, session.output().find("Patch complete...\r\n"));
+    EXPECT_TRUE(same_settings(before, session.settings()));
+    EXPECT_EQ(patched(original, kPatternAt), dir.read("QBASIC.EXE"));
+    EXPECT_EQ(original, dir.read("QBASIC.BAK"));
+}
+
+TEST_F(Keyboard, ScreenIsClearedWithTheTerminalsOwnCapability) {
+    setenv("TERM", "xterm", 1);
+    const char* clear = terminfo_string("clear");
+    ASSERT_NE(nullptr, clear);
+    PtySession session(BRENNICK_BINARY, dir.path());
+    ASSERT_TRUE(session.wait_for(kPrompt));
+    EXPECT_EQ(0u, session.output().find(clear));
+    session.type("x");
+    EXPECT_EQ(0, session.finish());
+}
+
+TEST_F(Keyboard, AnyOtherKeyAborts) {
+    struct Case {
+        const char* name;
+        std::string keys;
+    } cases[] = {
+        {"Esc", "\x1b"}, {"a letter", "x"}, {"Ctrl+C", "\x03"}, {"F1", "\x1bOP"}, {"an arrow key", "\x1b[A"},
+        {"Delete", "\x1b[3~"}, {"line feed", "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir scenario;
+        scenario.write("QBASIC.EXE", original);
+        PtySession session(BRENNICK_BINARY, scenario.path());
+        struct termios before = session.initial_settings();
+        ASSERT_TRUE(session.wait_for(kPrompt)) << session.output();
+        size_t prompt_end = session.output().find(kPrompt) + sizeof kPrompt - 1;
+        session.type(c.keys);
+        EXPECT_EQ(0, session.finish());
+        // Nothing echoed between the prompt and the answer, and no final wait.
+        EXPECT_EQ("Patch ABORTED...\r\n", session.output().substr(prompt_end));
+        EXPECT_TRUE(same_settings(before, session.settings()));
+        EXPECT_EQ(std::vector<std::string>{"QBASIC.EXE"}, scenario.names());
+        EXPECT_EQ(original, scenario.read("QBASIC.EXE"));
+    }
+}
+
+TEST_F(Keyboard, UnknownSequencesAreDropped) {
+    PtySession session(BRENNICK_BINARY, dir.path());
+    ASSERT_TRUE(session.wait_for(kPrompt));
+    session.type("\x1b[200~");  // a sequence no key sends
+    session.type("\r");
+    ASSERT_TRUE(session.wait_for("Hit any key...")) << session.output();
+    session.type("\x1b[A");  // the final wait takes a cursor key as well
+    EXPECT_EQ(0, session.finish());
+    EXPECT_EQ(patched(original, kPatternAt), dir.read("QBASIC.EXE"));
+}
+
+TEST_F(Keyboard, SignalAtThePromptRestoresTheTerminal) {
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+        SCOPED_TRACE(strsignal(sig));
+        TempDir scenario;
+        scenario.write("QBASIC.EXE", original);
+        PtySession session(BRENNICK_BINARY, scenario.path());
+        struct termios before = session.initial_settings();
+        ASSERT_TRUE(session.wait_for(kPrompt));
+        session.signal(sig);
+        EXPECT_EQ(128 + sig, session.finish());  // ended by the signal, as without the program's handler
+        EXPECT_TRUE(same_settings(before, session.settings()));
+        EXPECT_EQ(std::vector<std::string>{"QBASIC.EXE"}, scenario.names());
+    }
+}
+
+TEST_F(Keyboard, RedirectedOutputHoldsNoTerminalCodes) {
+    RunResult result = run_program(BRENNICK_BINARY, dir.path(), "\n");
+    EXPECT_EQ(0, result.exit_code);
+    EXPECT_EQ(std::string::npos, result.out.find('\x1b'));
+    EXPECT_EQ(std::string::npos, result.out.find('\r'));
+    EXPECT_EQ(0u, result.out.find("                      Brennick\n"));
+    EXPECT_EQ(patched(original, kPatternAt), dir.read("QBASIC.EXE"));
+}
+
+}  // namespace

@@ -1,0 +1,267 @@
+// The host's DOS file services on real files in a temporary folder: what a
+// DOS user expects of a Linux disk.
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/posix/host_errors.h"
+#include "platform/posix/services.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+const uint16_t kFilesOnly = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;  // 27h
+const uint8_t kReadWrite = 2;
+
+class PosixServices : public ::testing::Test {
+protected:
+    TempDir dir;
+    ScopedChdir here{dir.path()};
+
+    std::string read_handle(uint16_t handle, uint16_t count) {
+        std::string bytes(count, '\0');
+        uint16_t done = 0;
+        EXPECT_EQ(0, posix_svc_read(handle, &bytes[0], count, done));
+        bytes.resize(done);
+        return bytes;
+    }
+};
+
+TEST_F(PosixServices, NamesResolveWithoutRegardToCase) {
+    mkdir(dir.file("Sub").c_str(), 0755);
+    dir.write("qbasic.exe", "small letters");
+    dir.write("Sub/Data.Bin", "in a folder");
+    dir.write("both", "exact");
+    dir.write("BOTH", "capitals");
+    struct Case {
+        const char* asked;
+        const char* content;
+    } cases[] = {
+        {"QBASIC.EXE", "small letters"},
+        {"Qbasic.Exe", "small letters"},
+        {"SUB\\DATA.BIN", "in a folder"},
+        {"sub/data.bin", "in a folder"},
+        {"both", "exact"},       // the exact spelling wins
+        {"BOTH", "capitals"},
+        {"Both", "capitals"},    // else the first in byte order
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        EXPECT_EQ(0, posix_svc_find_first(c.asked, kFilesOnly));
+        uint16_t handle = 0;
+        ASSERT_EQ(0, posix_svc_open(c.asked, 0, handle));
+        EXPECT_EQ(c.content, read_handle(handle, 64));
+        EXPECT_EQ(0, posix_svc_close(handle));
+    }
+}
+
+TEST_F(PosixServices, NewFileTakesTheNameAsGiven) {
+    uint16_t handle = 0;
+    ASSERT_EQ(0, posix_svc_create("New.Txt", 0, handle));
+    EXPECT_EQ(0, posix_svc_close(handle));
+    EXPECT_EQ(std::vector<std::string>{"New.Txt"}, dir.names());
+    // Creating it again in other letters empties the same file.
+    ASSERT_EQ(0, posix_svc_create("NEW.TXT", 0, handle));
+    EXPECT_EQ(0, posix_svc_close(handle));
+    EXPECT_EQ(std::vector<std::string>{"New.Txt"}, dir.names());
+}
+
+TEST_F(PosixServices, MissingFileAndMissingFolderAreToldApart) {
+    dir.write("FILE", "x");
+    struct Case {
+        const char* name;
+        DosCode code;
+    } cases[] = {{"NONE.EXE", 2}, {"NODIR\\QBASIC.EXE", 3}, {"FILE\\QBASIC.EXE", 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint16_t handle = 0, attributes = 0;
+        EXPECT_EQ(c.code, posix_svc_find_first(c.name, kFilesOnly));
+        EXPECT_EQ(c.code, posix_svc_open(c.name, kReadWrite, handle));
+        EXPECT_EQ(c.code, posix_svc_get_attributes(c.name, attributes));
+        EXPECT_EQ(c.code, posix_svc_delete(c.name));
+        EXPECT_EQ(c.code, posix_svc_extended_error());
+    }
+}
+
+TEST_F(PosixServices, OnlyRegularFilesAreFiles) {
+    mkdir(dir.file("DIR").c_str(), 0755);
+    ASSERT_EQ(0, mkfifo(dir.file("FIFO").c_str(), 0644));
+    ASSERT_EQ(0, symlink("nowhere", dir.file("DANGLING").c_str()));
+    ASSERT_EQ(0, symlink("/dev/null", dir.file("DEVICE").c_str()));
+    dir.write("real", "data");
+    ASSERT_EQ(0, symlink("real", dir.file("LINK").c_str()));
+    struct Case {
+        const char* name;
+        DosCode find, find_with_directories, open, create, remove;
+    } cases[] = {
+        // name       find  +dirs open create delete
+        {"DIR", 2, 0, 5, 5, 5},
+        {"FIFO", 2, 2, 2, 5, 2},  // never opened, so nothing waits for a writer
+        {"DANGLING", 2, 2, 2, 5, 2},
+        {"DEVICE", 2, 2, 2, 5, 2},
+        {"LINK", 0, 0, 0, 0, 0},  // a link to a file is that file
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint16_t handle = 0;
+        EXPECT_EQ(c.find, posix_svc_find_first(c.name, kFilesOnly));
+        EXPECT_EQ(c.find_with_directories, posix_svc_find_first(c.name, kFilesOnly | kAttrDirectory));
+        EXPECT_EQ(c.open, posix_svc_open(c.name, kReadWrite, handle));
+        if (c.open == 0) {
+            EXPECT_EQ(0, posix_svc_close(handle));
+        }
+        EXPECT_EQ(c.create, posix_svc_create(c.name, 0, handle));
+        if (c.create == 0) {
+            EXPECT_EQ(0, posix_svc_close(handle));
+        }
+        EXPECT_EQ(c.remove, posix_svc_delete(c.name));
+    }
+    EXPECT_FALSE(dir.exists("nowhere"));  // create did not follow the dangling link
+    struct stat st;
+    ASSERT_EQ(0, lstat(dir.file("FIFO").c_str(), &st));
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST_F(PosixServices, ReadOnlyIsEnforcedWhoeverRuns) {
+    dir.write("RO.EXE", "original");
+    ASSERT_EQ(0, chmod(dir.file("RO.EXE").c_str(), 0444));
+    uint16_t handle = 0, attributes = 0;
+    EXPECT_EQ(0, posix_svc_get_attributes("RO.EXE", attributes));
+    EXPECT_EQ(kAttrArchive | kAttrReadOnly, attributes);
+    EXPECT_EQ(0, posix_svc_find_first("RO.EXE", 0));  // read-only files always match
+    EXPECT_EQ(5, posix_svc_open("RO.EXE", kReadWrite, handle));
+    EXPECT_EQ(5, posix_svc_open("RO.EXE", 1, handle));
+    EXPECT_EQ(5, posix_svc_create("RO.EXE", 0, handle));
+    EXPECT_EQ(5, posix_svc_delete("RO.EXE"));
+    EXPECT_EQ("original", dir.read("RO.EXE"));
+    ASSERT_EQ(0, posix_svc_open("RO.EXE", 0, handle));  // reading is allowed
+    EXPECT_EQ("original", read_handle(handle, 64));
+    EXPECT_EQ(0, posix_svc_close(handle));
+}
+
+TEST_F(PosixServices, HandlesStartAtFiveAndForeignOnesAreRefused) {
+    dir.write("A", "a");
+    uint16_t handles[3] = {};
+    for (uint16_t& handle : handles) {
+        ASSERT_EQ(0, posix_svc_open("A", 0, handle));
+        EXPECT_GE(handle, 5);
+    }
+    for (uint16_t handle : {0, 1, 2, 3, 4, 0xFFFF}) {
+        SCOPED_TRACE(handle);
+        EXPECT_EQ(6, posix_svc_close(static_cast<uint16_t>(handle)));
+    }
+    EXPECT_NE(-1, fcntl(0, F_GETFD));  // standard input is still open
+    uint16_t done = 0;
+    char byte = 0;
+    uint32_t position = 0;
+    EXPECT_EQ(6, posix_svc_read(0xFFFF, &byte, 1, done));
+    EXPECT_EQ(6, posix_svc_write(3, &byte, 1, done));
+    EXPECT_EQ(6, posix_svc_seek(4, kSeekStart, 0, position));
+    for (uint16_t handle : handles) EXPECT_EQ(0, posix_svc_close(handle));
+    EXPECT_EQ(6, posix_svc_close(handles[0]));  // closed twice
+}
+
+TEST_F(PosixServices, PositionsBeyondTwoGigabytesAreRefused) {
+    int fd = open(dir.file("HUGE").c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(0, ftruncate(fd, 3LL << 30));  // sparse: no disk space taken
+    close(fd);
+    uint16_t handle = 0;
+    ASSERT_EQ(0, posix_svc_open("HUGE", 0, handle));
+    uint32_t position = 7;
+    EXPECT_EQ(0, posix_svc_seek(handle, kSeekStart, 0x7FFFFFFF, position));
+    EXPECT_EQ(0x7FFFFFFFu, position);
+    EXPECT_EQ(1, posix_svc_seek(handle, kSeekCurrent, 1, position));
+    EXPECT_EQ(1, posix_svc_seek(handle, kSeekEnd, 0, position));
+    EXPECT_EQ(1, posix_svc_seek(handle, kSeekStart, -1, position));  // DOS reads it as 4 GiB - 1
+    EXPECT_EQ(0, posix_svc_seek(handle, kSeekCurrent, 0, position));
+    EXPECT_EQ(0x7FFFFFFFu, position);  // the refused moves left it where it was
+    EXPECT_EQ(0, posix_svc_close(handle));
+}
+
+TEST_F(PosixServices, StampIsCopiedAtFullPrecision) {
+    dir.write("SRC", "s");
+    dir.write("DST", "d");
+    struct timespec times[2] = {{0, UTIME_OMIT}, {1234567890, 987654321}};
+    ASSERT_EQ(0, utimensat(AT_FDCWD, dir.file("SRC").c_str(), times, 0));
+    uint16_t source = 0, destination = 0;
+    ASSERT_EQ(0, posix_svc_open("SRC", 0, source));
+    ASSERT_EQ(0, posix_svc_create("DST", 0, destination));
+    FileStamp stamp = {};
+    ASSERT_EQ(0, posix_svc_get_stamp(source, stamp));
+    uint16_t done = 0;
+    ASSERT_EQ(0, posix_svc_write(destination, "copy", 4, done));
+    ASSERT_EQ(0, posix_svc_set_stamp(destination, stamp));
+    EXPECT_EQ(0, posix_svc_close(destination));
+    EXPECT_EQ(0, posix_svc_close(source));
+    struct stat st;
+    ASSERT_EQ(0, stat(dir.file("DST").c_str(), &st));
+    EXPECT_EQ(1234567890, st.st_mtim.tv_sec);
+    EXPECT_EQ(987654321, st.st_mtim.tv_nsec);
+    EXPECT_EQ("copy", dir.read("DST"));
+}
+
+TEST_F(PosixServices, WriteOfNothingCutsTheFileAtItsPosition) {
+    dir.write("F", "0123456789");
+    uint16_t handle = 0, done = 9;
+    uint32_t position = 0;
+    ASSERT_EQ(0, posix_svc_open("F", kReadWrite, handle));
+    ASSERT_EQ(0, posix_svc_seek(handle, kSeekStart, 4, position));
+    EXPECT_EQ(0, posix_svc_write(handle, "", 0, done));
+    EXPECT_EQ(0, done);
+    EXPECT_EQ(0, posix_svc_close(handle));
+    EXPECT_EQ("0123", dir.read("F"));
+}
+
+TEST_F(PosixServices, FindFirstMatchesWildcardsWithoutRegardToCase) {
+    dir.write("qbasic.exe", "x");
+    mkdir(dir.file("SUBDIR").c_str(), 0755);
+    struct Case {
+        const char* pattern;
+        uint16_t attributes;
+        DosCode code;
+    } cases[] = {
+        {"*.EXE", kFilesOnly, 0}, {"QBASIC.?XE", kFilesOnly, 0}, {"Q*", kFilesOnly, 0},
+        {"*.BAK", kFilesOnly, 2}, {"SUB*", kFilesOnly, 2},        {"SUB*", kFilesOnly | kAttrDirectory, 0},
+        {"*.EXE", kAttrVolume, 2}, {"NODIR\\*.*", kFilesOnly, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        EXPECT_EQ(c.code, posix_svc_find_first(c.pattern, c.attributes));
+    }
+}
+
+TEST(HostErrors, OneTableTurnsErrnoIntoDosTerms) {
+    struct Case {
+        int err;
+        bool device;
+        uint8_t code;
+        uint16_t extended;
+    } cases[] = {
+        {ENOENT, false, 2, 2},     {ENOTDIR, false, 3, 3},    {EMFILE, false, 4, 4},
+        {EACCES, false, 5, 5},     {EEXIST, false, 5, 5},     {ETXTBSY, false, 5, 0x20},
+        {EBADF, false, 6, 6},      {EXDEV, false, 17, 17},    {EOVERFLOW, false, 1, 1},
+        {EROFS, true, 0, 0x13},    {ENXIO, true, 2, 0x15},    {ENOMEDIUM, true, 2, 0x15},
+        {EMEDIUMTYPE, true, 7, 0x1A}, {ENOSPC, true, 10, 0x1D}, {EIO, true, 12, 0x1F},
+        {EPROTO, false, 1, 1},  // fits nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.err);
+        HostError error = host_error(c.err);
+        EXPECT_EQ(c.device, error.device);
+        EXPECT_EQ(c.code, error.code);
+        EXPECT_EQ(c.extended, error.extended);
+        if (!c.device) {
+            EXPECT_TRUE(c.code <= 18 || c.code > 33);  // never one of the library's own codes
+        }
+    }
+    EXPECT_EQ(0x20, host_refusal_code(host_error(ETXTBSY)));
+    EXPECT_EQ(5, host_refusal_code(host_error(EACCES)));
+}
+
+}  // namespace

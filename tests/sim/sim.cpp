@@ -1,0 +1,211 @@
+#include "tests/sim/sim.h"
+
+#include <vector>
+
+#include "platform/posix/services.h"
+
+namespace {
+
+struct Sim {
+    std::vector<SimFault> faults;
+    int calls[static_cast<int>(SimCall::kCount)] = {};
+    int outside_library = 0;
+    uint8_t dos_major = 5;
+    uint32_t vector = kSimPlatformVector;
+    bool critical = false;
+    CriticalRecord record = {};
+    bool have_extended = false;  // once a fault fired, AH=59h reports the extended code below
+    uint16_t extended = 0;
+    const void* dta = nullptr;
+};
+
+Sim sim;
+
+bool library_in_force() {
+    return sim.vector == kSimLibraryVector;
+}
+
+// What DOS 3 and later report for a device error: 13h + the device code for
+// the codes it defines, else a general failure.
+uint16_t device_extended(uint8_t device) {
+    return device <= 12 ? static_cast<uint16_t>(0x13 + device) : 0x1F;
+}
+
+// Counts the call and returns the fault that strikes it, if any.
+const SimFault* strike(SimCall call) {
+    ++sim.calls[static_cast<int>(SimCall::Any)];
+    ++sim.calls[static_cast<int>(call)];
+    if (!library_in_force()) ++sim.outside_library;
+    for (const SimFault& fault : sim.faults) {
+        if (sim.calls[static_cast<int>(fault.call)] != fault.nth) continue;
+        if (fault.call != SimCall::Any && fault.call != call) continue;
+        // DOS calls the handler in force; only the library's records and flags.
+        if (fault.device_code >= 0 && library_in_force()) {
+            uint8_t device = static_cast<uint8_t>(fault.device_code & 0xFF);
+            sim.critical = true;
+            sim.record.device_code = device;
+            sim.record.has_extended = sim.dos_major >= 3 ? 1 : 0;
+            sim.record.extended = fault.extended != 0 ? fault.extended : device_extended(device);
+        }
+        sim.have_extended = true;
+        sim.extended = fault.extended != 0 ? fault.extended : fault.dos_code;
+        return &fault;
+    }
+    return nullptr;
+}
+
+uint16_t shortened(const SimFault* fault, uint16_t count) {
+    if (fault == nullptr || fault->short_count < 0 || fault->short_count >= count) return count;
+    return static_cast<uint16_t>(fault->short_count);
+}
+
+}  // namespace
+
+void sim_reset() {
+    sim = Sim();
+    CriticalRecord stale;
+    (void)posix_svc_critical_take(stale);
+}
+
+void sim_inject(const SimFault& fault) {
+    sim.faults.push_back(fault);
+}
+
+void sim_set_dos_major(uint8_t major) {
+    sim.dos_major = major;
+}
+
+void sim_set_vector(uint32_t vector) {
+    sim.vector = vector;
+}
+
+uint32_t sim_vector() {
+    return sim.vector;
+}
+
+int sim_calls(SimCall call) {
+    return sim.calls[static_cast<int>(call)];
+}
+
+int sim_calls_outside_library() {
+    return sim.outside_library;
+}
+
+const void* sim_dta() {
+    return sim.dta;
+}
+
+// ---- The services ----
+
+uint8_t svc_dos_major() {
+    return sim.dos_major;
+}
+
+void svc_get_int24(Int24Vector& vector) {
+    vector.value = sim.vector;
+}
+
+void svc_set_int24(const Int24Vector& vector) {
+    sim.vector = vector.value;
+}
+
+void svc_library_int24(Int24Vector& vector) {
+    vector.value = kSimLibraryVector;
+}
+
+bool svc_critical_take(CriticalRecord& record) {
+    if (sim.critical) {
+        sim.critical = false;
+        record = sim.record;
+        return true;
+    }
+    return posix_svc_critical_take(record);
+}
+
+void svc_set_dta(void* area) {
+    (void)strike(SimCall::SetDta);
+    sim.dta = area;
+    posix_svc_set_dta(area);
+}
+
+uint8_t svc_get_break() {
+    (void)strike(SimCall::GetBreak);
+    return posix_svc_get_break();
+}
+
+void svc_set_break(uint8_t on) {
+    (void)strike(SimCall::SetBreak);
+    posix_svc_set_break(on);
+}
+
+DosCode svc_create(const char* name, uint16_t attributes, uint16_t& handle) {
+    const SimFault* fault = strike(SimCall::Create);
+    if (fault != nullptr && fault->dos_code != 0) return fault->dos_code;
+    return posix_svc_create(name, attributes, handle);
+}
+
+DosCode svc_open(const char* name, uint8_t mode, uint16_t& handle) {
+    const SimFault* fault = strike(SimCall::Open);
+    if (fault != nullptr && fault->dos_code != 0) return fault->dos_code;
+    return posix_svc_open(name, mode, handle);
+}
+
+DosCode svc_close(uint16_t handle) {
+    const SimFault* fault = strike(SimCall::Close);
+    if (fault != nullptr && fault->dos_code != 0) return fault->dos_code;
+    return posix_svc_close(handle);
+}
+
+DosCode svc_read(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) {
+    const SimFault* fault = strike(SimCall::Read);
+    if (fault != nullptr && fault->dos_code != 0) return fault->dos_code;
+    return posix_svc_read(handle, buffer, shortened(fault, count), done);
+}
+
+DosCode svc_write(uint16_t handle, const void* data, uint16_t count, uint16_t& done) {
+    const SimFault* fault = strike(SimCall::Write);
+    if (fault != nullptr && fault->dos_code != 0) return fault->dos_code;
+    return posix_svc_write(handle, data, shortened(fault, count), done);
+}
+
+DosCode svc_delete(const char* name) {
+    const SimFault* fault = strike(SimCall::Delete);
+    if (fault != nullptr && fault->dos_code != 0) return fault->dos_code;
+    return posix_svc_delete(name);
+}
+
+DosCode svc_seek(uint16_t handle, uint8_t origin, int32_t offset, uint32_t& position) {
+    const SimFault* fault = strike(SimCall::Seek);
+    if (fault != nullptr && fault->dos_code != 0) return fault->dos_code;
+    return posix_svc_seek(handle, origin, offset, position);
+}
+
+DosCode svc_get_attributes(const char* name, uint16_t& attributes) {
+    const SimFault* fault = strike(SimCall::GetAttributes);
+    if (fault != nullptr && fault->dos_code != 0) return fault->dos_code;
+    return posix_svc_get_attributes(name, attributes);
+}
+
+DosCode svc_find_first(const char* name, uint16_t attributes) {
+    const SimFault* fault = strike(SimCall::FindFirst);
+    if (fault != nullptr && fault->dos_code != 0) return fault->dos_code;
+    return posix_svc_find_first(name, attributes);
+}
+
+DosCode svc_get_stamp(uint16_t handle, FileStamp& stamp) {
+    const SimFault* fault = strike(SimCall::GetStamp);
+    if (fault != nullptr && fault->dos_code != 0) return fault->dos_code;
+    return posix_svc_get_stamp(handle, stamp);
+}
+
+DosCode svc_set_stamp(uint16_t handle, const FileStamp& stamp) {
+    const SimFault* fault = strike(SimCall::SetStamp);
+    if (fault != nullptr && fault->dos_code != 0) return fault->dos_code;
+    return posix_svc_set_stamp(handle, stamp);
+}
+
+uint16_t svc_extended_error() {
+    (void)strike(SimCall::ExtendedError);
+    if (sim.have_extended) return sim.extended;
+    return posix_svc_extended_error();
+}

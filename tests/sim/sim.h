@@ -1,0 +1,57 @@
+// A simulated platform for the file services: the real POSIX services, with
+// faults that no real disk here can produce (device errors, DOS codes such as
+// a sharing violation, short transfers) injected at chosen calls, a chosen DOS
+// version, and an INT 24h vector kept here so that tests can see which
+// handler is in force at each call and after a routine.
+//
+// Link brennick_sim instead of the product's svc_* forwards.
+#pragma once
+
+#include <stdint.h>
+
+#include "platform/platform.h"
+
+// The kinds of service a fault can strike (the frame's own vector, version and
+// critical-flag services are never struck and not counted).
+enum class SimCall : uint8_t {
+    Any,
+    SetDta,
+    GetBreak,
+    SetBreak,
+    Create,
+    Open,
+    Close,
+    Read,
+    Write,
+    Delete,
+    Seek,
+    GetAttributes,
+    FindFirst,
+    GetStamp,
+    SetStamp,
+    ExtendedError,
+    kCount,
+};
+
+struct SimFault {
+    SimCall call = SimCall::Any;  // the kind of call it strikes, or Any
+    int nth = 1;                  // the nth call of that kind (1 = the first)
+    int device_code = -1;         // >= 0: a device error, the code as DI holds it (low byte counts)
+    uint16_t extended = 0;        // DOS 3+: the extended error then reported (0: the device's own)
+    DosCode dos_code = 0;         // nonzero: the call fails with this code instead of being done
+    int short_count = -1;         // >= 0: a read or write moves at most this many bytes
+};
+
+// Vectors of the two handlers this simulation knows.
+static const uint32_t kSimPlatformVector = 0xF000E0A0u;
+static const uint32_t kSimLibraryVector = 0x0100BEEFu;
+
+void sim_reset();  // no faults, DOS 5, counts cleared, the platform's handler in force
+void sim_inject(const SimFault& fault);
+void sim_set_dos_major(uint8_t major);
+void sim_set_vector(uint32_t vector);  // the handler in force from now on
+uint32_t sim_vector();                 // the handler in force now
+
+int sim_calls(SimCall call);        // counted calls of that kind (Any: all) since the reset
+int sim_calls_outside_library();    // counted calls made while the library's handler was not in force
+const void* sim_dta();              // the last disk transfer address set
