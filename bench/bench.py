@@ -339,9 +339,10 @@ class Bench:
                         break
         except OSError:
             pass
-        fs = subprocess.run(["stat", "-f", "-c", "%T", self.work], capture_output=True, text=True).stdout.strip()
-        device = subprocess.run(["df", "--output=source", self.work], capture_output=True,
-                                text=True).stdout.split()[-1:]
+        # df names ext4 as such, where stat -f sees only the ext2/ext3 magic.
+        df = subprocess.run(["df", "--output=fstype,source", self.work], capture_output=True,
+                            text=True).stdout.split()[-2:]
+        fs, device = (df[0], df[1:]) if len(df) == 2 else ("?", [])
         compiler = subprocess.run(["c++", "--version"], capture_output=True, text=True).stdout.splitlines()[:1]
         return [
             ("Processors (nproc)", str(os.cpu_count() if not hasattr(os, "sched_getaffinity")

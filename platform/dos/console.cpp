@@ -115,12 +115,15 @@ void plat_poll_key(String& key) {
         give_up_time_slice();
         return;
     }
+    // Ctrl+Break empties the buffer and leaves one key, 0 then 0 (or 3 where
+    // a console driver turns it into Ctrl+C): the next key read is its own.
+    const bool after_break = break_pressed != 0;
+    break_pressed = 0;
     if (code != 0) {
-        str_from_code(key, code);
+        if (!(after_break && code == 3)) str_from_code(key, code);
         return;
     }
-    // An extended key: 0, then its scan code. Ctrl+Break leaves 0, 0 in the
-    // BIOS buffer; that and a lone 0 are dropped.
+    // An extended key: 0, then its scan code; 0, 0 and a lone 0 are dropped.
     uint8_t scan = 0;
     if (!direct_console_input(scan) || scan == 0) return;
     unsigned char pair[2] = {0, scan};

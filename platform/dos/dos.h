@@ -20,6 +20,9 @@ extern volatile uint16_t plat_crit_extended;
 // The handlers themselves (far entry points in our code segment).
 void dos_library_int24();
 void dos_platform_int24();
+void dos_int23();  // break-key exit request: ignored
+void dos_int1b();  // BIOS Ctrl+Break: sets break_pressed
+extern volatile uint8_t break_pressed;
 
 // Called once by startup.s after the processor, DOS version and memory checks.
 [[noreturn]] void dos_start();

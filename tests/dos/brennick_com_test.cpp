@@ -91,6 +91,7 @@ const std::vector<Scenario> kScenarios = {
     {"FOUND", 'C', {{"QBASIC.EXE", kSample}, {"QBASIC.BAK", kOldBackup}}, {}, {}, "\rx", ""},
     {"NOTFOUND", 'C', {{"QBASIC.EXE", kNoPattern}}, {}, {}, "\rx", ""},
     {"ACROSS", 'C', {{"QBASIC.EXE", kAcrossBlock}}, {}, {}, "\rx", ""},
+    {"CONSOLE", 'C', {{"QBASIC.EXE", kSmall}}, {}, {}, "\rx", ""},
     {"DIRBAK", 'C', {{"QBASIC.EXE", kSmall}}, {"QBASIC.BAK"}, {}, "\r", ""},
     {"DOS200", 'C', {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}}, {}, {}, "\rx", "2 0"},
     {"DOS210", 'C', {{"QBASIC.EXE", kSmall}}, {}, {}, "\rx", "2 10"},
@@ -161,7 +162,9 @@ protected:
             const std::string path = std::string(s.drive == 'C' ? "\\S\\" : "\\") + s.name;
             batch += dos_lines({std::string(1, s.drive) + ":", "CD " + path});
             if (!s.dos_version.empty()) batch += dos_lines({"VER SET " + s.dos_version});
-            batch += batch_run("C:\\BRENNICK.COM", "C:\\KEYS\\" + s.name, "C:\\OUT\\" + s.name,
+            // CONSOLE leaves its output on the screen, which is then cleared through the BIOS.
+            const std::string out = s.name == "CONSOLE" ? "" : "C:\\OUT\\" + s.name;
+            batch += batch_run("C:\\BRENNICK.COM", "C:\\KEYS\\" + s.name, out,
                                "C:\\RC\\" + s.name, ++label);
             if (!s.dos_version.empty()) batch += dos_lines({"VER SET 5 0"});
         }
@@ -273,6 +276,12 @@ TEST_F(BrennickCom, SmallLettersAcrossTheFirstBlockBoundaryArePatched) {
     EXPECT_EQ(read_host_file(folder("ACROSS") + "/QBASIC.BAK"), kAcrossBlock);
     EXPECT_EQ(read_host_file(folder("ACROSS") + "/QBASIC.EXE"), with_text_at(kAcrossBlock, 4093, kReplacement));
     expect_errorlevel_0("ACROSS");
+}
+
+TEST_F(BrennickCom, OutputOnTheScreenPatchesAlike) {
+    EXPECT_EQ(read_host_file(folder("CONSOLE") + "/QBASIC.EXE"), with_text_at(kSmall, 1000, kReplacement));
+    EXPECT_EQ(read_host_file(folder("CONSOLE") + "/QBASIC.BAK"), kSmall);
+    expect_errorlevel_0("CONSOLE");
 }
 
 TEST_F(BrennickCom, PatternNotFoundPutsTheOriginalBack) {

@@ -29,7 +29,7 @@ std::string batch_run(const std::string& command, const std::string& keys, const
     // false, so the errorlevel is told apart with GOTO, not with "IF ... > F".
     const std::string bad = "E" + std::to_string(label), next = "N" + std::to_string(label);
     return dos_lines({
-        command + " < " + keys + " > " + out,
+        command + " < " + keys + (out.empty() ? "" : " > " + out),
         "IF ERRORLEVEL 1 GOTO " + bad,
         "ECHO 0> " + rc_file,
         "GOTO " + next,
@@ -40,6 +40,7 @@ std::string batch_run(const std::string& command, const std::string& keys, const
 }
 
 std::string run_dosbox(const DosboxRun& run) {
+    if (std::string(DOSBOX_BINARY).empty()) throw std::runtime_error("dosbox is not installed (make check installs it)");
     write_file(run.c_drive + "/RUN.BAT", run.batch);
     const std::string conf = run.c_drive + "/../dosbox.conf";
     std::string autoexec;

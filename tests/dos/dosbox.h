@@ -15,7 +15,8 @@ struct DosboxRun {
 std::string run_dosbox(const DosboxRun& run);
 
 // Batch lines that run one command with redirected input and output and then
-// write its errorlevel check to rc_file: "0" when the errorlevel is 0.
+// write its errorlevel check to rc_file: "0" when the errorlevel is 0. An
+// empty out leaves the output on the screen.
 std::string batch_run(const std::string& command, const std::string& keys, const std::string& out,
                       const std::string& rc_file, int label);
 

@@ -8,52 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/mainflow/expected.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 const std::string kProgram = BRENNICK_BINARY;
-
-const std::string kBanner =
-    "                      Brennick\n"
-    "                         The *.* patch for the MS-DOS 5.0 editor\n"
-    "\n"
-    "This is a patch utility that will change the DOS 5.0 EDIT default\n"
-    "filespec from '*.TXT' to '*.*'.  This utility will make a copy of\n"
-    "your original QBASIC.EXE (which DOS 5.0 also uses as an editor),\n"
-    "and rename the original 'QBASIC.BAK'.  The utility will patch the\n"
-    "copy of QBASIC.EXE so you will not have to backspace over 'TXT'\n"
-    "for a file listing of all files in the current directory.\n"
-    "This program must be run in the same directory that QBASIC.EXE\n"
-    "resides in.\n"
-    "\n"
-    "Hit the ENTER key to patch QBASIC.EXE, or any other key to abort...\n"
-    "\n"
-    "\n";
-const std::string kFinalWait = "\n\nHit any key...\n";
-const std::string kCopying = "Making a working copy of QBASIC.EXE...\n";
-const std::string kNotThere = "File not found!  Make sure I'm in the same directory as Qbasic.exe!\n";
-const std::string kAborted = "Patch ABORTED...\n";
-const std::string kComplete = "Patch complete...\n";
-const std::string kNotFound = "Could not locate '*.TXT' so no changes were made to QBASIC.EXE...\n";
-const std::string kCopyFailed =
-    "Could not make a working copy of QBASIC.EXE so no changes were made to QBASIC.EXE...\n";
-
-const std::string kPatched = std::string("*.* \0", 5);
-
-// A stand-in program file: an MZ header, filler, and the text where asked.
-std::string sample(size_t size, const std::vector<std::pair<size_t, std::string>>& texts) {
-    std::string bytes(size, '\0');
-    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>("MZ\x90\x01qb-filler:"[i % 14]);
-    for (const auto& [position, text] : texts) bytes.replace(position - 1, text.size(), text);
-    return bytes;
-}
-
-std::string patched_at(std::string bytes, size_t position) {
-    bytes.replace(position - 1, 5, kPatched);
-    return bytes;
-}
 
 using Names = std::vector<std::string>;
 

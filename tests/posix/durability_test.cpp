@@ -1,0 +1,112 @@
+// What the services commit, and when: a written file before it is closed,
+// the folder after a create, a delete and a rename. fsync and close are
+// wrapped at link time (-Wl,--wrap) so the test sees the real calls in order.
+#include <fcntl.h>
+#include <limits.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/posix/services.h"
+#include "tests/support/temp_dir.h"
+
+extern "C" int __real_fsync(int fd);
+extern "C" int __real_close(int fd);
+
+namespace {
+
+bool recording = false;
+std::vector<std::string> events;
+std::string base;
+
+std::string path_of(int fd) {
+    char link[64], target[PATH_MAX];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t n = readlink(link, target, sizeof target - 1);
+    if (n < 0) return "?";
+    std::string path(target, static_cast<size_t>(n));
+    if (path.compare(0, base.size(), base) == 0) path = "." + path.substr(base.size());
+    return path;
+}
+
+void record(const char* what, int fd) {
+    if (recording) events.push_back(std::string(what) + " " + path_of(fd));
+}
+
+}  // namespace
+
+extern "C" int __wrap_fsync(int fd) {
+    record("fsync", fd);
+    return __real_fsync(fd);
+}
+
+extern "C" int __wrap_close(int fd) {
+    record("close", fd);
+    return __real_close(fd);
+}
+
+namespace {
+
+class Durability : public ::testing::Test {
+protected:
+    TempDir dir;
+    ScopedChdir here{dir.path()};
+    void SetUp() override {
+        char real[PATH_MAX];
+        ASSERT_NE(nullptr, realpath(dir.path().c_str(), real));
+        base = real;
+        events.clear();
+    }
+    void TearDown() override { recording = false; }
+};
+
+TEST_F(Durability, WrittenFileIsCommittedBeforeItIsClosed) {
+    uint16_t handle = 0, done = 0;
+    recording = true;
+    ASSERT_EQ(0, posix_svc_create("QBASIC.EXE", 0, handle));
+    ASSERT_EQ(0, posix_svc_write(handle, "data", 4, done));
+    ASSERT_EQ(0, posix_svc_close(handle));
+    recording = false;
+    std::vector<std::string> expected = {"fsync .", "close .", "fsync ./QBASIC.EXE", "close ./QBASIC.EXE"};
+    // Opening gives the file a handle of 5 or up first: that close of the
+    // first descriptor comes before everything else.
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ("close ./QBASIC.EXE", events.front());
+    events.erase(events.begin());
+    EXPECT_EQ(expected, events);
+}
+
+TEST_F(Durability, FileOnlyReadIsNotCommitted) {
+    dir.write("QBASIC.EXE", "data");
+    uint16_t handle = 0, done = 0;
+    char buffer[4];
+    ASSERT_EQ(0, posix_svc_open("QBASIC.EXE", 0, handle));
+    ASSERT_EQ(0, posix_svc_read(handle, buffer, 4, done));
+    recording = true;
+    ASSERT_EQ(0, posix_svc_close(handle));
+    recording = false;
+    EXPECT_EQ(std::vector<std::string>{"close ./QBASIC.EXE"}, events);
+}
+
+TEST_F(Durability, FolderIsCommittedAfterDeleteAndRename) {
+    dir.write("QBASIC.EXE", "data");
+    dir.write("OLD.BAK", "old");
+    unsigned char storage[2][16];
+    String from, to;
+    str_bind(from, storage[0], sizeof storage[0]);
+    str_bind(to, storage[1], sizeof storage[1]);
+    str_assign(from, "QBASIC.EXE");
+    str_assign(to, "QBASIC.BAK");
+    recording = true;
+    ASSERT_EQ(0, plat_rename(from, to).code);
+    ASSERT_EQ(0, posix_svc_delete("OLD.BAK"));
+    recording = false;
+    EXPECT_EQ((std::vector<std::string>{"fsync .", "close .", "fsync .", "close ."}), events);
+}
+
+}  // namespace
