@@ -37,9 +37,12 @@ BIG_RUNS = 3
 IDLE_SECONDS = 5.0
 IDLE_PROMPTS = 3
 RSS_TARGET_KIB = 2048
-# Peak resident memory counts as "the same" within this much: a page or two
-# of the loader and the C library move between runs.
+# Peak resident memory moves between runs of the same file by a few dozen
+# pages (how many pages of the shared libraries get mapped in): two sizes
+# count as "the same" when they differ by no more than the sample's own
+# spread, or by this much when that spread is smaller.
 RSS_SAME_KIB = 64
+RSS_SAMPLE_RUNS = 9
 
 
 def fail(message):
@@ -68,6 +71,7 @@ class Bench:
             f.write(KEYS)
         self.rows = []
         self.notes = []
+        self.last_cpu = (0.0, 0.0)
         self.run_number = 0
 
     # ---- inputs -------------------------------------------------------------
@@ -98,10 +102,8 @@ class Bench:
         """One whole patch; gives the seconds it took. Checks that it patched."""
         out_path = os.path.join(folder, "out.txt")
         with open(self.keys, "rb") as keys, open(out_path, "wb") as out:
-            start = time.perf_counter()
-            subprocess.run(list(wrap) + [self.brennick], cwd=folder, stdin=keys, stdout=out,
-                           stderr=subprocess.STDOUT, env=env, check=True)
-            seconds = time.perf_counter() - start
+            seconds, self.last_cpu = run_process(list(wrap) + [self.brennick], cwd=folder, stdin=keys,
+                                                 stdout=out, stderr=subprocess.STDOUT, env=env)
         with open(out_path, "rb") as out:
             if b"Patch complete..." not in out.read():
                 fail("brennick did not patch in " + folder)
@@ -111,13 +113,15 @@ class Bench:
                 fail("the patched bytes are not where expected in " + folder)
         return seconds
 
-    @staticmethod
-    def timed(*commands):
+    def timed(self, *commands):
         """Runs the commands one after the other; gives the seconds in all."""
-        start = time.perf_counter()
+        total, cpu = 0.0, (0.0, 0.0)
         for command in commands:
-            subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
-        return time.perf_counter() - start
+            seconds, used = run_process(command, stdout=subprocess.DEVNULL)
+            total += seconds
+            cpu = (cpu[0] + used[0], cpu[1] + used[1])
+        self.last_cpu = cpu
+        return total
 
     def row(self, number, measure, result, target="no target", status="-"):
         self.rows.append((str(number), measure, result, target, status))
@@ -157,15 +161,18 @@ class Bench:
         position = BIG_SIZE - 100
         master = self.sample("big.exe", BIG_SIZE, position)
         ours, floors, by_hand = [], [], []
+        our_cpu, floor_cpu = [], []
         for _ in range(BIG_RUNS):
             folder = self.fresh_folder(master)
             ours.append(self.run_brennick(folder, position))
+            our_cpu.append(self.last_cpu)
             shutil.rmtree(folder)
 
             copy = os.path.join(self.work, "copy.bin")
             floors.append(self.timed(
                 ["dd", "if=" + master, "of=" + copy, "bs=%d" % COPY_BUFFER, "conv=fsync", "status=none"],
                 ["dd", "if=" + copy, "of=/dev/null", "bs=%d" % BLOCK, "status=none"]))
+            floor_cpu.append(self.last_cpu)
             os.unlink(copy)
 
             by_hand.append(self.timed(["cp", master, copy],
@@ -177,6 +184,11 @@ class Bench:
         self.row(2, "dd floor: `dd bs=2048 conv=fsync` copy + `dd bs=4096` read", sec(f))
         self.row(2, "Ratio brennick / dd floor", "%.2fx" % ratio, "within 1.15x",
                  met(ratio <= 1.15))
+        self.row(2, "CPU time, user + system: brennick / dd floor",
+                 "%s + %s / %s + %s" % (sec(statistics.median(c[0] for c in our_cpu)),
+                                        sec(statistics.median(c[1] for c in our_cpu)),
+                                        sec(statistics.median(c[0] for c in floor_cpu)),
+                                        sec(statistics.median(c[1] for c in floor_cpu))))
         self.row(2, "`cp` + `grep -boaiF -m1 '*.TXT'` (by hand, nothing committed)", sec(h))
         self.row(2, "Ratio brennick / cp + grep", "%.2fx" % (b / h))
         return master, position
@@ -215,6 +227,10 @@ class Bench:
         self.row(3, "System calls per MiB: all others", "%.1f" % others + (" (%s)" % detail if detail else ""),
                  "0", met(abs(others) < 1))
         self.notes.append(
+            "4: GNU time's \"Maximum resident set size\" of whole patches, the median of %d runs for "
+            "the sample and %d for the 1 GiB file; \"the same\" means within the sample's own spread "
+            "from run to run (at least %d KiB)." % (RSS_SAMPLE_RUNS, BIG_RUNS, RSS_SAME_KIB))
+        self.notes.append(
             "3: `strace -f -c` of whole patches of a %d MiB and a %d MiB file, the pattern in "
             "the last block; the difference divided by %d MiB." % (small_mib, large_mib, large_mib - small_mib))
 
@@ -233,16 +249,19 @@ class Bench:
                     fail("GNU time gave no maximum resident set size")
                 figures.append(int(match.group(1)))
                 shutil.rmtree(folder)
-            return statistics.median(figures)
+            return figures
 
-        small = rss(sample, sample_position, 5)
-        self.row(4, "Peak resident memory, the sample", kib(small), "under 2 MiB", met(small < RSS_TARGET_KIB))
+        small_runs = rss(sample, sample_position, RSS_SAMPLE_RUNS)
+        small = statistics.median(small_runs)
+        spread = max(small_runs) - min(small_runs)
+        self.row(4, "Peak resident memory, the sample", kib(small) + ", runs spread over %d KiB" % spread,
+                 "under 2 MiB", met(small < RSS_TARGET_KIB))
         if big is None:
             self.row(4, "Peak resident memory, 1 GiB file", "skipped (disk space)", "the same as the sample",
                      "not measured")
             return
-        large = rss(big, big_position, BIG_RUNS)
-        same = abs(large - small) <= RSS_SAME_KIB
+        large = statistics.median(rss(big, big_position, BIG_RUNS))
+        same = abs(large - small) <= max(RSS_SAME_KIB, spread)
         self.row(4, "Peak resident memory, 1 GiB file", kib(large), "under 2 MiB and the same as the sample",
                  met(large < RSS_TARGET_KIB and same))
 
@@ -361,6 +380,18 @@ class Bench:
         return lines
 
 
+def run_process(command, **popen_args):
+    """Runs one command to its end: (wall seconds, (user, system) CPU seconds)."""
+    start = time.perf_counter()
+    process = subprocess.Popen(command, **popen_args)
+    _, status, usage = os.wait4(process.pid, 0)
+    seconds = time.perf_counter() - start
+    process.returncode = os.waitstatus_to_exitcode(status)
+    if process.returncode != 0:
+        fail("%s ended with %d" % (" ".join(command), process.returncode))
+    return seconds, (usage.ru_utime, usage.ru_stime)
+
+
 def strace_counts(log):
     counts = {}
     with open(log) as f:
@@ -477,10 +508,11 @@ def main():
             f.write("\n## Figures\n\n")
             f.write("\n".join(table) + "\n")
             f.write("\n## How each was measured\n\n")
-            f.write("- 2: the dd floor makes the system calls this design must make (a read and a write "
-                    "per 2048 bytes, then a read per 4096 bytes) and commits the copy as brennick does; "
-                    "brennick also seeks once per block and searches every byte.\n")
-            for note in bench.notes:
+            notes = bench.notes + [
+                "2: the dd floor makes the system calls this design must make (a read and a write "
+                "per 2048 bytes, then a read per 4096 bytes) and commits the copy as brennick does; "
+                "brennick also seeks once per block and searches every byte."]
+            for note in sorted(notes, key=lambda n: int(n.split(":", 1)[0])):
                 f.write("- " + note + "\n")
         print("\nbench: written to " + args.markdown, file=sys.stderr)
     shutil.rmtree(bench.work, ignore_errors=True)

@@ -2,7 +2,9 @@
 // process, against the reference search over the whole content. Sizes lie
 // around the 4096-byte block edges; occurrences are placed where one block
 // ends and the next (which overlaps it by the pattern's length) begins.
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -28,10 +30,9 @@ char folder[32];
 char file_name[64];
 char missing_name[64];
 
-void remove_folder() {
-    unlink(file_name);
-    rmdir(folder);
-}
+// Each run removes its file, so a run that stops at a difference leaves at
+// most an empty folder behind.
+void remove_folder() { rmdir(folder); }
 
 void make_folder_once() {
     if (folder[0] != 0) return;
@@ -57,11 +58,23 @@ void write_file(long size) {
     close(fd);
 }
 
-// The lowest free descriptor; it changes when a call leaves a file open.
-int lowest_free_descriptor() {
-    const int fd = open("/dev/null", O_RDONLY);
-    if (fd >= 0) close(fd);
-    return fd;
+// Whether this process still has the scanned file open (another part of the
+// process, the fuzzer itself, may open descriptors of its own meanwhile).
+bool file_left_open() {
+    DIR* fds = opendir("/proc/self/fd");
+    if (fds == nullptr) return false;
+    bool found = false;
+    char link[PATH_MAX];
+    char entry_path[64];
+    while (const dirent* entry = readdir(fds)) {
+        snprintf(entry_path, sizeof entry_path, "/proc/self/fd/%s", entry->d_name);
+        const ssize_t n = readlink(entry_path, link, sizeof link - 1);
+        if (n <= 0) continue;
+        link[n] = 0;
+        if (strcmp(link, file_name) == 0) found = true;
+    }
+    closedir(fds);
+    return found;
 }
 
 String view(const void* bytes, long length) {
@@ -95,7 +108,6 @@ void place(long offset, long size, long pattern_length, uint16_t flips, uint8_t 
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size_of_input) {
     make_folder_once();
-    static const int free_before = lowest_free_descriptor();
     FuzzInput in(data, size_of_input);
 
     // Pattern length: mostly short like the program's own, sometimes about a
@@ -194,8 +206,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size_of_input)
         place(offset, size, pattern_length, p.flips, p.wild_byte);
     }
 
-    write_file(size);
-
     const String pattern = view(pattern_bytes, pattern_length);
     Position start_variable = static_cast<Position>(start);
 
@@ -207,6 +217,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size_of_input)
         return 0;
     }
 
+    write_file(size);
     long expected_start = start;
     const long expected = reference::scan(content, size, pattern_bytes, pattern_length, expected_start);
 
@@ -217,6 +228,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size_of_input)
     if (start_variable != expected_start) __builtin_trap();
     // The last call was the close, and it worked; nothing was left open.
     if (ERRORNUMBER() != 0) __builtin_trap();
-    if (lowest_free_descriptor() != free_before) __builtin_trap();
+    if (file_left_open()) __builtin_trap();
+    unlink(file_name);
     return 0;
 }

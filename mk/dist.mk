@@ -7,8 +7,13 @@ DIST ?= $(BUILD)/dist
 dist: build
 	rm -rf $(DIST) && mkdir -p $(DIST)
 	cp $(BUILD)/BRENNICK.COM $(DIST)/BRENNICK.COM
+	chmod 644 $(DIST)/BRENNICK.COM
 	sed 's/\r*$$/\r/' doc/BRENNICK.TXT > $(DIST)/BRENNICK.TXT
-	@# Every line must end in CR LF, with no bare LF left.
+	@# A DOS screen shows it with TYPE: plain ASCII, CR LF, under 80 columns.
 	@if LC_ALL=C grep -q "$$(printf '[^\r]$$')" $(DIST)/BRENNICK.TXT; then \
 	    echo "dist: BRENNICK.TXT has a line without CR LF" >&2; exit 1; fi
+	@if LC_ALL=C grep -q "$$(printf '[^\r -~]')" $(DIST)/BRENNICK.TXT; then \
+	    echo "dist: BRENNICK.TXT has a byte that is not plain ASCII" >&2; exit 1; fi
+	@if LC_ALL=C awk 'length > 80 { bad = 1 } END { exit !bad }' $(DIST)/BRENNICK.TXT; then \
+	    echo "dist: BRENNICK.TXT has a line of 80 columns or more" >&2; exit 1; fi
 	@ls -l $(DIST)

@@ -1,0 +1,108 @@
+# Quality jobs: the sanitizer build, the fuzz targets, formatting and lint.
+#   check-sanitize  every test again, built with ASan and UBSan (build-asan)
+#   check-fuzz      a short pass of each fuzz target over its seed corpus
+#   fuzz            each fuzz target for FUZZ_SECONDS over a corpus it grows
+#   format          rewrites our sources with clang-format
+#   format-check    fails when a source differs from clang-format's layout
+#   lint            clang-tidy and cppcheck over our sources, no findings allowed
+ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+LINT_BUILD ?= build-lint
+FUZZ_SECONDS ?= 60
+FUZZ_RUNS ?= 20000
+FUZZ_TARGETS := findtext_fuzz scanfile_fuzz
+FUZZ_CORPUS := tests/fuzz_corpus
+
+# Any sanitizer report fails the run: the first one ends the process with an
+# error, and reports from programs the tests start (whose output a test may
+# not show) are written to files that must stay empty. LeakSanitizer works
+# here (it needs ptrace-like access, which some sandboxes refuse: set
+# SANITIZE_LEAKS=0 there).
+SANITIZE_LEAKS ?= 1
+SANITIZER_LOGS = $(abspath $(ASAN_BUILD))/sanitizer-reports
+SANITIZER_ENV = \
+	ASAN_OPTIONS=halt_on_error=1:detect_leaks=$(SANITIZE_LEAKS):strict_string_checks=1:log_path=$(SANITIZER_LOGS)/asan \
+	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:log_path=$(SANITIZER_LOGS)/ubsan
+
+# Our own sources (the build folders and the DOS assembly excluded).
+OUR_SOURCES = $(shell find patch fileservices platform tools tests fuzz \
+	\( -name '*.cpp' -o -name '*.h' \) -type f 2>/dev/null | sort)
+# What clang-tidy checks: the host-compiled sources (the DOS platform is
+# built only as 16-bit code, which clang does not take).
+TIDY_SOURCES = $(filter-out platform/dos/% tests/dos/crittest.cpp,$(filter %.cpp,$(OUR_SOURCES)))
+
+.PHONY: check-sanitize check-fuzz fuzz fuzz-build format format-check lint lint-tools
+
+check-sanitize: deps
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRENNICK_SANITIZE=ON -DBRENNICK_DOS=OFF >/dev/null
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	rm -rf $(SANITIZER_LOGS) && mkdir -p $(SANITIZER_LOGS)
+	@status=0; (cd $(ASAN_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)) || status=$$?; \
+	if [ -n "$$(ls -A $(SANITIZER_LOGS))" ]; then \
+		echo "Sanitizer reports:"; cat $(SANITIZER_LOGS)/*; status=1; \
+	fi; exit $$status
+
+fuzz-build: deps
+	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DBRENNICK_FUZZ=ON -DBRENNICK_DOS=OFF -DBRENNICK_TESTS=OFF >/dev/null
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZ_TARGETS)
+
+# A fixed number of runs and a fixed seed: the same work on every machine,
+# however fast. A difference stops the pass and leaves the input that showed
+# it in $(FUZZ_BUILD)/artifacts/.
+check-fuzz: fuzz-build
+	mkdir -p $(FUZZ_BUILD)/artifacts
+	@for t in $(FUZZ_TARGETS); do \
+		echo "$$t: $(FUZZ_RUNS) runs over $(FUZZ_CORPUS)/$$t"; \
+		rm -rf $(FUZZ_BUILD)/corpus-check/$$t && mkdir -p $(FUZZ_BUILD)/corpus-check/$$t; \
+		$(FUZZ_BUILD)/$$t -seed=1 -runs=$(FUZZ_RUNS) -print_final_stats=1 \
+			-artifact_prefix=$(abspath $(FUZZ_BUILD))/artifacts/$$t- \
+			$(FUZZ_BUILD)/corpus-check/$$t $(FUZZ_CORPUS)/$$t >$(FUZZ_BUILD)/$$t-check.log 2>&1 \
+			|| { tail -n 60 $(FUZZ_BUILD)/$$t-check.log; echo "$$t failed"; exit 1; }; \
+		grep -E '^stat::number_of_executed_units|^Done' $(FUZZ_BUILD)/$$t-check.log; \
+	done
+
+# The grown corpus stays in the build folder; the seeds in tests/ are kept small.
+fuzz: fuzz-build
+	mkdir -p $(FUZZ_BUILD)/artifacts
+	@for t in $(FUZZ_TARGETS); do \
+		echo "$$t: $(FUZZ_SECONDS) s"; \
+		mkdir -p $(FUZZ_BUILD)/corpus/$$t; \
+		$(FUZZ_BUILD)/$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+			-artifact_prefix=$(abspath $(FUZZ_BUILD))/artifacts/$$t- \
+			$(FUZZ_BUILD)/corpus/$$t $(FUZZ_CORPUS)/$$t || exit 1; \
+	done
+
+lint-tools:
+	@missing=""; \
+	command -v clang-format >/dev/null || missing="$$missing clang-format"; \
+	command -v clang-tidy >/dev/null || missing="$$missing clang-tidy"; \
+	command -v cppcheck >/dev/null || missing="$$missing cppcheck"; \
+	if [ -n "$$missing" ]; then \
+		if [ "$$(id -u)" != 0 ]; then echo "Missing:$$missing (apt-get install$$missing)"; exit 1; fi; \
+		DEBIAN_FRONTEND=noninteractive apt-get update -qq && \
+		DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$missing; \
+	fi
+
+format: lint-tools
+	clang-format -i $(OUR_SOURCES)
+
+format-check: lint-tools
+	clang-format --dry-run --Werror $(OUR_SOURCES)
+
+# clang-tidy reads the compile commands of a host build of its own, less the
+# 16-bit compiles of the core (the same files again, with gcc's DOS options).
+lint: lint-tools deps
+	cmake -S . -B $(LINT_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRENNICK_DOS=OFF >/dev/null
+	mkdir -p $(LINT_BUILD)/tidy
+	python3 -c 'import json,sys; db=json.load(open(sys.argv[1])); \
+		json.dump([e for e in db if " -m16 " not in e["command"]], open(sys.argv[2], "w"), indent=1)' \
+		$(LINT_BUILD)/compile_commands.json $(LINT_BUILD)/tidy/compile_commands.json
+	@echo "clang-tidy over $(words $(TIDY_SOURCES)) files"
+	@run-clang-tidy -quiet -p $(LINT_BUILD)/tidy -j $(JOBS) $(addprefix $(CURDIR)/,$(TIDY_SOURCES)) \
+		>$(LINT_BUILD)/clang-tidy.log 2>&1; status=$$?; \
+		grep -E '(warning|error):' $(LINT_BUILD)/clang-tidy.log | sort -u; \
+		[ $$status = 0 ] || { echo "clang-tidy: findings (full log: $(LINT_BUILD)/clang-tidy.log)"; exit 1; }
+	@echo "cppcheck over $(words $(OUR_SOURCES)) files"
+	@cppcheck --quiet --error-exitcode=1 --enable=warning,style,performance,portability \
+		--std=c++17 --language=c++ -I . $(CPPCHECK_FLAGS) $(filter %.cpp,$(OUR_SOURCES))
