@@ -301,16 +301,21 @@ class Bench:
             shutil.rmtree(folder)
         ticks = [(a[0] - b[0]) for a, b in zip(after, before)]
         exact = [(a[1] - b[1]) for a, b in zip(after, before) if a[1] is not None and b[1] is not None]
-        share = statistics.median(ticks) / wall * 100
-        result = "%.2f%% of a core" % share
+        tick_share = statistics.median(ticks) / wall * 100
+        result = "%.2f%% of a core by utime + stime" % tick_share
+        share = tick_share
         if len(exact) == len(prompts):
-            result += " (on-CPU time %.2f ms in %.0f s)" % (statistics.median(exact) * 1000, wall)
+            # The finer reading; the figure marked is the larger of the two.
+            exact_share = statistics.median(exact) / wall * 100
+            share = max(share, exact_share)
+            result += ", %.2f%% by on-CPU time (%.2f ms in %.1f s)" % (
+                exact_share, statistics.median(exact) * 1000, wall)
         self.row(5, "CPU used by an idle prompt on a pseudo-terminal, 5 s", result, "under 1% of a core",
                  met(share < 1))
         self.notes.append(
             "5: %d prompts idle side by side on pseudo-terminals; utime + stime from /proc/PID/stat "
             "(clock ticks of %.0f ms) over the window, the median of the prompts; the on-CPU time from "
-            "/proc/PID/schedstat is the finer reading of the same." % (IDLE_PROMPTS, 1000 / clock_ticks()))
+            "/proc/PID/schedstat is the finer reading of the same; the larger is marked." % (IDLE_PROMPTS, 1000 / clock_ticks()))
 
     # ---- 6. the cost of durability -------------------------------------------
 

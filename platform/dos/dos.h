@@ -28,6 +28,10 @@ extern volatile uint8_t break_pressed;
 [[noreturn]] void dos_start();
 }
 
+// AH=35h and AH=25h: an interrupt vector as segment:offset.
+uint32_t dos_get_vector(uint8_t number);
+void dos_set_vector(uint8_t number, uint32_t vector);
+
 // The vector of one of our own handlers: our code segment and its offset.
 Int24Vector dos_own_vector(void (*handler)());
 

@@ -34,7 +34,7 @@ void svc_set_break(uint8_t on) {
     asm volatile("int $0x21" : : "a"(uint16_t{0x3301}), "d"(uint16_t{on}) : "cc");
 }
 
-void svc_get_int24(Int24Vector& vector) {
+uint32_t dos_get_vector(uint8_t number) {
     uint16_t segment, offset;
     // AH=35h answers in ES:BX; the compiled code relies on ES = DS.
     asm volatile("pushw %%es\n\t"
@@ -42,21 +42,28 @@ void svc_get_int24(Int24Vector& vector) {
                  "mov %%es, %%ax\n\t"
                  "popw %%es"
                  : "=a"(segment), "=b"(offset)
-                 : "a"(uint16_t{0x3524}));
-    vector.value = (static_cast<uint32_t>(segment) << 16) | offset;
+                 : "a"(static_cast<uint16_t>(0x3500 | number)));
+    return (static_cast<uint32_t>(segment) << 16) | offset;
 }
 
-void svc_set_int24(const Int24Vector& vector) {
-    uint16_t segment = static_cast<uint16_t>(vector.value >> 16);
-    uint16_t offset = static_cast<uint16_t>(vector.value);
+void dos_set_vector(uint8_t number, uint32_t vector) {
     // AH=25h takes the vector in DS:DX.
     asm volatile("pushw %%ds\n\t"
                  "mov %%cx, %%ds\n\t"
                  "int $0x21\n\t"
                  "popw %%ds"
                  :
-                 : "a"(uint16_t{0x2524}), "c"(segment), "d"(offset)
+                 : "a"(static_cast<uint16_t>(0x2500 | number)), "c"(static_cast<uint16_t>(vector >> 16)),
+                   "d"(static_cast<uint16_t>(vector))
                  : "memory");
+}
+
+void svc_get_int24(Int24Vector& vector) {
+    vector.value = dos_get_vector(0x24);
+}
+
+void svc_set_int24(const Int24Vector& vector) {
+    dos_set_vector(0x24, vector.value);
 }
 
 void svc_library_int24(Int24Vector& vector) {

@@ -8,29 +8,6 @@ uint8_t saved_break;
 Int24Vector original_int24;
 uint32_t original_int1b;
 
-// AH=35h / AH=25h for vectors other than INT 24h.
-uint32_t get_vector(uint8_t number) {
-    uint16_t segment, offset;
-    asm volatile("pushw %%es\n\t"
-                 "int $0x21\n\t"
-                 "mov %%es, %%ax\n\t"
-                 "popw %%es"
-                 : "=a"(segment), "=b"(offset)
-                 : "a"(static_cast<uint16_t>(0x3500 | number)));
-    return (static_cast<uint32_t>(segment) << 16) | offset;
-}
-
-void set_vector(uint8_t number, uint32_t vector) {
-    asm volatile("pushw %%ds\n\t"
-                 "mov %%cx, %%ds\n\t"
-                 "int $0x21\n\t"
-                 "popw %%ds"
-                 :
-                 : "a"(static_cast<uint16_t>(0x2500 | number)), "c"(static_cast<uint16_t>(vector >> 16)),
-                   "d"(static_cast<uint16_t>(vector))
-                 : "memory");
-}
-
 }  // namespace
 
 void dos_install_platform_int24() {
@@ -49,9 +26,9 @@ extern "C" void dos_start() {
     svc_get_int24(original_int24);
     dos_install_platform_int24();
     // DOS puts INT 23h back from the PSP at the end; INT 1Bh it leaves alone.
-    set_vector(0x23, dos_own_vector(dos_int23).value);
-    original_int1b = get_vector(0x1B);
-    set_vector(0x1B, dos_own_vector(dos_int1b).value);
+    dos_set_vector(0x23, dos_own_vector(dos_int23).value);
+    original_int1b = dos_get_vector(0x1B);
+    dos_set_vector(0x1B, dos_own_vector(dos_int1b).value);
     brennick_main();
 }
 
@@ -59,7 +36,7 @@ void plat_end_program() {
     // DOS takes INT 24h back from the PSP anyway; putting it back here keeps
     // the ending the same whoever looks at the vector.
     dos_restore_original_int24();
-    set_vector(0x1B, original_int1b);
+    dos_set_vector(0x1B, original_int1b);
     svc_set_break(saved_break);
     asm volatile("int $0x21" : : "a"(uint16_t{0x4C00}));
     __builtin_unreachable();

@@ -50,28 +50,6 @@ void end_line() {
 
 // ---- INT 21h hook ----
 
-void set_vector_21(uint32_t vector) {
-    asm volatile("pushw %%ds\n\t"
-                 "mov %%cx, %%ds\n\t"
-                 "int $0x21\n\t"
-                 "popw %%ds"
-                 :
-                 : "a"(uint16_t{0x2521}), "c"(static_cast<uint16_t>(vector >> 16)),
-                   "d"(static_cast<uint16_t>(vector))
-                 : "memory");
-}
-
-uint32_t get_vector_21() {
-    uint16_t segment, offset;
-    asm volatile("pushw %%es\n\t"
-                 "int $0x21\n\t"
-                 "mov %%es, %%ax\n\t"
-                 "popw %%es"
-                 : "=a"(segment), "=b"(offset)
-                 : "a"(uint16_t{0x3521}));
-    return (static_cast<uint32_t>(segment) << 16) | offset;
-}
-
 void arm(uint8_t function, uint16_t skip, uint8_t device, uint16_t extended) {
     hook_function = function;
     hook_skip = skip;
@@ -286,10 +264,10 @@ void brennick_main() {
     print_number(dos_major);
     end_line();
 
-    hook_old21 = get_vector_21();
-    set_vector_21(dos_own_vector(hook21_entry).value);
+    hook_old21 = dos_get_vector(0x21);
+    dos_set_vector(0x21, dos_own_vector(hook21_entry).value);
     for (const Case& c : kCases) run_case(c);
-    set_vector_21(hook_old21);
+    dos_set_vector(0x21, hook_old21);
     svc_delete(kDataName);
 
     print_text(failures == 0 ? "all passed" : "some failed");

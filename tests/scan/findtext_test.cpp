@@ -4,15 +4,9 @@
 #include <string>
 
 #include "patch/scan.h"
+#include "tests/support/string_view.h"
 
 namespace {
-
-String view(std::string& bytes) {
-    String s;
-    s.bytes = reinterpret_cast<unsigned char*>(&bytes[0]);
-    s.length = s.capacity = static_cast<uint16_t>(bytes.size());
-    return s;
-}
 
 struct Case {
     const char* what;

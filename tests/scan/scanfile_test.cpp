@@ -6,16 +6,10 @@
 
 #include "fileservices/fileservices.h"
 #include "patch/scan.h"
+#include "tests/support/string_view.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-String view(std::string& bytes) {
-    String s;
-    s.bytes = reinterpret_cast<unsigned char*>(&bytes[0]);
-    s.length = s.capacity = static_cast<uint16_t>(bytes.size());
-    return s;
-}
 
 // Filler that holds none of the patterns used here.
 std::string filler(size_t size) { return std::string(size, 'x'); }
