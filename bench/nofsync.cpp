@@ -7,5 +7,4 @@ int fsync(int) { return 0; }
 int fdatasync(int) { return 0; }
 int syncfs(int) { return 0; }
 void sync(void) {}
-
 }

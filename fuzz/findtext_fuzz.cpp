@@ -82,7 +82,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     for (long i = 0; i < pattern_length; ++i) {
-        if (flip_mask >> (i % 32) & 1) pattern_bytes[i] = flip_case(pattern_bytes[i]);
+        // Flip bit 5 of letters only, or of any byte (which makes the pairs
+        // that must not match: "[" and "{", 0xC1 and 0xE1).
+        if (flip_mask >> (i % 32) & 1) {
+            pattern_bytes[i] =
+                (pattern_mode & 0x20) ? static_cast<uint8_t>(pattern_bytes[i] ^ 0x20) : flip_case(pattern_bytes[i]);
+        }
         if (wild_mask >> (i % 32) & 1) pattern_bytes[i] = '?';
     }
     if (pattern_length > 0 && pattern_mode % 4 == 1) {

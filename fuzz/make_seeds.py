@@ -55,6 +55,8 @@ write("findtext_fuzz", "near-miss-in-last-byte", findtext(1, 0, False, 0x11, 14,
 write("findtext_fuzz", "pattern-longer-than-rest", findtext(1, 0, False, 0, 40, 30, 0, 0, 0, 2, 0, 0, text))
 write("findtext_fuzz", "longest-text-start-at-end",
       findtext(0, 0, True, 0, 0x7FFE, 1, 0, 0, 0, 2, 0, 0, b"*.TXT"))
+write("findtext_fuzz", "brackets-are-not-letters", findtext(1, 0, False, 0x20, 37, 2, 0x00000003, 0, 0, 0, 1, 0, text))
+write("findtext_fuzz", "high-bytes-are-not-letters", findtext(1, 0, False, 0x20, 43, 2, 0x00000003, 0, 0, 0, 1, 0, text))
 write("findtext_fuzz", "start-below-one", findtext(1, 0, False, 2, 0, 3, 0, 0, 0, 0, 0xFFFF, 0, text))
 
 # Pattern "*.TXT" (length mode 4: 1 + 4); size 4096 + n - 13 from blocks=1.

@@ -8,7 +8,9 @@
 namespace reference {
 
 // Letters a to z become capitals by clearing bit 5; no other byte changes.
-inline uint8_t fold(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c & 0xDF) : c; }
+inline uint8_t fold(uint8_t c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c & 0xDF) : c;
+}
 
 // A "?" in the pattern takes any byte; other bytes must agree once folded.
 inline bool same(uint8_t pattern_byte, uint8_t text_byte) {

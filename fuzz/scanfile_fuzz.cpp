@@ -32,7 +32,9 @@ char missing_name[64];
 
 // Each run removes its file, so a run that stops at a difference leaves at
 // most an empty folder behind.
-void remove_folder() { rmdir(folder); }
+void remove_folder() {
+    rmdir(folder);
+}
 
 void make_folder_once() {
     if (folder[0] != 0) return;
@@ -90,16 +92,19 @@ uint8_t flip_case(uint8_t c) {
     return (lower >= 'a' && lower <= 'z') ? static_cast<uint8_t>(c ^ 0x20) : c;
 }
 
-long clamp(long value, long low, long high) { return value < low ? low : (value > high ? high : value); }
+long clamp(long value, long low, long high) {
+    return value < low ? low : (value > high ? high : value);
+}
 
 // Copies the pattern into the content at offset as an occurrence of it:
-// letters in either case, any byte where the pattern has "?".
+// letters in either case, any byte where the pattern has "?"; with the top
+// bit of wild_byte set, bit 5 of any byte flipped, which must not match.
 void place(long offset, long size, long pattern_length, uint16_t flips, uint8_t wild_byte) {
     for (long i = 0; i < pattern_length; ++i) {
         if (offset + i < 0 || offset + i >= size) continue;
         uint8_t c = pattern_bytes[i];
         if (c == '?') c = static_cast<uint8_t>(wild_byte + i);
-        if (flips >> (i % 16) & 1) c = flip_case(c);
+        if (flips >> (i % 16) & 1) c = (wild_byte & 0x80) ? static_cast<uint8_t>(c ^ 0x20) : flip_case(c);
         content[offset + i] = c;
     }
 }

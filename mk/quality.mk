@@ -91,18 +91,38 @@ format-check: lint-tools
 	clang-format --dry-run --Werror $(OUR_SOURCES)
 
 # clang-tidy reads the compile commands of a host build of its own, less the
-# 16-bit compiles of the core (the same files again, with gcc's DOS options).
+# 16-bit compiles (the core again and the DOS platform, with gcc's DOS
+# options); the fuzz targets' commands come from a configured fuzz build.
+# Both tools run; either one's findings fail the job.
+TIDY_FUZZ_SOURCES = $(filter fuzz/%,$(TIDY_SOURCES))
+TIDY_HOST_SOURCES = $(filter-out fuzz/%,$(TIDY_SOURCES))
+# cppcheck: left out are the checks that misread this code base: system
+# headers it does not parse, functions only the whole program uses, raw loops
+# (the core has no standard algorithms), readdir (one thread), code after
+# raise() (which returns when the signal is held), and in tests the tables
+# left non-const and the checks that a routine left its argument alone.
+CPPCHECK_FLAGS ?= --enable=warning,style,performance,portability --std=c++17 --language=c++ \
+	--library=posix --library=googletest \
+	--suppress=missingIncludeSystem --suppress=unusedFunction --suppress=useStlAlgorithm \
+	--suppress=readdirCalled --suppress=unreachableCode \
+	--suppress='constVariable:tests/*' --suppress='knownConditionTrueFalse:tests/*'
+
 lint: lint-tools deps
-	cmake -S . -B $(LINT_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRENNICK_DOS=OFF >/dev/null
+	cmake -S . -B $(LINT_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DBRENNICK_FUZZ=ON -DBRENNICK_DOS=OFF -DBRENNICK_TESTS=OFF >/dev/null
 	mkdir -p $(LINT_BUILD)/tidy
 	python3 -c 'import json,sys; db=json.load(open(sys.argv[1])); \
 		json.dump([e for e in db if " -m16 " not in e["command"]], open(sys.argv[2], "w"), indent=1)' \
 		$(LINT_BUILD)/compile_commands.json $(LINT_BUILD)/tidy/compile_commands.json
-	@echo "clang-tidy over $(words $(TIDY_SOURCES)) files"
-	@run-clang-tidy -quiet -p $(LINT_BUILD)/tidy -j $(JOBS) $(addprefix $(CURDIR)/,$(TIDY_SOURCES)) \
-		>$(LINT_BUILD)/clang-tidy.log 2>&1; status=$$?; \
-		grep -E '(warning|error):' $(LINT_BUILD)/clang-tidy.log | sort -u; \
-		[ $$status = 0 ] || { echo "clang-tidy: findings (full log: $(LINT_BUILD)/clang-tidy.log)"; exit 1; }
-	@echo "cppcheck over $(words $(OUR_SOURCES)) files"
-	@cppcheck --quiet --error-exitcode=1 --enable=warning,style,performance,portability \
-		--std=c++17 --language=c++ -I . $(CPPCHECK_FLAGS) $(filter %.cpp,$(OUR_SOURCES))
+	@echo "clang-tidy over $(words $(TIDY_SOURCES)) files, cppcheck over $(words $(OUR_SOURCES))"
+	@failed=0; \
+	run-clang-tidy -quiet -p $(LINT_BUILD)/tidy -j $(JOBS) $(addprefix $(CURDIR)/,$(TIDY_HOST_SOURCES)) \
+		>$(LINT_BUILD)/clang-tidy.log 2>&1 || failed=1; \
+	run-clang-tidy -quiet -p $(FUZZ_BUILD) -j $(JOBS) $(addprefix $(CURDIR)/,$(TIDY_FUZZ_SOURCES)) \
+		>>$(LINT_BUILD)/clang-tidy.log 2>&1 || failed=1; \
+	sed 's/\x1b\[[0-9;]*m//g' $(LINT_BUILD)/clang-tidy.log | grep -E '(warning|error):' | sort -u; \
+	[ $$failed = 0 ] || echo "clang-tidy: findings (full log: $(LINT_BUILD)/clang-tidy.log)"; \
+	cppcheck --quiet --error-exitcode=1 -I . $(CPPCHECK_FLAGS) $(filter %.cpp,$(OUR_SOURCES)) \
+		|| { failed=1; echo "cppcheck: findings"; }; \
+	exit $$failed

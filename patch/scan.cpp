@@ -1,5 +1,7 @@
 #include "patch/scan.h"
 
+#include <stddef.h>
+
 namespace {
 
 const Position kBlockSize = 4096;
@@ -39,6 +41,27 @@ Position scan_long_pattern(const FileHandle& handle, const String& pattern, Posi
     return 0;
 }
 
+// The first candidate from p on (1-based, at most last) whose byte, masked,
+// equals wanted; last + 1 when there is none. Tests a machine word of
+// candidates at a time: the byte-wise zero test below is exact, so every
+// candidate is still looked at, just several in one go.
+int32_t next_candidate(const unsigned char* text, int32_t p, int32_t last, unsigned char mask, unsigned char wanted) {
+    typedef size_t Word;
+    const Word ones = static_cast<Word>(-1) / 0xFF;  // 0x0101...01
+    const Word highs = ones * 0x80;
+    const Word masks = ones * mask;
+    const Word wanteds = ones * wanted;
+    while (p + static_cast<int32_t>(sizeof(Word)) - 1 <= last) {
+        Word word;
+        __builtin_memcpy(&word, text + (p - 1), sizeof word);
+        const Word diff = (word & masks) ^ wanteds;  // a zero byte where a candidate fits
+        if (((diff - ones) & ~diff & highs) != 0) break;
+        p += static_cast<int32_t>(sizeof(Word));
+    }
+    while (p <= last && (text[p - 1] & mask) != wanted) ++p;
+    return p;
+}
+
 }  // namespace
 
 int16_t FINDTEXT(const int16_t& start, const String& text, const String& pattern) {
@@ -48,9 +71,20 @@ int16_t FINDTEXT(const int16_t& start, const String& text, const String& pattern
     if (pattern.length == 0) return start;
     // Candidates while the pattern fits whole in the text from p on.
     const int32_t last = static_cast<int32_t>(text.length) - pattern.length + 1;
+    // The pattern's first byte decides most candidates, so it is tested on its
+    // own, in one masked compare: a letter matches both its cases when bit 5
+    // is ignored, any other byte only itself, and "?" everything.
+    const unsigned char first = pattern.bytes[0];
+    const bool first_is_wild = first == '?';
+    const unsigned char first_folded = fold(first);
+    const unsigned char first_mask = (first_folded >= 0x41 && first_folded <= 0x5A) ? 0xDF : 0xFF;
     for (int32_t p = start; p <= last; ++p) {
+        if (!first_is_wild) {
+            p = next_candidate(text.bytes, p, last, first_mask, first_folded);
+            if (p > last) break;
+        }
         const unsigned char* at = text.bytes + (p - 1);
-        uint16_t i = 0;
+        uint16_t i = 1;
         while (i < pattern.length && byte_matches(pattern.bytes[i], at[i])) ++i;
         if (i == pattern.length) return static_cast<int16_t>(p);
     }

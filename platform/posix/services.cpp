@@ -273,12 +273,18 @@ DosCode posix_svc_delete(const char* name) {
 
 DosCode posix_svc_seek(uint16_t handle, uint8_t origin, int32_t offset, uint32_t& position) {
     if (!usable_handle(handle)) return fail(EBADF);
-    off_t current = lseek(handle, 0, SEEK_CUR);
-    if (current < 0) return fail(errno);
+    // The target is worked out first, so that a refused seek leaves the
+    // position where it was; only a move from the current position needs to
+    // ask for it (one system call a block is what a scan should cost).
     int64_t target;
     switch (origin) {
         case kSeekStart: target = static_cast<uint32_t>(offset); break;  // DOS: CX:DX unsigned
-        case kSeekCurrent: target = static_cast<int64_t>(current) + offset; break;
+        case kSeekCurrent: {
+            off_t current = lseek(handle, 0, SEEK_CUR);
+            if (current < 0) return fail(errno);
+            target = static_cast<int64_t>(current) + offset;
+            break;
+        }
         case kSeekEnd: {
             struct stat st;
             if (fstat(handle, &st) != 0) return fail(errno);

@@ -1,6 +1,7 @@
 // FINDTEXT on Strings in memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "patch/scan.h"
@@ -64,6 +65,47 @@ TEST(FindText, LongestTextsStaySigned) {
     EXPECT_EQ(FINDTEXT(start, t, p), 32763);
     start = 32767;
     EXPECT_EQ(FINDTEXT(start, t, p), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The rules, written out plainly, to hold the search against.
+int16_t plain_search(int16_t start, const std::string& text, const std::string& pattern) {
+    auto fold = [](unsigned char c) { return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c; };
+    const int n = static_cast<int>(text.size()), m = static_cast<int>(pattern.size());
+    if (start < 1 || n == 0 || start > n) return 0;
+    if (m == 0) return start;
+    for (int p = start; p + m - 1 <= n; ++p) {
+        int i = 0;
+        while (i < m && (pattern[i] == '?' || fold(pattern[i]) == fold(text[p - 1 + i]))) ++i;
+        if (i == m) return static_cast<int16_t>(p);
+    }
+    return 0;
+}
+
+// Every place of the hit against the machine-word steps of the search, with
+// near misses around it: bytes that differ from the wanted one in bit 5 only.
+TEST(FindText, EveryAlignmentAgreesWithAPlainSearch) {
+    const char* patterns[] = {"*.TXT", "txt", "T", "?.TXT", "\xD4X"};
+    for (const char* pattern_text : patterns) {
+        for (size_t length = 1; length <= 40; ++length) {
+            for (size_t at = 0; at < length; ++at) {
+                std::string text(length, '\x0A');  // '*' with bit 5 flipped
+                for (size_t i = 0; i < length; ++i) {
+                    if (i % 3 == 1) text[i] = '\xF4';  // 't' with bit 7 set
+                }
+                std::string pattern = pattern_text;
+                text.replace(at, std::min(pattern.size(), length - at), pattern, 0, length - at);
+                for (int16_t start : {int16_t{1}, int16_t{2}, static_cast<int16_t>(at + 1)}) {
+                    String t = view(text), p = view(pattern);
+                    ASSERT_EQ(FINDTEXT(start, t, p), plain_search(start, text, pattern))
+                        << "pattern " << pattern_text << ", length " << length << ", at " << at << ", start " << start;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
