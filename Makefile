@@ -23,8 +23,12 @@ demo: build
 	@echo "Bytes that differ between QBASIC.BAK and QBASIC.EXE (position, octal old, octal new):"
 	@cmp -l $(BUILD)/demo/QBASIC.BAK $(BUILD)/demo/QBASIC.EXE || true
 
+# Every test, then every test again under ASan and UBSan, then a short
+# bounded pass of each fuzz target (those two live in mk/quality.mk).
 check: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory check-sanitize
+	$(MAKE) --no-print-directory check-fuzz
 
 clean:
 	rm -rf $(BUILD)

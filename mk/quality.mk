@@ -99,12 +99,14 @@ TIDY_HOST_SOURCES = $(filter-out fuzz/%,$(TIDY_SOURCES))
 # cppcheck: left out are the checks that misread this code base: system
 # headers it does not parse, functions only the whole program uses, raw loops
 # (the core has no standard algorithms), readdir (one thread), code after
-# raise() (which returns when the signal is held), and in tests the tables
-# left non-const and the checks that a routine left its argument alone.
+# raise() (which returns when the signal is held), the scope of variables
+# that the DOS layer's inline assembly writes (cppcheck does not read asm
+# operands), and in tests the tables left non-const and the checks that a
+# routine left its argument alone.
 CPPCHECK_FLAGS ?= --enable=warning,style,performance,portability --std=c++17 --language=c++ \
 	--library=posix --library=googletest \
 	--suppress=missingIncludeSystem --suppress=unusedFunction --suppress=useStlAlgorithm \
-	--suppress=readdirCalled --suppress=unreachableCode \
+	--suppress=readdirCalled --suppress=unreachableCode --suppress='variableScope:platform/dos/*' \
 	--suppress='constVariable:tests/*' --suppress='knownConditionTrueFalse:tests/*'
 
 lint: lint-tools deps

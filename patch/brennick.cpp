@@ -94,7 +94,7 @@ void brennick_main() {
     String& program_name = str_bind(program_storage);
     String& backup_name = str_bind(backup_storage);
     String& key = str_bind(key_storage);
-    String& no_key = str_bind(no_key_storage);
+    const String& no_key = str_bind(no_key_storage);
 
     str_assign(pattern, "*.TXT");
     str_assign(stem, "*.* ");

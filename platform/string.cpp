@@ -19,7 +19,7 @@ bool str_assign_bytes(String& s, const void* bytes, uint16_t count) {
 
 bool str_assign(String& s, const char* text) {
     uint16_t count = 0;
-    while (text[count] != '\0' && count < kStringMax) ++count;
+    while (count < kStringMax && text[count] != '\0') ++count;
     return str_assign_bytes(s, text, count);
 }
 

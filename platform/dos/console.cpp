@@ -18,8 +18,9 @@ bool stdout_is_console() {
 }
 
 void write_stdout(const void* bytes, uint16_t count) {
+    if (count == 0) return;
     uint16_t done = 0;
-    if (count != 0) svc_write(kStdout, bytes, count, done);
+    svc_write(kStdout, bytes, count, done);
 }
 
 // AH=06h DL=FFh: a character when one is waiting, never waits, checks no break.

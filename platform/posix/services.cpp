@@ -93,9 +93,12 @@ int open_regular(const char* path, int flags, mode_t mode, uint16_t& handle) {
         return err;
     }
     int own = fcntl(fd, F_DUPFD_CLOEXEC, static_cast<int>(kFirstOwnHandle));
-    int err = own < 0 ? errno : 0;
+    if (own < 0) {
+        int err = errno;
+        close(fd);
+        return err;
+    }
     close(fd);
-    if (own < 0) return err;
     if (own >= kHandleLimit) {
         close(own);
         return EMFILE;

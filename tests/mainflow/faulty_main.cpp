@@ -26,6 +26,16 @@ SimCall call_named(const std::string& name) {
     std::exit(2);
 }
 
+int number(const std::string& text) {
+    char* end = nullptr;
+    long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0') {
+        std::fprintf(stderr, "not a number: %s\n", text.c_str());
+        std::exit(2);
+    }
+    return static_cast<int>(value);
+}
+
 SimFault parse(const std::string& text) {
     size_t first = text.find(':'), second = text.find(':', first + 1), equals = text.find('=', second + 1);
     if (first == std::string::npos || second == std::string::npos || equals == std::string::npos) {
@@ -34,9 +44,9 @@ SimFault parse(const std::string& text) {
     }
     SimFault fault;
     fault.call = call_named(text.substr(0, first));
-    fault.nth = std::atoi(text.substr(first + 1, second - first - 1).c_str());
+    fault.nth = number(text.substr(first + 1, second - first - 1));
     const std::string what = text.substr(second + 1, equals - second - 1);
-    const int value = std::atoi(text.substr(equals + 1).c_str());
+    const int value = number(text.substr(equals + 1));
     if (what == "device") {
         fault.device_code = value;
     } else if (what == "dos") {

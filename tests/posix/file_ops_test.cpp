@@ -105,6 +105,7 @@ TEST_F(PosixFileOps, DeleteOnlyRemovesWritableFiles) {
         OpOutcome outcome = delete_file(c.name);
         EXPECT_EQ(c.code, outcome.code);
         EXPECT_EQ(-1, outcome.device_code);
+        EXPECT_EQ(c.remains, dir.exists(c.name));
     }
     EXPECT_EQ((std::vector<std::string>{"FOLDER", "READONLY"}), dir.names());
 }

@@ -167,10 +167,8 @@ TEST_F(PosixServices, HandlesStartAtFiveAndForeignOnesAreRefused) {
 }
 
 TEST_F(PosixServices, PositionsBeyondTwoGigabytesAreRefused) {
-    int fd = open(dir.file("HUGE").c_str(), O_CREAT | O_WRONLY, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(0, ftruncate(fd, 3LL << 30));  // sparse: no disk space taken
-    close(fd);
+    dir.write("HUGE", "");
+    ASSERT_EQ(0, truncate(dir.file("HUGE").c_str(), 3LL << 30));  // sparse: no disk space taken
     uint16_t handle = 0;
     ASSERT_EQ(0, posix_svc_open("HUGE", 0, handle));
     uint32_t position = 7;

@@ -1,6 +1,7 @@
 #include "tests/support/temp_dir.h"
 
 #include <dirent.h>
+#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,10 +21,26 @@ TempDir::TempDir() {
     path_ = buffer.data();
 }
 
+namespace {
+
+// Tests take write and search rights away; give them back so that the
+// folder's contents can go.
+int open_up(const char* path, const struct stat* st, int type, struct FTW*) {
+    if (type == FTW_D || type == FTW_DNR) chmod(path, (st->st_mode & 07777) | S_IRWXU);
+    return 0;
+}
+
+int remove_entry(const char* path, const struct stat*, int type, struct FTW*) {
+    int rc = (type == FTW_DP || type == FTW_DNR) ? rmdir(path) : unlink(path);
+    if (rc != 0) std::fprintf(stderr, "could not remove %s\n", path);
+    return 0;
+}
+
+}  // namespace
+
 TempDir::~TempDir() {
-    // Tests make files read-only; give the write bits back so that rm can work.
-    std::string command = "chmod -R u+rwx '" + path_ + "' 2>/dev/null; rm -rf '" + path_ + "'";
-    if (std::system(command.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", path_.c_str());
+    nftw(path_.c_str(), open_up, 16, FTW_PHYS);
+    nftw(path_.c_str(), remove_entry, 16, FTW_PHYS | FTW_DEPTH);
 }
 
 void TempDir::write(const std::string& name, const std::string& bytes) const {
