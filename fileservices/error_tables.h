@@ -8,18 +8,18 @@
 // are the ones the routines treat specially.
 static const uint16_t kCodeNone = 0;
 static const uint16_t kCodeInvalidFunction = 1;  // DOS
-static const uint16_t kCodeFileNotFound = 2;  // DOS
-static const uint16_t kCodeAccessDenied = 5;  // DOS
-static const uint16_t kCodeInvalidHandle = 6;  // DOS; also a handle the library itself refuses
+static const uint16_t kCodeFileNotFound = 2;     // DOS
+static const uint16_t kCodeAccessDenied = 5;     // DOS
+static const uint16_t kCodeInvalidHandle = 6;    // DOS; also a handle the library itself refuses
 
 // Codes 19 to 32 are the library's own.
-static const uint16_t kCodeBadName = 19;  // length 0, or more than 64 bytes
-static const uint16_t kCodeExists = 20;  // access denied and the name exists
-static const uint16_t kCodeShortWrite = 21;  // fewer bytes written than given
-static const uint16_t kCodeTooManyFiles = 22;  // creation denied and the name does not exist
-static const uint16_t kCodeShortRead = 23;  // fewer bytes read than asked
+static const uint16_t kCodeBadName = 19;         // length 0, or more than 64 bytes
+static const uint16_t kCodeExists = 20;          // access denied and the name exists
+static const uint16_t kCodeShortWrite = 21;      // fewer bytes written than given
+static const uint16_t kCodeTooManyFiles = 22;    // creation denied and the name does not exist
+static const uint16_t kCodeShortRead = 23;       // fewer bytes read than asked
 static const uint16_t kCodeBufferTooShort = 27;  // empty read/write buffer, or a copy buffer of 64 bytes or fewer
-static const uint16_t kCodeNoFunction = 29;  // invalid function
+static const uint16_t kCodeNoFunction = 29;      // invalid function
 static const uint16_t kCodeLockViolation = 30;
 static const uint16_t kCodeSharingViolation = 31;
 static const uint16_t kCodeReadOnly = 32;  // access denied on a read-only file

@@ -8,8 +8,8 @@
 #include "platform/platform.h"
 #include "platform/string.h"
 
-static const uint16_t kNameAreaSize = 65;    // 64 name bytes and the NUL
-static const uint16_t kFindAreaSize = 43;    // one find-first record
+static const uint16_t kNameAreaSize = 65;  // 64 name bytes and the NUL
+static const uint16_t kFindAreaSize = 43;  // one find-first record
 static const uint16_t kNameMax = 64;
 
 // Entry: saves the INT 24h vector in force, installs the library's handler,

@@ -19,8 +19,8 @@ inline bool byte_matches(unsigned char pattern_byte, unsigned char text_byte) {
 // next block would not start past the one before). Such a pattern is compared
 // candidate by candidate instead, a block-sized piece at a time, which ends
 // and still gives the leftmost occurrence.
-Position scan_long_pattern(const FileHandle& handle, const String& pattern, Position first_offset,
-                           Position file_size, String& block) {
+Position scan_long_pattern(const FileHandle& handle, const String& pattern, Position first_offset, Position file_size,
+                           String& block) {
     for (Position candidate = first_offset; candidate <= file_size - pattern.length; ++candidate) {
         bool matched = true;
         for (Position done = 0; matched && done < pattern.length; done += kBlockSize) {

@@ -9,17 +9,9 @@ struct ErrorText {
 };
 
 const ErrorText kErrorTexts[] = {
-    {5, "Illegal function call"},
-    {25, "Device fault"},
-    {53, "File not found"},
-    {57, "Device I/O error"},
-    {58, "File already exists"},
-    {68, "Device unavailable"},
-    {70, "Permission denied"},
-    {71, "Disk not ready"},
-    {72, "Disk-media error"},
-    {75, "Path/File access error"},
-    {76, "Path not found"},
+    {5, "Illegal function call"}, {25, "Device fault"},           {53, "File not found"},    {57, "Device I/O error"},
+    {58, "File already exists"},  {68, "Device unavailable"},     {70, "Permission denied"}, {71, "Disk not ready"},
+    {72, "Disk-media error"},     {75, "Path/File access error"}, {76, "Path not found"},
 };
 
 // DOS error codes that delete and rename tell apart.

@@ -57,21 +57,21 @@ enum : uint16_t {
     kAttrArchive = 0x20,
 };
 
-uint8_t svc_dos_major();                     // AH=30h: the major version number
-void svc_set_dta(void* area);                // AH=1Ah: area of at least 43 bytes
-uint8_t svc_get_break();                     // AX=3300h: 1 when break checking is on
-void svc_set_break(uint8_t on);              // AX=3301h
-void svc_get_int24(Int24Vector& vector);     // AX=3524h
+uint8_t svc_dos_major();                        // AH=30h: the major version number
+void svc_set_dta(void* area);                   // AH=1Ah: area of at least 43 bytes
+uint8_t svc_get_break();                        // AX=3300h: 1 when break checking is on
+void svc_set_break(uint8_t on);                 // AX=3301h
+void svc_get_int24(Int24Vector& vector);        // AX=3524h
 void svc_set_int24(const Int24Vector& vector);  // AX=2524h
 void svc_library_int24(Int24Vector& vector);    // the vector of the library's own handler
 
 // Names are NUL-terminated DOS names of at most 64 bytes.
-DosCode svc_create(const char* name, uint16_t attributes, uint16_t& handle);  // AH=3Ch
-DosCode svc_open(const char* name, uint8_t mode, uint16_t& handle);          // AH=3Dh
-DosCode svc_close(uint16_t handle);                                           // AH=3Eh
-DosCode svc_read(uint16_t handle, void* buffer, uint16_t count, uint16_t& done);      // AH=3Fh
+DosCode svc_create(const char* name, uint16_t attributes, uint16_t& handle);           // AH=3Ch
+DosCode svc_open(const char* name, uint8_t mode, uint16_t& handle);                    // AH=3Dh
+DosCode svc_close(uint16_t handle);                                                    // AH=3Eh
+DosCode svc_read(uint16_t handle, void* buffer, uint16_t count, uint16_t& done);       // AH=3Fh
 DosCode svc_write(uint16_t handle, const void* data, uint16_t count, uint16_t& done);  // AH=40h
-DosCode svc_delete(const char* name);                                         // AH=41h
+DosCode svc_delete(const char* name);                                                  // AH=41h
 // AH=42h. The new position is the unsigned 32-bit DX:AX of DOS; a platform
 // whose files can be longer than 2^31 - 1 bytes refuses to report such a position.
 DosCode svc_seek(uint16_t handle, uint8_t origin, int32_t offset, uint32_t& position);
@@ -80,35 +80,35 @@ DosCode svc_find_first(const char* name, uint16_t attributes);       // AH=4Eh, 
 DosCode svc_get_stamp(uint16_t handle, FileStamp& stamp);            // AX=5700h
 DosCode svc_set_stamp(uint16_t handle, const FileStamp& stamp);      // AX=5701h
 uint16_t svc_extended_error();                                       // AH=59h: AX
-bool svc_critical_take(CriticalRecord& record);  // true once after the handler ran
+bool svc_critical_take(CriticalRecord& record);                      // true once after the handler ran
 
 // ---- Main-flow operations ----
 
 // Outcome of a delete or a rename done by the platform outside the library.
 struct OpOutcome {
-    DosCode code;          // 0, or the DOS error code of the refusal
-    int16_t device_code;   // -1, or the device error code (as INT 24h gets it) that stopped it
+    DosCode code;         // 0, or the DOS error code of the refusal
+    int16_t device_code;  // -1, or the device error code (as INT 24h gets it) that stopped it
 };
 
-void plat_clear_screen();               // only where standard output is the screen
-void plat_print(const String& text);    // the bytes, no line end
+void plat_clear_screen();                  // only where standard output is the screen
+void plat_print(const String& text);       // the bytes, no line end
 void plat_print_line(const String& line);  // the bytes and a line end
 // Never waits on a keyboard: empty when no key is waiting; else one key, as one
 // byte, or as 0 and the scan code for a function, cursor or editing key.
 // Redirected input: reads one byte, waiting for it; the end of the input ends
 // the program (plat_end_program).
 void plat_poll_key(String& key);
-void plat_wait_key(String& key);        // one key, no echo; end of input ends the program
-bool plat_console_interactive();        // standard input and standard output are both the console
-void plat_pause_short();                // a short pause before the untrapped-error prompt
-void plat_flush_keyboard();             // drops keys already typed
+void plat_wait_key(String& key);  // one key, no echo; end of input ends the program
+bool plat_console_interactive();  // standard input and standard output are both the console
+void plat_pause_short();          // a short pause before the untrapped-error prompt
+void plat_flush_keyboard();       // drops keys already typed
 OpOutcome plat_delete(const String& name);
 OpOutcome plat_rename(const String& from, const String& to);
 // Between these two no interruption (break key, signals) may stop the program;
 // one that arrives is acted on at plat_release_interrupts.
 void plat_hold_interrupts();
 void plat_release_interrupts();
-[[noreturn]] void plat_end_program();   // puts back what start-up changed; exit code 0
+[[noreturn]] void plat_end_program();  // puts back what start-up changed; exit code 0
 
 // The main flow; the platform's start-up calls it once.
 [[noreturn]] void brennick_main();

@@ -36,10 +36,10 @@ inline String& str_bind(StringBuffer<N>& b) {
 // Each of these returns false, leaving s empty, when the storage is too small.
 bool str_assign(String& s, const char* text);  // the bytes of a NUL-terminated text
 bool str_assign_bytes(String& s, const void* bytes, uint16_t count);
-bool str_blanks(String& s, uint16_t count);  // count bytes of code 20h
+bool str_blanks(String& s, uint16_t count);   // count bytes of code 20h
 bool str_from_code(String& s, uint8_t code);  // one byte of that code
 bool str_join(String& out, const String& first, const String& second);
 
 bool str_equal(const String& a, const String& b);  // same length, same bytes
-uint8_t str_first_code(const String& s);  // 0 for an empty String
-void str_release(String& s);  // becomes empty; the storage stays the owner's
+uint8_t str_first_code(const String& s);           // 0 for an empty String
+void str_release(String& s);                       // becomes empty; the storage stays the owner's

@@ -73,23 +73,25 @@ void plat_clear_screen() {
     uint8_t columns = static_cast<uint8_t>(ax >> 8);
     uint8_t page = static_cast<uint8_t>(bx >> 8);
     uint8_t last_row;
-    asm volatile("pushw %%es\n\t"
-                 "mov $0x40, %%bx\n\t"
-                 "mov %%bx, %%es\n\t"
-                 "movb %%es:0x84, %0\n\t"
-                 "popw %%es"
-                 : "=q"(last_row)
-                 :
-                 : "bx");
+    asm volatile(
+        "pushw %%es\n\t"
+        "mov $0x40, %%bx\n\t"
+        "mov %%bx, %%es\n\t"
+        "movb %%es:0x84, %0\n\t"
+        "popw %%es"
+        : "=q"(last_row)
+        :
+        : "bx");
     if (last_row == 0) last_row = 24;
     uint16_t window_end = static_cast<uint16_t>((last_row << 8) | static_cast<uint8_t>(columns - 1));
     // AH=06h AL=0 blanks the window in the attribute in BH.
-    asm volatile("push %%bp\n\t"
-                 "int $0x10\n\t"
-                 "pop %%bp"
-                 :
-                 : "a"(uint16_t{0x0600}), "b"(uint16_t{0x0700}), "c"(uint16_t{0}), "d"(window_end)
-                 : "cc", "memory");
+    asm volatile(
+        "push %%bp\n\t"
+        "int $0x10\n\t"
+        "pop %%bp"
+        :
+        : "a"(uint16_t{0x0600}), "b"(uint16_t{0x0700}), "c"(uint16_t{0}), "d"(window_end)
+        : "cc", "memory");
     asm volatile("int $0x10" : : "a"(uint16_t{0x0200}), "b"(static_cast<uint16_t>(page << 8)), "d"(uint16_t{0}) : "cc");
 }
 

@@ -37,25 +37,27 @@ void svc_set_break(uint8_t on) {
 uint32_t dos_get_vector(uint8_t number) {
     uint16_t segment, offset;
     // AH=35h answers in ES:BX; the compiled code relies on ES = DS.
-    asm volatile("pushw %%es\n\t"
-                 "int $0x21\n\t"
-                 "mov %%es, %%ax\n\t"
-                 "popw %%es"
-                 : "=a"(segment), "=b"(offset)
-                 : "a"(static_cast<uint16_t>(0x3500 | number)));
+    asm volatile(
+        "pushw %%es\n\t"
+        "int $0x21\n\t"
+        "mov %%es, %%ax\n\t"
+        "popw %%es"
+        : "=a"(segment), "=b"(offset)
+        : "a"(static_cast<uint16_t>(0x3500 | number)));
     return (static_cast<uint32_t>(segment) << 16) | offset;
 }
 
 void dos_set_vector(uint8_t number, uint32_t vector) {
     // AH=25h takes the vector in DS:DX.
-    asm volatile("pushw %%ds\n\t"
-                 "mov %%cx, %%ds\n\t"
-                 "int $0x21\n\t"
-                 "popw %%ds"
-                 :
-                 : "a"(static_cast<uint16_t>(0x2500 | number)), "c"(static_cast<uint16_t>(vector >> 16)),
-                   "d"(static_cast<uint16_t>(vector))
-                 : "memory");
+    asm volatile(
+        "pushw %%ds\n\t"
+        "mov %%cx, %%ds\n\t"
+        "int $0x21\n\t"
+        "popw %%ds"
+        :
+        : "a"(static_cast<uint16_t>(0x2500 | number)), "c"(static_cast<uint16_t>(vector >> 16)),
+          "d"(static_cast<uint16_t>(vector))
+        : "memory");
 }
 
 void svc_get_int24(Int24Vector& vector) {
@@ -96,10 +98,7 @@ DosCode svc_close(uint16_t handle) {
 DosCode svc_read(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) {
     uint16_t ax = 0x3F00;
     bool carry;
-    asm volatile("int $0x21"
-                 : "+a"(ax), "=@ccc"(carry)
-                 : "b"(handle), "c"(count), "d"(offset_of(buffer))
-                 : "memory");
+    asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry) : "b"(handle), "c"(count), "d"(offset_of(buffer)) : "memory");
     done = carry ? 0 : ax;
     return outcome(carry, ax);
 }
@@ -107,10 +106,7 @@ DosCode svc_read(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) 
 DosCode svc_write(uint16_t handle, const void* data, uint16_t count, uint16_t& done) {
     uint16_t ax = 0x4000;
     bool carry;
-    asm volatile("int $0x21"
-                 : "+a"(ax), "=@ccc"(carry)
-                 : "b"(handle), "c"(count), "d"(offset_of(data))
-                 : "memory");
+    asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry) : "b"(handle), "c"(count), "d"(offset_of(data)) : "memory");
     done = carry ? 0 : ax;
     return outcome(carry, ax);
 }
@@ -168,8 +164,7 @@ DosCode svc_set_stamp(uint16_t handle, const FileStamp& stamp) {
     bool carry;
     asm volatile("int $0x21"
                  : "+a"(ax), "=@ccc"(carry)
-                 : "b"(handle), "c"(static_cast<uint16_t>(stamp.part[0])),
-                   "d"(static_cast<uint16_t>(stamp.part[1]))
+                 : "b"(handle), "c"(static_cast<uint16_t>(stamp.part[0])), "d"(static_cast<uint16_t>(stamp.part[1]))
                  : "memory");
     return outcome(carry, ax);
 }
@@ -178,16 +173,17 @@ uint16_t svc_extended_error() {
     uint16_t ax = 0x5900;
     uint16_t bx = 0;  // the version of the call; BX comes back as class and action
     // AH=59h destroys CX, DX, SI, DI, BP, DS and ES besides its answers.
-    asm volatile("pushw %%ds\n\t"
-                 "pushw %%es\n\t"
-                 "push %%bp\n\t"
-                 "int $0x21\n\t"
-                 "pop %%bp\n\t"
-                 "popw %%es\n\t"
-                 "popw %%ds"
-                 : "+a"(ax), "+b"(bx)
-                 :
-                 : "cx", "dx", "si", "di", "cc", "memory");
+    asm volatile(
+        "pushw %%ds\n\t"
+        "pushw %%es\n\t"
+        "push %%bp\n\t"
+        "int $0x21\n\t"
+        "pop %%bp\n\t"
+        "popw %%es\n\t"
+        "popw %%ds"
+        : "+a"(ax), "+b"(bx)
+        :
+        : "cx", "dx", "si", "di", "cc", "memory");
     return ax;
 }
 

@@ -27,7 +27,9 @@ void plat_clear_screen() {
     if (const char* clear = terminfo_string("clear")) terminfo_put(clear);
 }
 
-void plat_print(const String& text) { write_all(text.bytes, text.length); }
+void plat_print(const String& text) {
+    write_all(text.bytes, text.length);
+}
 
 void plat_print_line(const String& line) {
     write_all(line.bytes, line.length);

@@ -7,9 +7,13 @@
 
 namespace {
 
-char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char fold(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
-bool is_separator(char c) { return c == '/' || c == '\\'; }
+bool is_separator(char c) {
+    return c == '/' || c == '\\';
+}
 
 // Looks in folder for an entry equal to wanted without regard to case; with
 // directories_only, only entries that are (or lead to) directories count.
@@ -41,7 +45,9 @@ bool equal_ignoring_case(const char* a, const char* b) {
     return *a == *b;
 }
 
-bool has_wildcards(const char* name) { return strpbrk(name, "?*") != nullptr; }
+bool has_wildcards(const char* name) {
+    return strpbrk(name, "?*") != nullptr;
+}
 
 bool wildcard_match(const char* pattern, const char* name) {
     // Iterative glob with one back-track point: the latest "*".

@@ -27,7 +27,9 @@ Entry classify(const char* path) {
 
 // Where a folder cannot be committed (some network and FUSE file systems),
 // there is nothing more to do; that is not a failure.
-int sync_result(int err) { return (err == EINVAL || err == ENOTSUP || err == EROFS) ? 0 : err; }
+int sync_result(int err) {
+    return (err == EINVAL || err == ENOTSUP || err == EROFS) ? 0 : err;
+}
 
 // A rename that refuses to replace, where the file system offers no flag
 // for it: a hard link cannot replace either, and failing that, a check.

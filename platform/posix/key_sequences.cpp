@@ -14,12 +14,11 @@ struct TerminfoKey {
 };
 
 const TerminfoKey kTerminfoKeys[] = {
-    {"kf1", kScanF1},   {"kf2", kScanF2},    {"kf3", kScanF3},     {"kf4", kScanF4},
-    {"kf5", kScanF5},   {"kf6", kScanF6},    {"kf7", kScanF7},     {"kf8", kScanF8},
-    {"kf9", kScanF9},   {"kf10", kScanF10},  {"kf11", kScanF11},   {"kf12", kScanF12},
-    {"kcuu1", kScanUp}, {"kcud1", kScanDown}, {"kcub1", kScanLeft}, {"kcuf1", kScanRight},
-    {"khome", kScanHome}, {"kend", kScanEnd}, {"kich1", kScanInsert}, {"kdch1", kScanDelete},
-    {"kpp", kScanPageUp}, {"knp", kScanPageDown},
+    {"kf1", kScanF1},      {"kf2", kScanF2},       {"kf3", kScanF3},   {"kf4", kScanF4},       {"kf5", kScanF5},
+    {"kf6", kScanF6},      {"kf7", kScanF7},       {"kf8", kScanF8},   {"kf9", kScanF9},       {"kf10", kScanF10},
+    {"kf11", kScanF11},    {"kf12", kScanF12},     {"kcuu1", kScanUp}, {"kcud1", kScanDown},   {"kcub1", kScanLeft},
+    {"kcuf1", kScanRight}, {"khome", kScanHome},   {"kend", kScanEnd}, {"kich1", kScanInsert}, {"kdch1", kScanDelete},
+    {"kpp", kScanPageUp},  {"knp", kScanPageDown},
 };
 
 // "Esc [ n ~" (VT220 and xterm), by n.
@@ -29,10 +28,10 @@ struct TildeKey {
 };
 
 const TildeKey kTildeKeys[] = {
-    {1, kScanHome},  {2, kScanInsert}, {3, kScanDelete}, {4, kScanEnd},  {5, kScanPageUp},
-    {6, kScanPageDown}, {7, kScanHome}, {8, kScanEnd},   {11, kScanF1},  {12, kScanF2},
-    {13, kScanF3},   {14, kScanF4},    {15, kScanF5},    {17, kScanF6},  {18, kScanF7},
-    {19, kScanF8},   {20, kScanF9},    {21, kScanF10},   {23, kScanF11}, {24, kScanF12},
+    {1, kScanHome},     {2, kScanInsert}, {3, kScanDelete}, {4, kScanEnd},  {5, kScanPageUp},
+    {6, kScanPageDown}, {7, kScanHome},   {8, kScanEnd},    {11, kScanF1},  {12, kScanF2},
+    {13, kScanF3},      {14, kScanF4},    {15, kScanF5},    {17, kScanF6},  {18, kScanF7},
+    {19, kScanF8},      {20, kScanF9},    {21, kScanF10},   {23, kScanF11}, {24, kScanF12},
 };
 
 // "Esc [ x" and "Esc O x", by the final letter.
@@ -52,7 +51,9 @@ uint8_t letter_key(unsigned char c) {
     }
 }
 
-bool is_final(unsigned char c) { return c >= 0x40 && c <= 0x7E; }
+bool is_final(unsigned char c) {
+    return c >= 0x40 && c <= 0x7E;
+}
 
 }  // namespace
 

@@ -13,14 +13,16 @@
 
 namespace {
 
-const int kIdleRestMs = 10;      // an idle poll rests this long, so a prompt does not spin
-const int kSequenceGapMs = 50;   // an Esc with nothing after it for this long is the Esc key
+const int kIdleRestMs = 10;     // an idle poll rests this long, so a prompt does not spin
+const int kSequenceGapMs = 50;  // an Esc with nothing after it for this long is the Esc key
 const size_t kLongestSequence = 16;
 const unsigned char kEsc = 27;
 const unsigned char kEnter = 13;
 const unsigned char kLineFeed = 10;
 
-bool keyboard_is_terminal() { return isatty(STDIN_FILENO) != 0; }
+bool keyboard_is_terminal() {
+    return isatty(STDIN_FILENO) != 0;
+}
 
 // Waits up to timeout_ms (-1: for ever) for a byte. False when none came.
 // A terminal that has gone away ends the program.
@@ -99,7 +101,9 @@ void plat_wait_key(String& key) {
     } while (key.length == 0);
 }
 
-bool plat_console_interactive() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
+bool plat_console_interactive() {
+    return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+}
 
 void plat_pause_short() {
     struct timespec pause = {0, 300 * 1000 * 1000};

@@ -23,11 +23,11 @@ namespace {
 const uint32_t kPlatformInt24 = 0xF000FF53;
 const uint32_t kLibraryInt24 = 0x0B7E0024;
 
-const uint8_t kDosMajor = 5;             // the DOS whose editor the program patches
-const DosCode kFailOnInt24 = 0x53;       // a device error with no handler to ignore it
+const uint8_t kDosMajor = 5;        // the DOS whose editor the program patches
+const DosCode kFailOnInt24 = 0x53;  // a device error with no handler to ignore it
 const DosCode kInvalidAccessCode = 12;
 const DosCode kInvalidFunction = 1;
-const uint16_t kFirstOwnHandle = 5;      // DOS opens 0..4 for every program
+const uint16_t kFirstOwnHandle = 5;  // DOS opens 0..4 for every program
 const int kHandleLimit = 4096;
 
 struct State {
@@ -68,13 +68,19 @@ DosCode fail_with(DosCode code) {
     return code;
 }
 
-bool own_handle(uint16_t handle) { return handle < kHandleLimit && state.own[handle]; }
+bool own_handle(uint16_t handle) {
+    return handle < kHandleLimit && state.own[handle];
+}
 
 // The handles a read, write, seek or stamp may use: ours, and the host's
 // three standard streams.
-bool usable_handle(uint16_t handle) { return handle <= 2 || own_handle(handle); }
+bool usable_handle(uint16_t handle) {
+    return handle <= 2 || own_handle(handle);
+}
 
-bool read_only(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
+bool read_only(const struct stat& st) {
+    return (st.st_mode & S_IWUSR) == 0;
+}
 
 // Opens a regular file and gives it a handle of 5 or up. O_NONBLOCK keeps
 // an open of a FIFO that appeared meanwhile from waiting for a writer.
@@ -168,13 +174,27 @@ DosCode find_in_folder(const char* folder_path, const char* pattern, uint16_t at
 
 }  // namespace
 
-uint8_t posix_svc_dos_major() { return kDosMajor; }
-void posix_svc_set_dta(void* area) { state.dta = static_cast<unsigned char*>(area); }
-uint8_t posix_svc_get_break() { return state.break_on; }
-void posix_svc_set_break(uint8_t on) { state.break_on = on ? 1 : 0; }
-void posix_svc_get_int24(Int24Vector& vector) { vector.value = state.int24; }
-void posix_svc_set_int24(const Int24Vector& vector) { state.int24 = vector.value; }
-void posix_svc_library_int24(Int24Vector& vector) { vector.value = kLibraryInt24; }
+uint8_t posix_svc_dos_major() {
+    return kDosMajor;
+}
+void posix_svc_set_dta(void* area) {
+    state.dta = static_cast<unsigned char*>(area);
+}
+uint8_t posix_svc_get_break() {
+    return state.break_on;
+}
+void posix_svc_set_break(uint8_t on) {
+    state.break_on = on ? 1 : 0;
+}
+void posix_svc_get_int24(Int24Vector& vector) {
+    vector.value = state.int24;
+}
+void posix_svc_set_int24(const Int24Vector& vector) {
+    state.int24 = vector.value;
+}
+void posix_svc_library_int24(Int24Vector& vector) {
+    vector.value = kLibraryInt24;
+}
 
 DosCode posix_svc_create(const char* name, uint16_t attributes, uint16_t& handle) {
     char path[PATH_MAX];
@@ -368,7 +388,9 @@ DosCode posix_svc_set_stamp(uint16_t handle, const FileStamp& stamp) {
     return 0;
 }
 
-uint16_t posix_svc_extended_error() { return state.extended; }
+uint16_t posix_svc_extended_error() {
+    return state.extended;
+}
 
 bool posix_svc_critical_take(CriticalRecord& record) {
     if (!state.critical) return false;

@@ -164,8 +164,7 @@ protected:
             if (!s.dos_version.empty()) batch += dos_lines({"VER SET " + s.dos_version});
             // CONSOLE leaves its output on the screen, which is then cleared through the BIOS.
             const std::string out = s.name == "CONSOLE" ? "" : "C:\\OUT\\" + s.name;
-            batch += batch_run("C:\\BRENNICK.COM", "C:\\KEYS\\" + s.name, out,
-                               "C:\\RC\\" + s.name, ++label);
+            batch += batch_run("C:\\BRENNICK.COM", "C:\\KEYS\\" + s.name, out, "C:\\RC\\" + s.name, ++label);
             if (!s.dos_version.empty()) batch += dos_lines({"VER SET 5 0"});
         }
         batch += dos_lines({"C:"});
@@ -285,10 +284,9 @@ TEST_F(BrennickCom, OutputOnTheScreenPatchesAlike) {
 }
 
 TEST_F(BrennickCom, PatternNotFoundPutsTheOriginalBack) {
-    EXPECT_EQ(output("NOTFOUND"),
-              dos_lines(then_hit_any_key(banner_then(
-                  {"Making a working copy of QBASIC.EXE...",
-                   "Could not locate '*.TXT' so no changes were made to QBASIC.EXE..."}))));
+    EXPECT_EQ(output("NOTFOUND"), dos_lines(then_hit_any_key(banner_then(
+                                      {"Making a working copy of QBASIC.EXE...",
+                                       "Could not locate '*.TXT' so no changes were made to QBASIC.EXE..."}))));
     EXPECT_EQ(read_host_file(folder("NOTFOUND") + "/QBASIC.EXE"), kNoPattern);
     EXPECT_FALSE(host_exists(folder("NOTFOUND") + "/QBASIC.BAK"));
     expect_errorlevel_0("NOTFOUND");

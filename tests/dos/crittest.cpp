@@ -75,18 +75,27 @@ uint32_t seen_vector() {
 // ---- the cases ----
 
 enum Routine : uint8_t {
-    kExists, kOpen, kRead, kWrite, kSeek, kSize, kClose, kCopy, kDelete, kRename,
+    kExists,
+    kOpen,
+    kRead,
+    kWrite,
+    kSeek,
+    kSize,
+    kClose,
+    kCopy,
+    kDelete,
+    kRename,
 };
 
 struct Case {
     const char* name;
     Routine routine;
-    uint8_t function;   // the INT 21h function during which INT 24h strikes
-    uint16_t skip;      // calls of it that go through first
-    uint8_t device;     // device code in DI
-    uint16_t extended;  // AH=59h's answer while the fault is handled
-    int16_t number;     // Last-error number; for delete and rename the device code,
-                        // or minus the DOS code; DOS 3 and later
+    uint8_t function;     // the INT 21h function during which INT 24h strikes
+    uint16_t skip;        // calls of it that go through first
+    uint8_t device;       // device code in DI
+    uint16_t extended;    // AH=59h's answer while the fault is handled
+    int16_t number;       // Last-error number; for delete and rename the device code,
+                          // or minus the DOS code; DOS 3 and later
     int16_t number_dos2;  // the same on DOS 2, which has no extended error
 };
 
@@ -168,8 +177,7 @@ void run_case(const Case& c) {
 
     // An open handle for the routines that take one, opened before arming.
     FileHandle handle = -1;
-    if (c.routine == kRead || c.routine == kWrite || c.routine == kSeek || c.routine == kSize ||
-        c.routine == kClose) {
+    if (c.routine == kRead || c.routine == kWrite || c.routine == kSeek || c.routine == kSize || c.routine == kClose) {
         OPENFILE(data_name, handle);
     }
     StringBuffer<100> buffer_storage;
@@ -188,7 +196,10 @@ void run_case(const Case& c) {
     OpOutcome outcome = {0, -1};
     arm(c.function, c.skip, c.device, c.extended);
     switch (c.routine) {
-        case kExists: value = FILEEXISTS(data_name); expected_value = 0; break;
+        case kExists:
+            value = FILEEXISTS(data_name);
+            expected_value = 0;
+            break;
         case kOpen: {
             FileHandle opened = 1;
             OPENFILE(data_name, opened);
@@ -203,7 +214,10 @@ void run_case(const Case& c) {
             SEEKFILE(handle, offset);
             break;
         }
-        case kSize: value = FILESIZE(handle); expected_value = -1; break;
+        case kSize:
+            value = FILESIZE(handle);
+            expected_value = -1;
+            break;
         case kClose: CLOSEFILE(handle); break;
         case kCopy: {
             int16_t stage = -7;
@@ -232,7 +246,8 @@ void run_case(const Case& c) {
         if (hook_response != 0) fail(c, "response", hook_response, 0);
         if (ERRORNUMBER() != expected) fail(c, "Last-error number", ERRORNUMBER(), expected);
         if (value != expected_value) fail(c, value_name, value, expected_value);
-        if (c.routine == kCopy && svc_get_break() != break_before) fail(c, "break checking", svc_get_break(), break_before);
+        if (c.routine == kCopy && svc_get_break() != break_before)
+            fail(c, "break checking", svc_get_break(), break_before);
         if (c.routine == kCopy && c.function != 0x3F && file_there(kCopyName)) fail(c, "destination created", 1, 0);
     } else {
         Int24Vector own = dos_own_vector(dos_platform_int24);

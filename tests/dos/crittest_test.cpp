@@ -14,12 +14,24 @@
 namespace {
 
 const char* const kCases[] = {
-    "exists-drive-not-ready",     "open-drive-not-ready",        "open-sharing-violation",
-    "open-lock-violation",        "read-crc-error",              "read-unknown-device-code",
-    "write-protected",            "seek-unknown-media",          "size-second-move-not-ready",
-    "close-write-fault",          "copy-source-open-not-ready",  "copy-create-unknown-unit",
-    "copy-read-not-ready",        "copy-sharing-violation",      "delete-find-write-protected",
-    "delete-drive-not-ready",     "rename-write-fault",          "rename-sharing-violation",
+    "exists-drive-not-ready",
+    "open-drive-not-ready",
+    "open-sharing-violation",
+    "open-lock-violation",
+    "read-crc-error",
+    "read-unknown-device-code",
+    "write-protected",
+    "seek-unknown-media",
+    "size-second-move-not-ready",
+    "close-write-fault",
+    "copy-source-open-not-ready",
+    "copy-create-unknown-unit",
+    "copy-read-not-ready",
+    "copy-sharing-violation",
+    "delete-find-write-protected",
+    "delete-drive-not-ready",
+    "rename-write-fault",
+    "rename-sharing-violation",
 };
 
 struct Version {

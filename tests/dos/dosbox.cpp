@@ -40,7 +40,8 @@ std::string batch_run(const std::string& command, const std::string& keys, const
 }
 
 std::string run_dosbox(const DosboxRun& run) {
-    if (std::string(DOSBOX_BINARY).empty()) throw std::runtime_error("dosbox is not installed (make check installs it)");
+    if (std::string(DOSBOX_BINARY).empty())
+        throw std::runtime_error("dosbox is not installed (make check installs it)");
     write_file(run.c_drive + "/RUN.BAT", run.batch);
     const std::string conf = run.c_drive + "/../dosbox.conf";
     std::string autoexec;
@@ -53,12 +54,13 @@ std::string run_dosbox(const DosboxRun& run) {
                "[mixer]\nnosound=true\n"
                "[speaker]\npcspeaker=false\n"
                "[autoexec]\n"
-               "mount c \"" + run.c_drive + "\"\n" + autoexec + "c:\ncd \\\ncall RUN.BAT\nexit\n");
+               "mount c \"" +
+                   run.c_drive + "\"\n" + autoexec + "c:\ncd \\\ncall RUN.BAT\nexit\n");
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     // The time limit only stops a DOSBox that hangs; no test measures time.
-    RunResult result = run_program("/usr/bin/timeout", run.c_drive, "",
-                                   {"300", DOSBOX_BINARY, "-conf", conf, "-noconsole", "-exit"});
+    RunResult result =
+        run_program("/usr/bin/timeout", run.c_drive, "", {"300", DOSBOX_BINARY, "-conf", conf, "-noconsole", "-exit"});
     if (result.exit_code != 0) {
         throw std::runtime_error("DOSBox did not finish cleanly (exit " + std::to_string(result.exit_code) +
                                  "): " + result.out + result.err);

@@ -5,9 +5,9 @@
 #include <vector>
 
 struct DosboxRun {
-    std::string c_drive;                  // host folder mounted as C:
-    std::vector<std::string> setup;       // commands before C: is entered (imgmount, ...)
-    std::string batch;                    // the lines of C:\RUN.BAT, joined with CR LF
+    std::string c_drive;             // host folder mounted as C:
+    std::vector<std::string> setup;  // commands before C: is entered (imgmount, ...)
+    std::string batch;               // the lines of C:\RUN.BAT, joined with CR LF
 };
 
 // Writes RUN.BAT and a configuration beside C:, runs DOSBox until the batch

@@ -86,8 +86,8 @@ protected:
                 write_host_file(c + "/KEYS/" + e.name, e.keys);
                 batch += dos_lines({"CD \\S\\" + e.name});
                 if (!e.dos_version.empty()) batch += dos_lines({"VER SET " + e.dos_version});
-                batch += batch_run("C:\\BRENNICK.COM", "C:\\KEYS\\" + e.name, "C:\\OUT\\" + e.name,
-                                   "C:\\RC\\" + e.name, ++label);
+                batch += batch_run("C:\\BRENNICK.COM", "C:\\KEYS\\" + e.name, "C:\\OUT\\" + e.name, "C:\\RC\\" + e.name,
+                                   ++label);
                 if (!e.dos_version.empty()) batch += dos_lines({"VER SET 5 0"});
                 batch += dos_lines({"C:\\PROBE.COM > C:\\P\\" + e.name});
             }

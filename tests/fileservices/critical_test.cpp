@@ -68,7 +68,6 @@ protected:
         EXPECT_EQ(sim_vector(), kPreviousHandler);
         EXPECT_EQ(sim_calls_outside_library(), 0);
     }
-
 };
 
 // Each routine, struck by a drive that is not ready at the service that does
@@ -81,10 +80,21 @@ TEST_F(Critical, EachRoutineEndsAtItsErrorExit) {
         std::function<bool()> run;
     } rows[] = {
         {"FILEEXISTS", device_error(SimCall::FindFirst),
-         [] { TestString n("DATA.BIN"); return FILEEXISTS(n) == 0; }},
+         [] {
+             TestString n("DATA.BIN");
+             return FILEEXISTS(n) == 0;
+         }},
         {"FILEEXISTS at the transfer address", device_error(SimCall::SetDta),
-         [] { TestString n("DATA.BIN"); return FILEEXISTS(n) == 0; }},
-        {"OPENFILE", [] { SimFault f = device_error(SimCall::Open); f.dos_code = 5; return f; }(),
+         [] {
+             TestString n("DATA.BIN");
+             return FILEEXISTS(n) == 0;
+         }},
+        {"OPENFILE",
+         [] {
+             SimFault f = device_error(SimCall::Open);
+             f.dos_code = 5;
+             return f;
+         }(),
          [] {
              TestString n("DATA.BIN");
              FileHandle h = 1;
@@ -92,7 +102,11 @@ TEST_F(Critical, EachRoutineEndsAtItsErrorExit) {
              return h == -1;
          }},
         {"CLOSEFILE", device_error(SimCall::Close),
-         [] { FileHandle h = open_data(); CLOSEFILE(h); return true; }},
+         [] {
+             FileHandle h = open_data();
+             CLOSEFILE(h);
+             return true;
+         }},
         {"READFILE", device_error(SimCall::Read),
          [] {
              FileHandle h = open_data();
@@ -110,13 +124,33 @@ TEST_F(Critical, EachRoutineEndsAtItsErrorExit) {
              return true;
          }},
         {"SEEKFILE", device_error(SimCall::Seek),
-         [] { FileHandle h = open_data(); SEEKFILE(h, 5); posix_svc_close(h); return true; }},
+         [] {
+             FileHandle h = open_data();
+             SEEKFILE(h, 5);
+             posix_svc_close(h);
+             return true;
+         }},
         {"FILESIZE, first move", device_error(SimCall::Seek, 1),
-         [] { FileHandle h = open_data(); Position p = FILESIZE(h); posix_svc_close(h); return p == -1; }},
+         [] {
+             FileHandle h = open_data();
+             Position p = FILESIZE(h);
+             posix_svc_close(h);
+             return p == -1;
+         }},
         {"FILESIZE, second move", device_error(SimCall::Seek, 2),
-         [] { FileHandle h = open_data(); Position p = FILESIZE(h); posix_svc_close(h); return p == -1; }},
+         [] {
+             FileHandle h = open_data();
+             Position p = FILESIZE(h);
+             posix_svc_close(h);
+             return p == -1;
+         }},
         {"FILESIZE, third move", device_error(SimCall::Seek, 3),
-         [] { FileHandle h = open_data(); Position p = FILESIZE(h); posix_svc_close(h); return p == -1; }},
+         [] {
+             FileHandle h = open_data();
+             Position p = FILESIZE(h);
+             posix_svc_close(h);
+             return p == -1;
+         }},
     };
     for (Row& row : rows) {
         SCOPED_TRACE(row.routine);
@@ -133,12 +167,12 @@ TEST_F(Critical, DeviceCodesBecomeNumbers) {
     struct Row {
         int device_code;
         int16_t number;
-    } rows[] = {
-        {0, 70},  {1, 68},  {2, 71},  {3, 57},  {4, 57},  {5, 57},  {6, 57},
-        {7, 72},  {8, 57},  {9, 27},  {10, 25}, {11, 57}, {12, 57}, {13, 127},
-        {14, 127}, {0xFF, 127},
-        {0x0102, 71}, {0xFF09, 27},  // only the low byte counts
-    };
+    } rows[] =
+        {
+            {0, 70},  {1, 68},   {2, 71},   {3, 57},     {4, 57},      {5, 57},
+            {6, 57},  {7, 72},   {8, 57},   {9, 27},     {10, 25},     {11, 57},
+            {12, 57}, {13, 127}, {14, 127}, {0xFF, 127}, {0x0102, 71}, {0xFF09, 27},  // only the low byte counts
+        };
     for (uint8_t major : {2, 5}) {
         for (const Row& row : rows) {
             SCOPED_TRACE("DOS " + std::to_string(major) + ", device code " + std::to_string(row.device_code));
@@ -158,11 +192,10 @@ TEST_F(Critical, SharingAndLockViolationsOnDos3AndLater) {
         uint16_t extended;
         int16_t number;
     } rows[] = {
-        {5, 0x20, 86},  // sharing violation
-        {5, 0x21, 85},  // lock violation
-        {5, 0x15, 71},  // anything else: the device's number
-        {3, 0x20, 86},
-        {2, 0x20, 71},  // DOS 2 knows no extended errors
+        {5, 0x20, 86},                 // sharing violation
+        {5, 0x21, 85},                 // lock violation
+        {5, 0x15, 71},                 // anything else: the device's number
+        {3, 0x20, 86}, {2, 0x20, 71},  // DOS 2 knows no extended errors
         {2, 0x21, 71},
     };
     for (const Row& row : rows) {
@@ -201,16 +234,69 @@ TEST_F(Critical, RoutinesAskNothingOfDosForWhatTheyRefuse) {
         std::function<void()> run;
         int16_t number;
     } rows[] = {
-        {"CLOSEFILE 0", [] { FileHandle h = 0; CLOSEFILE(h); }, 52},
-        {"CLOSEFILE 1", [] { FileHandle h = 1; CLOSEFILE(h); }, 52},
-        {"CLOSEFILE 2", [] { FileHandle h = 2; CLOSEFILE(h); }, 52},
-        {"CLOSEFILE 3", [] { FileHandle h = 3; CLOSEFILE(h); }, 52},
-        {"CLOSEFILE 4", [] { FileHandle h = 4; CLOSEFILE(h); }, 52},
-        {"SEEKFILE 0", [] { FileHandle h = 0; SEEKFILE(h, 10); }, 52},
-        {"READFILE empty", [] { FileHandle h = 7; TestString b(""); READFILE(h, b); }, 83},
-        {"WRITEFILE empty", [] { FileHandle h = 7; TestString b(""); WRITEFILE(h, b); }, 83},
-        {"OPENFILE empty name", [] { FileHandle h = 7; TestString n(""); OPENFILE(n, h); }, 64},
-        {"FILEEXISTS long name", [] { TestString n(std::string(65, 'x')); FILEEXISTS(n); }, 64},
+        {"CLOSEFILE 0",
+         [] {
+             FileHandle h = 0;
+             CLOSEFILE(h);
+         },
+         52},
+        {"CLOSEFILE 1",
+         [] {
+             FileHandle h = 1;
+             CLOSEFILE(h);
+         },
+         52},
+        {"CLOSEFILE 2",
+         [] {
+             FileHandle h = 2;
+             CLOSEFILE(h);
+         },
+         52},
+        {"CLOSEFILE 3",
+         [] {
+             FileHandle h = 3;
+             CLOSEFILE(h);
+         },
+         52},
+        {"CLOSEFILE 4",
+         [] {
+             FileHandle h = 4;
+             CLOSEFILE(h);
+         },
+         52},
+        {"SEEKFILE 0",
+         [] {
+             FileHandle h = 0;
+             SEEKFILE(h, 10);
+         },
+         52},
+        {"READFILE empty",
+         [] {
+             FileHandle h = 7;
+             TestString b("");
+             READFILE(h, b);
+         },
+         83},
+        {"WRITEFILE empty",
+         [] {
+             FileHandle h = 7;
+             TestString b("");
+             WRITEFILE(h, b);
+         },
+         83},
+        {"OPENFILE empty name",
+         [] {
+             FileHandle h = 7;
+             TestString n("");
+             OPENFILE(n, h);
+         },
+         64},
+        {"FILEEXISTS long name",
+         [] {
+             TestString n(std::string(65, 'x'));
+             FILEEXISTS(n);
+         },
+         64},
         {"COPYFILE 64-byte buffer",
          [] {
              TestString s("DATA.BIN"), d("COPY.BIN"), b(blanks(64));
@@ -293,12 +379,11 @@ TEST_F(Critical, OpenRefinement) {
         int16_t number;
         int extended_asked;
     } rows[] = {
-        {5, 5, 0x20, 86, 1},  // sharing violation
-        {5, 5, 0x21, 85, 1},  // lock violation
-        {5, 5, 0x05, 75, 1},  // plain access denied
-        {3, 5, 0x20, 86, 1},
-        {2, 5, 0x20, 75, 0},  // below DOS 3 the code stays
-        {5, 2, 0x20, 53, 0},  // only access denied is refined
+        {5, 5, 0x20, 86, 1},                       // sharing violation
+        {5, 5, 0x21, 85, 1},                       // lock violation
+        {5, 5, 0x05, 75, 1},                       // plain access denied
+        {3, 5, 0x20, 86, 1}, {2, 5, 0x20, 75, 0},  // below DOS 3 the code stays
+        {5, 2, 0x20, 53, 0},                       // only access denied is refined
         {5, 4, 0x04, 78, 0},
     };
     for (const Row& row : rows) {
@@ -350,9 +435,7 @@ protected:
         EXPECT_EQ(posix_svc_get_break(), 1) << "break checking not put back";
         expect_handler_in_place();
         switch (row.destination) {
-            case CopyRow::kNone:
-                EXPECT_FALSE(dir.exists("COPY.BIN"));
-                break;
+            case CopyRow::kNone: EXPECT_FALSE(dir.exists("COPY.BIN")); break;
             case CopyRow::kPartial:
                 ASSERT_TRUE(dir.exists("COPY.BIN"));
                 EXPECT_LT(dir.read("COPY.BIN").size(), source_bytes.size());
@@ -376,8 +459,12 @@ TEST_F(CriticalCopy, Stages) {
         {"success", {}, 2, 0, CopyRow::kWhole, 2},
         {"device error opening the source", {with_code(device_error(SimCall::Open), 5)}, 1, 71, CopyRow::kNone, 0},
         {"device error reading the source's time", {device_error(SimCall::GetStamp)}, 1, 71, CopyRow::kNone, 1},
-        {"device error creating the destination", {with_code(device_error(SimCall::Create), 5)}, 2, 71,
-         CopyRow::kNone, 1},
+        {"device error creating the destination",
+         {with_code(device_error(SimCall::Create), 5)},
+         2,
+         71,
+         CopyRow::kNone,
+         1},
         {"device error reading", {device_error(SimCall::Read, 2)}, 2, 71, CopyRow::kPartial, 2},
         {"device error writing", {device_error(SimCall::Write, 2)}, 2, 71, CopyRow::kPartial, 2},
         {"device error setting the time", {device_error(SimCall::SetStamp)}, 2, 71, CopyRow::kWhole, 2},
@@ -386,14 +473,34 @@ TEST_F(CriticalCopy, Stages) {
         {"short write", {short_transfer(SimCall::Write, 100, 2)}, 2, 61, CopyRow::kNone, 2},
         // A later record replaces the earlier one.
         {"short write, then a device error closing the copy",
-         {short_transfer(SimCall::Write, 100, 2), device_error(SimCall::Close, 1)}, 3, 71, CopyRow::kPartial, 2},
+         {short_transfer(SimCall::Write, 100, 2), device_error(SimCall::Close, 1)},
+         3,
+         71,
+         CopyRow::kPartial,
+         2},
         {"short write, then a device error deleting the copy",
-         {short_transfer(SimCall::Write, 100, 2), device_error(SimCall::Delete, 1)}, 2, 71, CopyRow::kNone, 2},
+         {short_transfer(SimCall::Write, 100, 2), device_error(SimCall::Delete, 1)},
+         2,
+         71,
+         CopyRow::kNone,
+         2},
         {"short write, then a device error closing the source",
-         {short_transfer(SimCall::Write, 100, 2), device_error(SimCall::Close, 2)}, 2, 71, CopyRow::kNone, 2},
+         {short_transfer(SimCall::Write, 100, 2), device_error(SimCall::Close, 2)},
+         2,
+         71,
+         CopyRow::kNone,
+         2},
         {"sharing violation opening the source",
-         {[] { SimFault f = device_error(SimCall::Open); f.extended = 0x20; f.dos_code = 5; return f; }()}, 1, 86,
-         CopyRow::kNone, 0},
+         {[] {
+             SimFault f = device_error(SimCall::Open);
+             f.extended = 0x20;
+             f.dos_code = 5;
+             return f;
+         }()},
+         1,
+         86,
+         CopyRow::kNone,
+         0},
         // The source's open is not refined: a plain access denied.
         {"source refused", {dos_error(SimCall::Open, 5, 0x20)}, 1, 75, CopyRow::kNone, 0},
         {"read refused outright", {dos_error(SimCall::Read, 5, 0, 2)}, 2, 75, CopyRow::kNone, 2},

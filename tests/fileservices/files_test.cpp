@@ -53,14 +53,14 @@ TEST_F(FileServices, FileExistsAnswersAndNumbers) {
         int16_t number;
     } rows[] = {
         {"there.txt", -1, 0},
-        {"missing.txt", 0, 0},                // not there is an answer, not a failure
-        {"nodir/there.txt", 0, 76},           // path not found
-        {"", 0, 64},                          // bad name
-        {std::string(65, 'A'), 0, 64},        // one byte too long
-        {name64, -1, 0},                      // exactly 64 bytes is searched for
-        {std::string(64, 'M'), 0, 0},         // searched for, and not there
-        {"readonly.txt", -1, 0},              // read-only files count
-        {"folder", 0, 0},                     // a directory does not
+        {"missing.txt", 0, 0},          // not there is an answer, not a failure
+        {"nodir/there.txt", 0, 76},     // path not found
+        {"", 0, 64},                    // bad name
+        {std::string(65, 'A'), 0, 64},  // one byte too long
+        {name64, -1, 0},                // exactly 64 bytes is searched for
+        {std::string(64, 'M'), 0, 0},   // searched for, and not there
+        {"readonly.txt", -1, 0},        // read-only files count
+        {"folder", 0, 0},               // a directory does not
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -97,11 +97,8 @@ TEST_F(FileServices, OpenFileFailuresStoreMinusOne) {
         std::string name;
         int16_t number;
     } rows[] = {
-        {"readonly.bin", 75},          // refused access
-        {"missing.bin", 53},
-        {"nodir/missing.bin", 76},
-        {"", 64},
-        {std::string(65, 'A'), 64},
+        {"readonly.bin", 75},  // refused access
+        {"missing.bin", 53},  {"nodir/missing.bin", 76}, {"", 64}, {std::string(65, 'A'), 64},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -214,7 +211,9 @@ TEST_F(FileServices, WriteFileWritesAtThePosition) {
     TestString tail("!");
     WRITEFILE(handle, tail);
     CLOSEFILE(handle);
-    EXPECT_EQ(dir.read("data.bin"), std::string("0123*.* \0" "9\0\0!", 13));
+    EXPECT_EQ(dir.read("data.bin"), std::string("0123*.* \0"
+                                                "9\0\0!",
+                                                13));
 }
 
 TEST_F(FileServices, FileSizeKeepsThePosition) {

@@ -12,8 +12,8 @@ namespace {
 
 TEST(ErrorTable, EveryCode) {
     const int16_t expected[34] = {
-        0,   127, 53,  76,  78,  75,  52,  127, 127, 127, 127, 127, 127, 127, 127, 77, 75,
-        74,  53,  64,  58,  61,  67,  62,  80,  81,  82,  83,  84,  73,  85,  86,  87, 127,
+        0,  127, 53, 76, 78, 75, 52, 127, 127, 127, 127, 127, 127, 127, 127, 77, 75,
+        74, 53,  64, 58, 61, 67, 62, 80,  81,  82,  83,  84,  73,  85,  86,  87, 127,
     };
     for (uint16_t code = 0; code < 34; ++code) {
         SCOPED_TRACE(code);
@@ -64,12 +64,9 @@ TEST_F(Refinements, InvalidFunction) {
         uint16_t extended;
         uint16_t result;
     } rows[] = {
-        {5, 1, 0x20, 29},  // invalid function first
-        {5, 5, 0x20, 31},
-        {5, 5, 0x21, 30},
-        {5, 5, 0x05, 5},
-        {5, 2, 0x02, 5},   // any other code becomes access denied
-        {2, 5, 0x20, 31},  // asked whatever the DOS version
+        {5, 1, 0x20, 29},                                                      // invalid function first
+        {5, 5, 0x20, 31}, {5, 5, 0x21, 30}, {5, 5, 0x05, 5}, {5, 2, 0x02, 5},  // any other code becomes access denied
+        {2, 5, 0x20, 31},                                                      // asked whatever the DOS version
     };
     for (const Row& row : rows) {
         SCOPED_TRACE("DOS " + std::to_string(row.major) + ", code " + std::to_string(row.code));

@@ -8,8 +8,7 @@
 
 class TestString {
 public:
-    explicit TestString(const std::string& bytes, size_t capacity = 0)
-        : storage_(bytes.begin(), bytes.end()) {
+    explicit TestString(const std::string& bytes, size_t capacity = 0) : storage_(bytes.begin(), bytes.end()) {
         storage_.resize(capacity > bytes.size() ? capacity : bytes.size() + 1);
         str_bind(s_, storage_.data(), static_cast<uint16_t>(storage_.size()));
         s_.length = static_cast<uint16_t>(bytes.size());

@@ -46,4 +46,3 @@ inline std::string patched_at(std::string bytes, size_t position) {
     bytes.replace(position - 1, 5, kPatched);
     return bytes;
 }
-

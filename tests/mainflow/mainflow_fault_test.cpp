@@ -36,8 +36,7 @@ TEST(MainFlowFaults, FailuresRestoreTheOriginal) {
         {"open:3:dos=5", kPatchFailed},      // ... nor to be patched
         {"seek:5:device=2", kPatchFailed},   // the scan measures with 3 seeks and reads with 1
         {"write:3:short=2", kPatchFailed},   // half the patch written
-        {"write:3:device=10", kPatchFailed},
-        {"close:4:device=12", kPatchFailed},
+        {"write:3:device=10", kPatchFailed}, {"close:4:device=12", kPatchFailed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);

@@ -33,10 +33,7 @@ TEST(MainFlow, AnyKeyButEnterAborts) {
         const char* what;
         std::string keys;
     } cases[] = {
-        {"a letter", "y\r"},
-        {"Esc", "\x1b"},
-        {"Ctrl+C", "\x03"},
-        {"a NUL byte", std::string("\0", 1)},
+        {"a letter", "y\r"}, {"Esc", "\x1b"}, {"Ctrl+C", "\x03"}, {"a NUL byte", std::string("\0", 1)},
         {"a blank", " "},
     };
     const std::string original = sample(6000, {{3000, "*.TXT"}});
@@ -75,8 +72,8 @@ TEST(MainFlow, EnterPatchesTheFirstOccurrence) {
         {"CR, the sample's middle", "\rx", sample(254799, {{127400, "*.TXT"}}), 127400},
         {"LF is Enter too", "\nx", sample(9000, {{4500, "*.TXT"}}), 4500},
         {"at the very first byte", "\r\n", sample(100, {{1, "*.TXT"}}), 1},
-        {"only the first of several", "\r\n",
-         sample(20000, {{5000, "*.txt"}, {9000, "*.TXT"}, {15000, "*.TXT"}}), 5000},
+        {"only the first of several", "\r\n", sample(20000, {{5000, "*.txt"}, {9000, "*.TXT"}, {15000, "*.TXT"}}),
+         5000},
         {"across the first block's end, small letters", "\r\n", sample(8000, {{4094, "*.tXt"}}), 4094},
         {"the last five bytes", "\r\n", sample(4321, {{4317, "*.TXT"}}), 4317},
     };

@@ -22,8 +22,12 @@ struct Name {
     }
 };
 
-OpOutcome rename_file(const char* from, const char* to) { return plat_rename(Name(from).string, Name(to).string); }
-OpOutcome delete_file(const char* name) { return plat_delete(Name(name).string); }
+OpOutcome rename_file(const char* from, const char* to) {
+    return plat_rename(Name(from).string, Name(to).string);
+}
+OpOutcome delete_file(const char* name) {
+    return plat_delete(Name(name).string);
+}
 
 class PosixFileOps : public ::testing::Test {
 protected:
@@ -98,7 +102,10 @@ TEST_F(PosixFileOps, DeleteOnlyRemovesWritableFiles) {
         const char* name;
         DosCode code;
         bool remains;
-    } cases[] = {{"file", 0, false}, {"READONLY", 5, true}, {"FOLDER", 5, true}, {"MISSING", 2, false},
+    } cases[] = {{"file", 0, false},
+                 {"READONLY", 5, true},
+                 {"FOLDER", 5, true},
+                 {"MISSING", 2, false},
                  {"NODIR\\FILE", 3, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -18,15 +18,35 @@ TEST_F(KeySequences, KnownKeysGiveTheirScanCodes) {
         const char* sequence;
         uint8_t scan;
     } cases[] = {
-        {"\x1bOP", kScanF1},      {"\x1b[11~", kScanF1},  {"\x1b[[A", kScanF1},   {"\x1bOS", kScanF4},
-        {"\x1b[15~", kScanF5},    {"\x1b[[E", kScanF5},   {"\x1b[21~", kScanF10}, {"\x1b[23~", kScanF11},
-        {"\x1b[24~", kScanF12},   {"\x1b[A", kScanUp},    {"\x1bOA", kScanUp},    {"\x1b[1;5A", kScanUp},
-        {"\x1b[B", kScanDown},    {"\x1b[D", kScanLeft},  {"\x1b[C", kScanRight}, {"\x1b[H", kScanHome},
-        {"\x1b[1~", kScanHome},   {"\x1bOF", kScanEnd},   {"\x1b[4~", kScanEnd},  {"\x1b[2~", kScanInsert},
-        {"\x1b[3~", kScanDelete}, {"\x1b[5~", kScanPageUp}, {"\x1b[6~", kScanPageDown},
+        {"\x1bOP", kScanF1},
+        {"\x1b[11~", kScanF1},
+        {"\x1b[[A", kScanF1},
+        {"\x1bOS", kScanF4},
+        {"\x1b[15~", kScanF5},
+        {"\x1b[[E", kScanF5},
+        {"\x1b[21~", kScanF10},
+        {"\x1b[23~", kScanF11},
+        {"\x1b[24~", kScanF12},
+        {"\x1b[A", kScanUp},
+        {"\x1bOA", kScanUp},
+        {"\x1b[1;5A", kScanUp},
+        {"\x1b[B", kScanDown},
+        {"\x1b[D", kScanLeft},
+        {"\x1b[C", kScanRight},
+        {"\x1b[H", kScanHome},
+        {"\x1b[1~", kScanHome},
+        {"\x1bOF", kScanEnd},
+        {"\x1b[4~", kScanEnd},
+        {"\x1b[2~", kScanInsert},
+        {"\x1b[3~", kScanDelete},
+        {"\x1b[5~", kScanPageUp},
+        {"\x1b[6~", kScanPageDown},
         {"\x1b[15;2~", kScanF5},
         // Unknown ones are dropped.
-        {"\x1b[200~", 0}, {"\x1b[Z", 0}, {"\x1b[99~", 0}, {"\x1bOx", 0},
+        {"\x1b[200~", 0},
+        {"\x1b[Z", 0},
+        {"\x1b[99~", 0},
+        {"\x1bOx", 0},
     };
     for (const Case& c : cases) {
         std::string text = c.sequence;
@@ -42,10 +62,10 @@ TEST_F(KeySequences, SequencesEndAtTheirFinalByte) {
         const char* bytes;
         SequenceState state;
     } cases[] = {
-        {"\x1b", SequenceState::kIncomplete},     {"\x1b[", SequenceState::kIncomplete},
-        {"\x1b[1", SequenceState::kIncomplete},   {"\x1b[1;", SequenceState::kIncomplete},
-        {"\x1bO", SequenceState::kIncomplete},    {"\x1b[[", SequenceState::kIncomplete},
-        {"\x1bx", SequenceState::kInvalid},       {"\x1b[1\x01", SequenceState::kInvalid},
+        {"\x1b", SequenceState::kIncomplete},   {"\x1b[", SequenceState::kIncomplete},
+        {"\x1b[1", SequenceState::kIncomplete}, {"\x1b[1;", SequenceState::kIncomplete},
+        {"\x1bO", SequenceState::kIncomplete},  {"\x1b[[", SequenceState::kIncomplete},
+        {"\x1bx", SequenceState::kInvalid},     {"\x1b[1\x01", SequenceState::kInvalid},
         {"\x1b[A", SequenceState::kComplete},
     };
     for (const Case& c : cases) {

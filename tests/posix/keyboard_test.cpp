@@ -62,7 +62,7 @@ TEST_F(Keyboard, AnyOtherKeyAborts) {
         const char* name;
         std::string keys;
     } cases[] = {
-        {"Esc", "\x1b"}, {"a letter", "x"}, {"Ctrl+C", "\x03"}, {"F1", "\x1bOP"}, {"an arrow key", "\x1b[A"},
+        {"Esc", "\x1b"},       {"a letter", "x"},   {"Ctrl+C", "\x03"}, {"F1", "\x1bOP"}, {"an arrow key", "\x1b[A"},
         {"Delete", "\x1b[3~"}, {"line feed", "\n"},
     };
     for (const Case& c : cases) {

@@ -95,7 +95,9 @@ int PtySession::finish() {
     return -1;
 }
 
-void PtySession::signal(int sig) { kill(pid_, sig); }
+void PtySession::signal(int sig) {
+    kill(pid_, sig);
+}
 
 struct termios PtySession::settings() const {
     struct termios t;

@@ -24,7 +24,7 @@ public:
     void signal(int sig);
 
     const std::string& output() const { return output_; }
-    struct termios settings() const;  // as the terminal stands now
+    struct termios settings() const;                                     // as the terminal stands now
     const struct termios& initial_settings() const { return initial_; }  // before the program started
 
 private:

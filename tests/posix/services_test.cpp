@@ -46,9 +46,9 @@ TEST_F(PosixServices, NamesResolveWithoutRegardToCase) {
         {"Qbasic.Exe", "small letters"},
         {"SUB\\DATA.BIN", "in a folder"},
         {"sub/data.bin", "in a folder"},
-        {"both", "exact"},       // the exact spelling wins
+        {"both", "exact"},  // the exact spelling wins
         {"BOTH", "capitals"},
-        {"Both", "capitals"},    // else the first in byte order
+        {"Both", "capitals"},  // else the first in byte order
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.asked);
@@ -100,10 +100,8 @@ TEST_F(PosixServices, OnlyRegularFilesAreFiles) {
         DosCode find, find_with_directories, open, create, remove;
     } cases[] = {
         // name       find  +dirs open create delete
-        {"DIR", 2, 0, 5, 5, 5},
-        {"FIFO", 2, 2, 2, 5, 2},  // never opened, so nothing waits for a writer
-        {"DANGLING", 2, 2, 2, 5, 2},
-        {"DEVICE", 2, 2, 2, 5, 2},
+        {"DIR", 2, 0, 5, 5, 5},      {"FIFO", 2, 2, 2, 5, 2},  // never opened, so nothing waits for a writer
+        {"DANGLING", 2, 2, 2, 5, 2}, {"DEVICE", 2, 2, 2, 5, 2},
         {"LINK", 0, 0, 0, 0, 0},  // a link to a file is that file
     };
     for (const Case& c : cases) {
@@ -224,8 +222,8 @@ TEST_F(PosixServices, FindFirstMatchesWildcardsWithoutRegardToCase) {
         uint16_t attributes;
         DosCode code;
     } cases[] = {
-        {"*.EXE", kFilesOnly, 0}, {"QBASIC.?XE", kFilesOnly, 0}, {"Q*", kFilesOnly, 0},
-        {"*.BAK", kFilesOnly, 2}, {"SUB*", kFilesOnly, 2},        {"SUB*", kFilesOnly | kAttrDirectory, 0},
+        {"*.EXE", kFilesOnly, 0},  {"QBASIC.?XE", kFilesOnly, 0}, {"Q*", kFilesOnly, 0},
+        {"*.BAK", kFilesOnly, 2},  {"SUB*", kFilesOnly, 2},       {"SUB*", kFilesOnly | kAttrDirectory, 0},
         {"*.EXE", kAttrVolume, 2}, {"NODIR\\*.*", kFilesOnly, 3},
     };
     for (const Case& c : cases) {
@@ -241,10 +239,10 @@ TEST(HostErrors, OneTableTurnsErrnoIntoDosTerms) {
         uint8_t code;
         uint16_t extended;
     } cases[] = {
-        {ENOENT, false, 2, 2},     {ENOTDIR, false, 3, 3},    {EMFILE, false, 4, 4},
-        {EACCES, false, 5, 5},     {EEXIST, false, 5, 5},     {ETXTBSY, false, 5, 0x20},
-        {EBADF, false, 6, 6},      {EXDEV, false, 17, 17},    {EOVERFLOW, false, 1, 1},
-        {EROFS, true, 0, 0x13},    {ENXIO, true, 2, 0x15},    {ENOMEDIUM, true, 2, 0x15},
+        {ENOENT, false, 2, 2},        {ENOTDIR, false, 3, 3},   {EMFILE, false, 4, 4},
+        {EACCES, false, 5, 5},        {EEXIST, false, 5, 5},    {ETXTBSY, false, 5, 0x20},
+        {EBADF, false, 6, 6},         {EXDEV, false, 17, 17},   {EOVERFLOW, false, 1, 1},
+        {EROFS, true, 0, 0x13},       {ENXIO, true, 2, 0x15},   {ENOMEDIUM, true, 2, 0x15},
         {EMEDIUMTYPE, true, 7, 0x1A}, {ENOSPC, true, 10, 0x1D}, {EIO, true, 12, 0x1F},
         {EPROTO, false, 1, 1},  // fits nothing
     };

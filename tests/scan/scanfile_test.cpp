@@ -12,7 +12,9 @@
 namespace {
 
 // Filler that holds none of the patterns used here.
-std::string filler(size_t size) { return std::string(size, 'x'); }
+std::string filler(size_t size) {
+    return std::string(size, 'x');
+}
 
 std::string with_at(std::string bytes, size_t position, const std::string& text) {
     bytes.replace(position - 1, text.size(), text);

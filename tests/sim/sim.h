@@ -52,6 +52,6 @@ void sim_set_dos_major(uint8_t major);
 void sim_set_vector(uint32_t vector);  // the handler in force from now on
 uint32_t sim_vector();                 // the handler in force now
 
-int sim_calls(SimCall call);        // counted calls of that kind (Any: all) since the reset
-int sim_calls_outside_library();    // counted calls made while the library's handler was not in force
-const void* sim_dta();              // the last disk transfer address set
+int sim_calls(SimCall call);      // counted calls of that kind (Any: all) since the reset
+int sim_calls_outside_library();  // counted calls made while the library's handler was not in force
+const void* sim_dta();            // the last disk transfer address set

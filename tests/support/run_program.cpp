@@ -25,8 +25,8 @@ RunResult run_program(const std::string& program, const std::string& dir, const 
         int in_fd = open(in.c_str(), O_RDONLY);
         int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in_fd < 0 || out_fd < 0 || err_fd < 0 || dup2(in_fd, 0) < 0 || dup2(out_fd, 1) < 0 ||
-            dup2(err_fd, 2) < 0 || chdir(dir.c_str()) != 0) {
+        if (in_fd < 0 || out_fd < 0 || err_fd < 0 || dup2(in_fd, 0) < 0 || dup2(out_fd, 1) < 0 || dup2(err_fd, 2) < 0 ||
+            chdir(dir.c_str()) != 0) {
             _exit(127);
         }
         std::vector<char*> argv;

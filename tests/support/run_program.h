@@ -7,8 +7,8 @@
 #include <vector>
 
 struct RunResult {
-    int exit_code = -1;   // -1 when the process did not exit normally
-    int signal = 0;       // the signal that ended it, if one did
+    int exit_code = -1;  // -1 when the process did not exit normally
+    int signal = 0;      // the signal that ended it, if one did
     std::string out;
     std::string err;
 };
