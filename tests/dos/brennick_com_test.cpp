@@ -101,24 +101,6 @@ const std::vector<Scenario> kScenarios = {
     {"PLAIN", 'A', {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}}, {}, {}, "\rx", ""},
 };
 
-void write_host_file(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-    ASSERT_TRUE(out) << path;
-}
-
-std::string read_host_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-bool host_exists(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-}
-
 RunResult mtools(const std::string& tool, const std::vector<std::string>& args) {
     setenv("MTOOLS_SKIP_CHECK", "1", 1);
     return run_program(std::string(MTOOLS_DIR) + "/" + tool, "/", "", args);
@@ -131,7 +113,7 @@ protected:
         const std::string c = c_drive();
         mkdir(c.c_str(), 0755);
         for (const char* sub : {"KEYS", "OUT", "RC", "S"}) mkdir((c + "/" + sub).c_str(), 0755);
-        write_host_file(c + "/BRENNICK.COM", read_host_file(BRENNICK_COM));
+        write_file(c + "/BRENNICK.COM", read_file(BRENNICK_COM));
 
         // The floppy: one folder per scenario, files and attributes set by mtools.
         const std::string image = floppy();
@@ -141,18 +123,18 @@ protected:
         std::string batch;
         int label = 0;
         for (const Scenario& s : kScenarios) {
-            write_host_file(c + "/KEYS/" + s.name, s.keys);
+            write_file(c + "/KEYS/" + s.name, s.keys);
             if (s.drive == 'C') {
                 const std::string dir = c + "/S/" + s.name;
                 mkdir(dir.c_str(), 0755);
-                for (const auto& [name, bytes] : s.files) write_host_file(dir + "/" + name, bytes);
+                for (const auto& [name, bytes] : s.files) write_file(dir + "/" + name, bytes);
                 for (const std::string& d : s.directories) mkdir((dir + "/" + d).c_str(), 0755);
             } else {
                 const std::string dir = "::" + s.name;
                 ASSERT_EQ(mtools("mmd", {"-i", image, dir}).exit_code, 0);
                 for (const auto& [name, bytes] : s.files) {
                     const std::string host = root_->file("floppy-file");
-                    write_host_file(host, bytes);
+                    write_file(host, bytes);
                     ASSERT_EQ(mtools("mcopy", {"-i", image, host, dir + "/" + name}).exit_code, 0);
                 }
                 for (const auto& [name, flags] : s.attributes) {
@@ -188,11 +170,11 @@ protected:
         throw std::runtime_error("no scenario " + name);
     }
 
-    static std::string output(const std::string& name) { return read_host_file(c_drive() + "/OUT/" + name); }
+    static std::string output(const std::string& name) { return read_file(c_drive() + "/OUT/" + name); }
 
     // Errorlevel 0 on every path, each scenario checks its own.
     static void expect_errorlevel_0(const std::string& name) {
-        EXPECT_EQ(read_host_file(c_drive() + "/RC/" + name), "0\r\n") << "errorlevel of " << name;
+        EXPECT_EQ(read_file(c_drive() + "/RC/" + name), "0\r\n") << "errorlevel of " << name;
     }
 
     static std::string folder(const std::string& name) { return c_drive() + "/S/" + name; }
@@ -201,7 +183,7 @@ protected:
         const std::string host = root_->file("read-back");
         RunResult copied = mtools("mcopy", {"-n", "-o", "-i", floppy(), "::" + scenario_name + "/" + name, host});
         if (copied.exit_code != 0) return "<missing>";
-        std::string bytes = read_host_file(host);
+        std::string bytes = read_file(host);
         std::remove(host.c_str());
         return bytes;
     }
@@ -227,14 +209,14 @@ TEST_F(BrennickCom, ImageIsSmallEnough) {
 TEST_F(BrennickCom, MissingProgramFileIsReportedWithoutClearingOrAsking) {
     EXPECT_EQ(output("NOFILE"),
               dos_lines(then_hit_any_key({"File not found!  Make sure I'm in the same directory as Qbasic.exe!"})));
-    EXPECT_FALSE(host_exists(folder("NOFILE") + "/QBASIC.BAK"));
+    EXPECT_FALSE(path_exists(folder("NOFILE") + "/QBASIC.BAK"));
     expect_errorlevel_0("NOFILE");
 }
 
 TEST_F(BrennickCom, BackupOfAnInterruptedRunSurvivesAMissingProgramFile) {
     EXPECT_EQ(output("NOFILEBK"), output("NOFILE"));
-    EXPECT_EQ(read_host_file(folder("NOFILEBK") + "/QBASIC.BAK"), kOldBackup);
-    EXPECT_FALSE(host_exists(folder("NOFILEBK") + "/QBASIC.EXE"));
+    EXPECT_EQ(read_file(folder("NOFILEBK") + "/QBASIC.BAK"), kOldBackup);
+    EXPECT_FALSE(path_exists(folder("NOFILEBK") + "/QBASIC.EXE"));
     expect_errorlevel_0("NOFILEBK");
 }
 
@@ -242,12 +224,12 @@ TEST_F(BrennickCom, AnyOtherKeyAbortsAndChangesNothing) {
     for (const std::string name : {"ABORT", "ABORTBK", "ABORTC"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(output(name), dos_lines(banner_then({"Patch ABORTED..."})));
-        EXPECT_EQ(read_host_file(folder(name) + "/QBASIC.EXE"), kSmall);
+        EXPECT_EQ(read_file(folder(name) + "/QBASIC.EXE"), kSmall);
         const auto& files = scenario(name).files;
         if (files.count("QBASIC.BAK")) {
-            EXPECT_EQ(read_host_file(folder(name) + "/QBASIC.BAK"), kOldBackup);
+            EXPECT_EQ(read_file(folder(name) + "/QBASIC.BAK"), kOldBackup);
         } else {
-            EXPECT_FALSE(host_exists(folder(name) + "/QBASIC.BAK"));
+            EXPECT_FALSE(path_exists(folder(name) + "/QBASIC.BAK"));
         }
         expect_errorlevel_0(name);
     }
@@ -255,8 +237,8 @@ TEST_F(BrennickCom, AnyOtherKeyAbortsAndChangesNothing) {
 
 TEST_F(BrennickCom, EndOfInputAtThePromptEndsTheProgram) {
     EXPECT_EQ(output("EMPTYIN"), dos_lines(kBanner));
-    EXPECT_EQ(read_host_file(folder("EMPTYIN") + "/QBASIC.EXE"), kSmall);
-    EXPECT_FALSE(host_exists(folder("EMPTYIN") + "/QBASIC.BAK"));
+    EXPECT_EQ(read_file(folder("EMPTYIN") + "/QBASIC.EXE"), kSmall);
+    EXPECT_FALSE(path_exists(folder("EMPTYIN") + "/QBASIC.BAK"));
     expect_errorlevel_0("EMPTYIN");
 }
 
@@ -265,21 +247,21 @@ const std::vector<std::string> kPatchedLines =
 
 TEST_F(BrennickCom, EnterPatchesTheFullSizedFileAndReplacesAStaleBackup) {
     EXPECT_EQ(output("FOUND"), dos_lines(kPatchedLines));
-    EXPECT_EQ(read_host_file(folder("FOUND") + "/QBASIC.BAK"), kSample);
-    EXPECT_EQ(read_host_file(folder("FOUND") + "/QBASIC.EXE"), with_text_at(kSample, 127400, kReplacement));
+    EXPECT_EQ(read_file(folder("FOUND") + "/QBASIC.BAK"), kSample);
+    EXPECT_EQ(read_file(folder("FOUND") + "/QBASIC.EXE"), with_text_at(kSample, 127400, kReplacement));
     expect_errorlevel_0("FOUND");
 }
 
 TEST_F(BrennickCom, SmallLettersAcrossTheFirstBlockBoundaryArePatched) {
     EXPECT_EQ(output("ACROSS"), dos_lines(kPatchedLines));
-    EXPECT_EQ(read_host_file(folder("ACROSS") + "/QBASIC.BAK"), kAcrossBlock);
-    EXPECT_EQ(read_host_file(folder("ACROSS") + "/QBASIC.EXE"), with_text_at(kAcrossBlock, 4093, kReplacement));
+    EXPECT_EQ(read_file(folder("ACROSS") + "/QBASIC.BAK"), kAcrossBlock);
+    EXPECT_EQ(read_file(folder("ACROSS") + "/QBASIC.EXE"), with_text_at(kAcrossBlock, 4093, kReplacement));
     expect_errorlevel_0("ACROSS");
 }
 
 TEST_F(BrennickCom, OutputOnTheScreenPatchesAlike) {
-    EXPECT_EQ(read_host_file(folder("CONSOLE") + "/QBASIC.EXE"), with_text_at(kSmall, 1000, kReplacement));
-    EXPECT_EQ(read_host_file(folder("CONSOLE") + "/QBASIC.BAK"), kSmall);
+    EXPECT_EQ(read_file(folder("CONSOLE") + "/QBASIC.EXE"), with_text_at(kSmall, 1000, kReplacement));
+    EXPECT_EQ(read_file(folder("CONSOLE") + "/QBASIC.BAK"), kSmall);
     expect_errorlevel_0("CONSOLE");
 }
 
@@ -287,15 +269,15 @@ TEST_F(BrennickCom, PatternNotFoundPutsTheOriginalBack) {
     EXPECT_EQ(output("NOTFOUND"), dos_lines(then_hit_any_key(banner_then(
                                       {"Making a working copy of QBASIC.EXE...",
                                        "Could not locate '*.TXT' so no changes were made to QBASIC.EXE..."}))));
-    EXPECT_EQ(read_host_file(folder("NOTFOUND") + "/QBASIC.EXE"), kNoPattern);
-    EXPECT_FALSE(host_exists(folder("NOTFOUND") + "/QBASIC.BAK"));
+    EXPECT_EQ(read_file(folder("NOTFOUND") + "/QBASIC.EXE"), kNoPattern);
+    EXPECT_FALSE(path_exists(folder("NOTFOUND") + "/QBASIC.BAK"));
     expect_errorlevel_0("NOTFOUND");
 }
 
 TEST_F(BrennickCom, DirectoryNamedLikeTheBackupStopsTheRename) {
     EXPECT_EQ(output("DIRBAK"),
               dos_lines(banner_then({"", "File already exists in module BRENNICK at address 0007:0001"})));
-    EXPECT_EQ(read_host_file(folder("DIRBAK") + "/QBASIC.EXE"), kSmall);
+    EXPECT_EQ(read_file(folder("DIRBAK") + "/QBASIC.EXE"), kSmall);
     struct stat st;
     ASSERT_EQ(stat((folder("DIRBAK") + "/QBASIC.BAK").c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
@@ -304,14 +286,14 @@ TEST_F(BrennickCom, DirectoryNamedLikeTheBackupStopsTheRename) {
 
 TEST_F(BrennickCom, DosOlderThan210IsRefused) {
     EXPECT_EQ(output("DOS200"), dos_lines({"Requires DOS 2.10 or later"}));
-    EXPECT_EQ(read_host_file(folder("DOS200") + "/QBASIC.EXE"), kSmall);
-    EXPECT_EQ(read_host_file(folder("DOS200") + "/QBASIC.BAK"), kOldBackup);
+    EXPECT_EQ(read_file(folder("DOS200") + "/QBASIC.EXE"), kSmall);
+    EXPECT_EQ(read_file(folder("DOS200") + "/QBASIC.BAK"), kOldBackup);
     expect_errorlevel_0("DOS200");
 }
 
 TEST_F(BrennickCom, Dos210IsEnough) {
     EXPECT_EQ(output("DOS210"), dos_lines(kPatchedLines));
-    EXPECT_EQ(read_host_file(folder("DOS210") + "/QBASIC.EXE"), with_text_at(kSmall, 1000, kReplacement));
+    EXPECT_EQ(read_file(folder("DOS210") + "/QBASIC.EXE"), with_text_at(kSmall, 1000, kReplacement));
     expect_errorlevel_0("DOS210");
 }
 

@@ -47,19 +47,6 @@ const std::vector<Ending> kEndingsBreakOff = {
     {"FOUNDOFF", true, kWithPattern, false, "\rx", "", "Patch complete..." + kHitAnyKey},
 };
 
-void write_host_file(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-    ASSERT_TRUE(out) << path;
-}
-
-std::string read_host_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 bool ends_with(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -71,8 +58,8 @@ protected:
         const std::string c = c_drive();
         mkdir(c.c_str(), 0755);
         for (const char* sub : {"KEYS", "OUT", "RC", "P", "S"}) mkdir((c + "/" + sub).c_str(), 0755);
-        write_host_file(c + "/BRENNICK.COM", read_host_file(BRENNICK_COM));
-        write_host_file(c + "/PROBE.COM", read_host_file(PROBE_COM));
+        write_file(c + "/BRENNICK.COM", read_file(BRENNICK_COM));
+        write_file(c + "/PROBE.COM", read_file(PROBE_COM));
 
         std::string batch;
         int label = 0;
@@ -81,9 +68,9 @@ protected:
             for (const Ending& e : endings) {
                 const std::string dir = c + "/S/" + e.name;
                 mkdir(dir.c_str(), 0755);
-                if (e.program_file) write_host_file(dir + "/QBASIC.EXE", e.contents);
+                if (e.program_file) write_file(dir + "/QBASIC.EXE", e.contents);
                 if (e.directory_bak) mkdir((dir + "/QBASIC.BAK").c_str(), 0755);
-                write_host_file(c + "/KEYS/" + e.name, e.keys);
+                write_file(c + "/KEYS/" + e.name, e.keys);
                 batch += dos_lines({"CD \\S\\" + e.name});
                 if (!e.dos_version.empty()) batch += dos_lines({"VER SET " + e.dos_version});
                 batch += batch_run("C:\\BRENNICK.COM", "C:\\KEYS\\" + e.name, "C:\\OUT\\" + e.name, "C:\\RC\\" + e.name,
@@ -104,16 +91,16 @@ protected:
     }
 
     static std::string c_drive() { return root_->file("c"); }
-    static std::string probe(const std::string& name) { return read_host_file(c_drive() + "/P/" + name); }
+    static std::string probe(const std::string& name) { return read_file(c_drive() + "/P/" + name); }
 
     // Each run took its path, and the probe after it saw what the first probe saw.
     static void expect_all_put_back(const std::vector<Ending>& endings, const std::string& first) {
         const std::string before = probe(first);
         for (const Ending& e : endings) {
             SCOPED_TRACE(e.name);
-            const std::string output = read_host_file(c_drive() + "/OUT/" + e.name);
+            const std::string output = read_file(c_drive() + "/OUT/" + e.name);
             EXPECT_TRUE(ends_with(output, e.output_tail)) << output;
-            EXPECT_EQ(read_host_file(c_drive() + "/RC/" + e.name), "0\r\n");
+            EXPECT_EQ(read_file(c_drive() + "/RC/" + e.name), "0\r\n");
             EXPECT_EQ(probe(e.name), before);
         }
     }

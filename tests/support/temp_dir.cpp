@@ -43,23 +43,35 @@ TempDir::~TempDir() {
     nftw(path_.c_str(), remove_entry, 16, FTW_PHYS | FTW_DEPTH);
 }
 
-void TempDir::write(const std::string& name, const std::string& bytes) const {
-    std::ofstream out(file(name), std::ios::binary | std::ios::trunc);
+void write_file(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write " + file(name));
+    if (!out) throw std::runtime_error("cannot write " + path);
 }
 
-std::string TempDir::read(const std::string& name) const {
-    std::ifstream in(file(name), std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + file(name));
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
     std::ostringstream all;
     all << in.rdbuf();
     return all.str();
 }
 
-bool TempDir::exists(const std::string& name) const {
+bool path_exists(const std::string& path) {
     struct stat st;
-    return lstat(file(name).c_str(), &st) == 0;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+void TempDir::write(const std::string& name, const std::string& bytes) const {
+    write_file(file(name), bytes);
+}
+
+std::string TempDir::read(const std::string& name) const {
+    return read_file(file(name));
+}
+
+bool TempDir::exists(const std::string& name) const {
+    return path_exists(file(name));
 }
 
 std::vector<std::string> TempDir::names() const {
