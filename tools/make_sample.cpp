@@ -1,5 +1,5 @@
 // Writes a stand-in for QBASIC.EXE: an MZ header, filler that holds no "*.TXT"
-// of its own, and the default file specification where it is asked for.
+// of its own, and the default filespec "*.TXT" where it is asked for.
 // Never a copy of the real program: every byte is made here.
 //
 //   make_sample OUT [--size BYTES] [--at POSITION[:TEXT]]... [--none]
@@ -41,10 +41,10 @@ int main(int argc, char** argv) {
         } else if (arg == "--none") {
             none = true;
         } else if (arg == "--at" && i + 1 < argc) {
-            std::string spec = argv[++i];
-            size_t colon = spec.find(':');
-            Placement p{std::strtol(spec.substr(0, colon).c_str(), nullptr, 10),
-                        colon == std::string::npos ? "*.TXT" : spec.substr(colon + 1)};
+            std::string placement = argv[++i];
+            size_t colon = placement.find(':');
+            Placement p{std::strtol(placement.substr(0, colon).c_str(), nullptr, 10),
+                        colon == std::string::npos ? "*.TXT" : placement.substr(colon + 1)};
             placements.push_back(p);
         } else {
             usage();
