@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,27 @@ TEST_F(Keyboard, EnterPatchesAndTheTerminalIsAsItWas) {
     EXPECT_TRUE(same_settings(before, session.settings()));
     EXPECT_EQ(patched(original, kPatternAt), dir.read("QBASIC.EXE"));
     EXPECT_EQ(original, dir.read("QBASIC.BAK"));
+}
+
+// On a terminal the report of an untrapped error asks for a key before the
+// program ends, and the terminal is put back afterwards.
+TEST_F(Keyboard, UntrappedErrorWaitsForAKeyOnTheTerminal) {
+    ASSERT_EQ(0, mkdir(dir.file("QBASIC.BAK").c_str(), 0755));
+    PtySession session(BRENNICK_BINARY, dir.path());
+    struct termios before = session.initial_settings();
+    ASSERT_TRUE(session.wait_for(kPrompt)) << session.output();
+    session.type("\r");
+    const std::string report =
+        "\r\nFile already exists in module BRENNICK at address 0007:0001\r\n\r\nHit any key to return to system";
+    ASSERT_TRUE(session.wait_for(report)) << session.output();
+    // The report pauses and then empties the keyboard buffer, so a key typed
+    // at once may be dropped: type until one is taken, however slow the machine.
+    for (int tries = 0; tries < 300 && !session.ended_within(200); ++tries) session.type(" ");
+    EXPECT_EQ(0, session.finish());
+    EXPECT_EQ(session.output().size() - report.size() - 2, session.output().rfind(report))
+        << "the report and one line end close the output";
+    EXPECT_TRUE(same_settings(before, session.settings()));
+    EXPECT_EQ(original, dir.read("QBASIC.EXE"));
 }
 
 TEST_F(Keyboard, ScreenIsClearedWithTheTerminalsOwnCapability) {

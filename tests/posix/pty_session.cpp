@@ -82,6 +82,14 @@ void PtySession::type(const std::string& keys) {
     }
 }
 
+bool PtySession::ended_within(int timeout_ms) {
+    for (int waited = 0; !ended_ && waited < timeout_ms; waited += kStep) {
+        read_some(kStep);
+        if (waitpid(pid_, &status_, WNOHANG) == pid_) ended_ = true;
+    }
+    return ended_;
+}
+
 int PtySession::finish() {
     for (int waited = 0; !ended_ && waited < kHangGuardMs; waited += kStep) {
         read_some(kStep);

@@ -21,6 +21,8 @@ public:
     void type(const std::string& keys);
     // Waits for the end; the exit code, or 128 + the signal that ended it.
     int finish();
+    // True when the program has ended, waiting at most timeout_ms for it.
+    bool ended_within(int timeout_ms);
     void signal(int sig);
 
     const std::string& output() const { return output_; }
