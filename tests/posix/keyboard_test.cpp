@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,20 @@ namespace {
 const size_t kSize = 20000;
 const size_t kPatternAt = 9000;
 const char kPrompt[] = "Hit the ENTER key to patch QBASIC.EXE, or any other key to abort...\r\n\r\n\r\n";
+
+bool in_raw_mode(const struct termios& t) {
+    return (t.c_lflag & (ECHO | ICANON | ISIG)) == 0;
+}
+
+// A continued program re-enters raw mode a moment after it runs again; the
+// limit is only a guard against a hang, far beyond any slow machine.
+bool wait_for_raw_mode(const PtySession& session) {
+    for (int tries = 0; tries < 1200; ++tries) {
+        if (in_raw_mode(session.settings())) return true;
+        usleep(50 * 1000);
+    }
+    return false;
+}
 
 class Keyboard : public ::testing::Test {
 protected:
@@ -129,6 +144,30 @@ TEST_F(Keyboard, SignalAtThePromptRestoresTheTerminal) {
         EXPECT_TRUE(same_settings(before, session.settings()));
         EXPECT_EQ(std::vector<std::string>{"QBASIC.EXE"}, scenario.names());
     }
+}
+
+// Stopped at the prompt, the program leaves the terminal as it found it;
+// continued, it is in raw mode again and still takes its answer. Twice, so
+// that a stop after a stop is handled as well.
+TEST_F(Keyboard, StopAtThePromptHandsTheTerminalBackUntilContinued) {
+    PtySession session(BRENNICK_BINARY, dir.path(), PtySession::Start::kForegroundJob);
+    struct termios before = session.initial_settings();
+    ASSERT_TRUE(session.wait_for(kPrompt)) << session.output();
+    size_t prompt_end = session.output().find(kPrompt) + sizeof kPrompt - 1;
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("stop " + std::to_string(round));
+        session.signal(SIGTSTP);
+        ASSERT_EQ(SIGTSTP, session.wait_stopped()) << session.output();
+        EXPECT_TRUE(same_settings(before, session.settings()));
+        session.signal(SIGCONT);
+        ASSERT_TRUE(wait_for_raw_mode(session));
+    }
+    session.type("x");
+    EXPECT_EQ(0, session.finish());
+    EXPECT_EQ("Patch ABORTED...\r\n", session.output().substr(prompt_end));
+    EXPECT_TRUE(same_settings(before, session.settings()));
+    EXPECT_EQ(std::vector<std::string>{"QBASIC.EXE"}, dir.names());
+    EXPECT_EQ(original, dir.read("QBASIC.EXE"));
 }
 
 TEST_F(Keyboard, RedirectedOutputHoldsNoTerminalCodes) {

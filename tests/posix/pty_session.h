@@ -1,6 +1,12 @@
 // The real program on a real pseudo-terminal, in a folder of the test's.
 // The test keeps the terminal's own side open, so its settings can be read
 // after the program has gone.
+//
+// By default the program leads the terminal's session itself. Its process
+// group is then orphaned, and Linux discards stop signals (SIGTSTP, SIGTTIN,
+// SIGTTOU) sent to it. As a job started from a shell, the program gets its own
+// foreground process group under a leader that stays in the session, so stops
+// take effect; the leader relays the program's wait statuses to the test.
 #pragma once
 
 #include <sys/types.h>
@@ -10,7 +16,9 @@
 
 class PtySession {
 public:
-    PtySession(const std::string& program, const std::string& dir);
+    enum class Start { kSessionLeader, kForegroundJob };
+
+    PtySession(const std::string& program, const std::string& dir, Start start = Start::kSessionLeader);
     ~PtySession();
     PtySession(const PtySession&) = delete;
     PtySession& operator=(const PtySession&) = delete;
@@ -24,6 +32,9 @@ public:
     // True when the program has ended, waiting at most timeout_ms for it.
     bool ended_within(int timeout_ms);
     void signal(int sig);
+    // Waits until the program is stopped: the signal that stopped it, or 0
+    // when it ended instead. Only a foreground job can be stopped.
+    int wait_stopped();
 
     const std::string& output() const { return output_; }
     struct termios settings() const;                                     // as the terminal stands now
@@ -31,11 +42,17 @@ public:
 
 private:
     bool read_some(int timeout_ms);
+    // Takes in what has become of the program, without waiting; true once it has ended.
+    bool check_ended();
+    void start_job(const std::string& program, const std::string& dir);
 
     int master_ = -1;
     int slave_ = -1;
-    pid_t pid_ = -1;
+    pid_t pid_ = -1;     // the program
+    pid_t leader_ = -1;  // the session's leader, when the program runs as a job under it
+    int statuses_ = -1;  // the leader's relay of the program's wait statuses
     bool ended_ = false;
+    int stop_signal_ = 0;
     int status_ = 0;
     std::string output_;
     struct termios initial_;
