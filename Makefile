@@ -24,11 +24,12 @@ demo: build
 	@cmp -l $(BUILD)/demo/QBASIC.BAK $(BUILD)/demo/QBASIC.EXE || true
 
 # Every test, then every test again under ASan and UBSan, then a short
-# bounded pass of each fuzz target, and the layout of the sources (those
-# live in mk/quality.mk).
+# bounded pass of each fuzz target, the layout of the sources and the lint
+# (those live in mk/quality.mk).
 check: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory format-check
+	$(MAKE) --no-print-directory lint
 	$(MAKE) --no-print-directory check-sanitize
 	$(MAKE) --no-print-directory check-fuzz
 

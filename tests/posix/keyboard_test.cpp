@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -32,7 +33,8 @@ bool in_raw_mode(const struct termios& t) {
 bool wait_for_raw_mode(const PtySession& session) {
     for (int tries = 0; tries < 1200; ++tries) {
         if (in_raw_mode(session.settings())) return true;
-        usleep(50 * 1000);
+        struct timespec step = {0, 50 * 1000 * 1000};
+        nanosleep(&step, nullptr);
     }
     return false;
 }
