@@ -25,6 +25,8 @@ need strace have strace
 need time test -x /usr/bin/time
 need clang have clang++
 need clang-format have clang-format
+need clang-tidy have run-clang-tidy
+need cppcheck have cppcheck
 need libclang-rt-14-dev sh -c 'ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a'
 need man-db have man
 need groff-base have groff
