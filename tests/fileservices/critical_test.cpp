@@ -234,34 +234,10 @@ TEST_F(Critical, RoutinesAskNothingOfDosForWhatTheyRefuse) {
         std::function<void()> run;
         int16_t number;
     } rows[] = {
-        {"CLOSEFILE 0",
+        // The standard handles, 0 to 4, are refused without asking DOS.
+        {"CLOSEFILE 0 to 4",
          [] {
-             FileHandle h = 0;
-             CLOSEFILE(h);
-         },
-         52},
-        {"CLOSEFILE 1",
-         [] {
-             FileHandle h = 1;
-             CLOSEFILE(h);
-         },
-         52},
-        {"CLOSEFILE 2",
-         [] {
-             FileHandle h = 2;
-             CLOSEFILE(h);
-         },
-         52},
-        {"CLOSEFILE 3",
-         [] {
-             FileHandle h = 3;
-             CLOSEFILE(h);
-         },
-         52},
-        {"CLOSEFILE 4",
-         [] {
-             FileHandle h = 4;
-             CLOSEFILE(h);
+             for (FileHandle h = 0; h <= 4; ++h) CLOSEFILE(h);
          },
          52},
         {"SEEKFILE 0",
