@@ -11,27 +11,12 @@
 
 #include "tests/dos/dosbox.h"
 #include "tests/support/run_program.h"
+#include "tests/support/sample.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 const char kEnter = '\r';
-
-// File contents that hold no "*.TXT" except where put: letters and digits only.
-std::string filler(size_t size) {
-    static const char kChars[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-    std::string bytes(size, ' ');
-    for (size_t i = 0; i < size; ++i) bytes[i] = kChars[(i * 7 + i / 61) % (sizeof kChars - 1)];
-    if (size >= 2) bytes.replace(0, 2, "MZ");
-    return bytes;
-}
-
-std::string with_text_at(std::string bytes, size_t offset, const std::string& text) {
-    bytes.replace(offset, text.size(), text);
-    return bytes;
-}
-
-const std::string kReplacement("*.* \0", 5);
 
 const std::vector<std::string> kBanner = {
     "                      Brennick",
@@ -75,10 +60,10 @@ struct Scenario {
     std::string dos_version;  // "" for DOSBox's default 5.00, else "MAJOR MINOR"
 };
 
-const std::string kSample = with_text_at(filler(254799), 127400, "*.TXT");
-const std::string kSmall = with_text_at(filler(3000), 1000, "*.TXT");
-const std::string kNoPattern = filler(10000);
-const std::string kAcrossBlock = with_text_at(filler(5000), 4093, "*.txt");
+const std::string kSample = sample_program(254799, {{127401, "*.TXT"}});
+const std::string kSmall = sample_program(3000, {{1001, "*.TXT"}});
+const std::string kNoPattern = sample_program(10000);
+const std::string kAcrossBlock = sample_program(5000, {{4094, "*.txt"}});
 const std::string kOldBackup = "an old backup\r\n";
 
 const std::vector<Scenario> kScenarios = {
@@ -248,19 +233,19 @@ const std::vector<std::string> kPatchedLines =
 TEST_F(BrennickCom, EnterPatchesTheFullSizedFileAndReplacesAStaleBackup) {
     EXPECT_EQ(output("FOUND"), dos_lines(kPatchedLines));
     EXPECT_EQ(read_file(folder("FOUND") + "/QBASIC.BAK"), kSample);
-    EXPECT_EQ(read_file(folder("FOUND") + "/QBASIC.EXE"), with_text_at(kSample, 127400, kReplacement));
+    EXPECT_EQ(read_file(folder("FOUND") + "/QBASIC.EXE"), patched_at(kSample, 127401));
     expect_errorlevel_0("FOUND");
 }
 
 TEST_F(BrennickCom, SmallLettersAcrossTheFirstBlockBoundaryArePatched) {
     EXPECT_EQ(output("ACROSS"), dos_lines(kPatchedLines));
     EXPECT_EQ(read_file(folder("ACROSS") + "/QBASIC.BAK"), kAcrossBlock);
-    EXPECT_EQ(read_file(folder("ACROSS") + "/QBASIC.EXE"), with_text_at(kAcrossBlock, 4093, kReplacement));
+    EXPECT_EQ(read_file(folder("ACROSS") + "/QBASIC.EXE"), patched_at(kAcrossBlock, 4094));
     expect_errorlevel_0("ACROSS");
 }
 
 TEST_F(BrennickCom, OutputOnTheScreenPatchesAlike) {
-    EXPECT_EQ(read_file(folder("CONSOLE") + "/QBASIC.EXE"), with_text_at(kSmall, 1000, kReplacement));
+    EXPECT_EQ(read_file(folder("CONSOLE") + "/QBASIC.EXE"), patched_at(kSmall, 1001));
     EXPECT_EQ(read_file(folder("CONSOLE") + "/QBASIC.BAK"), kSmall);
     expect_errorlevel_0("CONSOLE");
 }
@@ -293,7 +278,7 @@ TEST_F(BrennickCom, DosOlderThan210IsRefused) {
 
 TEST_F(BrennickCom, Dos210IsEnough) {
     EXPECT_EQ(output("DOS210"), dos_lines(kPatchedLines));
-    EXPECT_EQ(read_file(folder("DOS210") + "/QBASIC.EXE"), with_text_at(kSmall, 1000, kReplacement));
+    EXPECT_EQ(read_file(folder("DOS210") + "/QBASIC.EXE"), patched_at(kSmall, 1001));
     expect_errorlevel_0("DOS210");
 }
 
@@ -321,7 +306,7 @@ TEST_F(BrennickCom, StaleBackupWithAttributesStopsBeforeAnythingIsRenamed) {
 TEST_F(BrennickCom, PlainStaleBackupOnAFatDiskIsReplaced) {
     EXPECT_EQ(output("PLAIN"), dos_lines(kPatchedLines));
     EXPECT_EQ(floppy_file("PLAIN", "QBASIC.BAK"), kSmall);
-    EXPECT_EQ(floppy_file("PLAIN", "QBASIC.EXE"), with_text_at(kSmall, 1000, kReplacement));
+    EXPECT_EQ(floppy_file("PLAIN", "QBASIC.EXE"), patched_at(kSmall, 1001));
     expect_errorlevel_0("PLAIN");
 }
 

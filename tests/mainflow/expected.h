@@ -1,9 +1,7 @@
-// What the program prints, exactly, and stand-in program files.
+// What the program prints, exactly.
 #pragma once
 
 #include <string>
-#include <utility>
-#include <vector>
 
 inline const std::string kBanner =
     "                      Brennick\n"
@@ -31,18 +29,3 @@ inline const std::string kCopyFailed =
     "Could not make a working copy of QBASIC.EXE so no changes were made to QBASIC.EXE...\n";
 
 inline const std::string kPatchFailed = "Could not write the patch so no changes were made to QBASIC.EXE...\n";
-
-inline const std::string kPatched = std::string("*.* \0", 5);
-
-// A stand-in program file: an MZ header, filler, and the text where asked.
-inline std::string sample(size_t size, const std::vector<std::pair<size_t, std::string>>& texts) {
-    std::string bytes(size, '\0');
-    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>("MZ\x90\x01qb-filler:"[i % 14]);
-    for (const auto& [position, text] : texts) bytes.replace(position - 1, text.size(), text);
-    return bytes;
-}
-
-inline std::string patched_at(std::string bytes, size_t position) {
-    bytes.replace(position - 1, 5, kPatched);
-    return bytes;
-}

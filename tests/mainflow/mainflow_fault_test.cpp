@@ -9,6 +9,7 @@
 
 #include "tests/mainflow/expected.h"
 #include "tests/support/run_program.h"
+#include "tests/support/sample.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -19,7 +20,7 @@ const std::string kProgram = BRENNICK_FAULTY;
 // in a fixed order. Opens: 1 the copy's source, 2 the scan, 3 the patch.
 // Writes: 1 and 2 the copy, 3 the patch. Closes: 1 the copy's destination,
 // 2 its source, 3 the scan, 4 the patch. Seeks: 1 to 4 the scan, 5 the patch.
-const std::string kOriginal = sample(3000, {{2100, "*.TXT"}});
+const std::string kOriginal = sample_program(3000, {{2100, "*.TXT"}});
 
 struct Case {
     const char* fault;

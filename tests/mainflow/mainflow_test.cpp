@@ -10,6 +10,7 @@
 
 #include "tests/mainflow/expected.h"
 #include "tests/support/run_program.h"
+#include "tests/support/sample.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -36,7 +37,7 @@ TEST(MainFlow, AnyKeyButEnterAborts) {
         {"a letter", "y\r"}, {"Esc", "\x1b"}, {"Ctrl+C", "\x03"}, {"a NUL byte", std::string("\0", 1)},
         {"a blank", " "},
     };
-    const std::string original = sample(6000, {{3000, "*.TXT"}});
+    const std::string original = sample_program(6000, {{3000, "*.TXT"}});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
@@ -53,7 +54,7 @@ TEST(MainFlow, AnyKeyButEnterAborts) {
 
 TEST(MainFlow, EndOfInputAtThePromptChangesNothing) {
     TempDir dir;
-    const std::string original = sample(5000, {{10, "*.TXT"}});
+    const std::string original = sample_program(5000, {{10, "*.TXT"}});
     dir.write("QBASIC.EXE", original);
     RunResult r = run_program(kProgram, dir.path(), "");
     EXPECT_EQ(r.exit_code, 0);
@@ -69,13 +70,13 @@ TEST(MainFlow, EnterPatchesTheFirstOccurrence) {
         std::string original;
         size_t patched_position;
     } cases[] = {
-        {"CR, the sample's middle", "\rx", sample(254799, {{127400, "*.TXT"}}), 127400},
-        {"LF is Enter too", "\nx", sample(9000, {{4500, "*.TXT"}}), 4500},
-        {"at the very first byte", "\r\n", sample(100, {{1, "*.TXT"}}), 1},
-        {"only the first of several", "\r\n", sample(20000, {{5000, "*.txt"}, {9000, "*.TXT"}, {15000, "*.TXT"}}),
-         5000},
-        {"across the first block's end, small letters", "\r\n", sample(8000, {{4094, "*.tXt"}}), 4094},
-        {"the last five bytes", "\r\n", sample(4321, {{4317, "*.TXT"}}), 4317},
+        {"CR, the sample's middle", "\rx", sample_program(254799, {{127400, "*.TXT"}}), 127400},
+        {"LF is Enter too", "\nx", sample_program(9000, {{4500, "*.TXT"}}), 4500},
+        {"at the very first byte", "\r\n", sample_program(100, {{1, "*.TXT"}}), 1},
+        {"only the first of several", "\r\n",
+         sample_program(20000, {{5000, "*.txt"}, {9000, "*.TXT"}, {15000, "*.TXT"}}), 5000},
+        {"across the first block's end, small letters", "\r\n", sample_program(8000, {{4094, "*.tXt"}}), 4094},
+        {"the last five bytes", "\r\n", sample_program(4321, {{4317, "*.TXT"}}), 4317},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -93,7 +94,7 @@ TEST(MainFlow, EnterPatchesTheFirstOccurrence) {
 
 TEST(MainFlow, PatternAbsentRestoresTheOriginal) {
     TempDir dir;
-    const std::string original = sample(10000, {{400, "*.TX"}, {800, "*?TXT"}});
+    const std::string original = sample_program(10000, {{400, "*.TX"}, {800, "*?TXT"}});
     dir.write("QBASIC.EXE", original);
     dir.write("QBASIC.BAK", "stale backup");
     RunResult r = run_program(kProgram, dir.path(), "\r\n");
@@ -105,7 +106,7 @@ TEST(MainFlow, PatternAbsentRestoresTheOriginal) {
 
 TEST(MainFlow, StaleBackupIsReplacedAfterEnter) {
     TempDir dir;
-    const std::string original = sample(3000, {{2000, "*.TXT"}});
+    const std::string original = sample_program(3000, {{2000, "*.TXT"}});
     dir.write("QBASIC.EXE", original);
     dir.write("QBASIC.BAK", "stale backup");
     RunResult r = run_program(kProgram, dir.path(), "\r\r");
@@ -117,7 +118,7 @@ TEST(MainFlow, StaleBackupIsReplacedAfterEnter) {
 
 TEST(MainFlow, EndOfInputAtTheFinalWaitStillEndsWell) {
     TempDir dir;
-    const std::string original = sample(3000, {{2000, "*.TXT"}});
+    const std::string original = sample_program(3000, {{2000, "*.TXT"}});
     dir.write("QBASIC.EXE", original);
     RunResult r = run_program(kProgram, dir.path(), "\r");
     EXPECT_EQ(r.exit_code, 0);
@@ -128,7 +129,7 @@ TEST(MainFlow, EndOfInputAtTheFinalWaitStillEndsWell) {
 // The deletes and renames that fail end the program with the report of an
 // untrapped error; exit code 0 all the same.
 TEST(MainFlow, UntrappedErrors) {
-    const std::string original = sample(3000, {{2000, "*.TXT"}});
+    const std::string original = sample_program(3000, {{2000, "*.TXT"}});
     {
         SCOPED_TRACE("a directory named QBASIC.BAK");
         TempDir dir;
@@ -166,7 +167,7 @@ TEST(MainFlow, FullDiskRestoresTheOriginal) {
         std::string path;
         ~Unmount() { umount(path.c_str()); }
     } unmount{dir.path()};
-    const std::string original = sample(60 * 1024, {{50000, "*.TXT"}});
+    const std::string original = sample_program(60 * 1024, {{50000, "*.TXT"}});
     dir.write("QBASIC.EXE", original);
     RunResult r = run_program(kProgram, dir.path(), "\r\r");
     EXPECT_EQ(r.exit_code, 0);

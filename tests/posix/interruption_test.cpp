@@ -15,7 +15,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/interrupts.h"
-#include "tests/posix/sample.h"
+#include "tests/support/sample.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -60,7 +60,7 @@ std::chrono::microseconds run_length(const std::string& original) {
     auto start = std::chrono::steady_clock::now();
     wait_status(start_with_enter(dir.path()));
     auto length = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
-    EXPECT_EQ(patched(original, kPatternAt), dir.read("QBASIC.EXE"));
+    EXPECT_EQ(patched_at(original, kPatternAt), dir.read("QBASIC.EXE"));
     return length;
 }
 
@@ -69,22 +69,29 @@ std::chrono::microseconds delay_for(int run, std::chrono::microseconds length) {
     return length * run * 11 / (10 * (kRuns - 1));
 }
 
+// A run on a fresh copy of original in dir, sent sig at the run's moment;
+// the status it ended with.
+int interrupted_run(const TempDir& dir, const std::string& original, int run, std::chrono::microseconds length,
+                    int sig) {
+    dir.write("QBASIC.EXE", original);
+    pid_t pid = start_with_enter(dir.path());
+    std::this_thread::sleep_for(delay_for(run, length));
+    kill(pid, sig);
+    return wait_status(pid);
+}
+
 class Interruption : public ::testing::Test {
 protected:
-    std::string original = sample_program(kLargeSize, kPatternAt);
+    std::string original = sample_program(kLargeSize, {{kPatternAt, "*.TXT"}});
 };
 
 TEST_F(Interruption, TermLeavesOneOfTheTwoWholeStates) {
     std::chrono::microseconds length = run_length(original);
-    const std::string patched_copy = patched(original, kPatternAt);
+    const std::string patched_copy = patched_at(original, kPatternAt);
     for (int run = 0; run < kRuns; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
         TempDir dir;
-        dir.write("QBASIC.EXE", original);
-        pid_t pid = start_with_enter(dir.path());
-        std::this_thread::sleep_for(delay_for(run, length));
-        kill(pid, SIGTERM);
-        int status = wait_status(pid);
+        int status = interrupted_run(dir, original, run, length, SIGTERM);
         EXPECT_TRUE(WIFEXITED(status) ? WEXITSTATUS(status) == 0 : WTERMSIG(status) == SIGTERM);
         std::vector<std::string> names = dir.names();
         if (names == std::vector<std::string>{"QBASIC.EXE"}) {
@@ -102,11 +109,7 @@ TEST_F(Interruption, KillNeverLosesTheOriginal) {
     for (int run = 0; run < kRuns; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
         TempDir dir;
-        dir.write("QBASIC.EXE", original);
-        pid_t pid = start_with_enter(dir.path());
-        std::this_thread::sleep_for(delay_for(run, length));
-        kill(pid, SIGKILL);
-        wait_status(pid);
+        interrupted_run(dir, original, run, length, SIGKILL);
         bool kept = false;
         for (const char* name : {"QBASIC.EXE", "QBASIC.BAK"}) {
             if (dir.exists(name) && dir.read(name) == original) kept = true;

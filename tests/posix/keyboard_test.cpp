@@ -14,8 +14,8 @@
 
 #include "platform/posix/terminal.h"
 #include "tests/posix/pty_session.h"
-#include "tests/posix/sample.h"
 #include "tests/support/run_program.h"
+#include "tests/support/sample.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -42,7 +42,7 @@ bool wait_for_raw_mode(const PtySession& session) {
 class Keyboard : public ::testing::Test {
 protected:
     TempDir dir;
-    std::string original = sample_program(kSize, kPatternAt);
+    std::string original = sample_program(kSize, {{kPatternAt, "*.TXT"}});
     void SetUp() override { dir.write("QBASIC.EXE", original); }
 };
 
@@ -60,7 +60,7 @@ TEST_F(Keyboard, EnterPatchesAndTheTerminalIsAsItWas) {
     EXPECT_EQ(0, session.finish());
     EXPECT_NE(std::string::npos, session.output().find("Patch complete...\r\n"));
     EXPECT_TRUE(same_settings(before, session.settings()));
-    EXPECT_EQ(patched(original, kPatternAt), dir.read("QBASIC.EXE"));
+    EXPECT_EQ(patched_at(original, kPatternAt), dir.read("QBASIC.EXE"));
     EXPECT_EQ(original, dir.read("QBASIC.BAK"));
 }
 
@@ -130,7 +130,7 @@ TEST_F(Keyboard, UnknownSequencesAreDropped) {
     ASSERT_TRUE(session.wait_for("Hit any key...")) << session.output();
     session.type("\x1b[A");  // the final wait takes a cursor key as well
     EXPECT_EQ(0, session.finish());
-    EXPECT_EQ(patched(original, kPatternAt), dir.read("QBASIC.EXE"));
+    EXPECT_EQ(patched_at(original, kPatternAt), dir.read("QBASIC.EXE"));
 }
 
 TEST_F(Keyboard, SignalAtThePromptRestoresTheTerminal) {
@@ -178,7 +178,7 @@ TEST_F(Keyboard, RedirectedOutputHoldsNoTerminalCodes) {
     EXPECT_EQ(std::string::npos, result.out.find('\x1b'));
     EXPECT_EQ(std::string::npos, result.out.find('\r'));
     EXPECT_EQ(0u, result.out.find("                      Brennick\n"));
-    EXPECT_EQ(patched(original, kPatternAt), dir.read("QBASIC.EXE"));
+    EXPECT_EQ(patched_at(original, kPatternAt), dir.read("QBASIC.EXE"));
 }
 
 }  // namespace

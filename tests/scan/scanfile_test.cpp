@@ -6,6 +6,7 @@
 
 #include "fileservices/fileservices.h"
 #include "patch/scan.h"
+#include "tests/support/sample.h"
 #include "tests/support/string_view.h"
 #include "tests/support/temp_dir.h"
 
@@ -14,11 +15,6 @@ namespace {
 // Filler that holds none of the patterns used here.
 std::string filler(size_t size) {
     return std::string(size, 'x');
-}
-
-std::string with_at(std::string bytes, size_t position, const std::string& text) {
-    bytes.replace(position - 1, text.size(), text);
-    return bytes;
 }
 
 struct Case {
@@ -44,21 +40,21 @@ TEST(ScanFile, Cases) {
         {"start beyond the file size", "abcde", "a", 6, 0, 6},
         {"empty pattern gives the start", "abcde", "", 3, 3, 3},
         {"empty pattern, start below 1", "abcde", "", -1, 1, 1},
-        {"two hits: the first from 1", with_at(with_at(filler(20), 1, p), 8, p), p, 1, 1, 1},
-        {"two hits: the second from 2", with_at(with_at(filler(20), 1, p), 8, p), p, 2, 8, 2},
-        {"first byte of the file", with_at(filler(9000), 1, p), p, 1, 1, 1},
-        {"last five bytes of the first block", with_at(filler(9000), 4092, p), p, 1, 4092, 1},
-        {"across the first block's end, found in the second", with_at(filler(4098), 4094, p), p, 1, 4094, 1},
-        {"across the first block's end, small letters", with_at(filler(9000), 4093, "*.txt"), p, 1, 4093, 1},
+        {"two hits: the first from 1", with_text_at(with_text_at(filler(20), 1, p), 8, p), p, 1, 1, 1},
+        {"two hits: the second from 2", with_text_at(with_text_at(filler(20), 1, p), 8, p), p, 2, 8, 2},
+        {"first byte of the file", with_text_at(filler(9000), 1, p), p, 1, 1, 1},
+        {"last five bytes of the first block", with_text_at(filler(9000), 4092, p), p, 1, 4092, 1},
+        {"across the first block's end, found in the second", with_text_at(filler(4098), 4094, p), p, 1, 4094, 1},
+        {"across the first block's end, small letters", with_text_at(filler(9000), 4093, "*.txt"), p, 1, 4093, 1},
         {"the only block reaches the end, no hit", filler(4096), p, 1, 0, 1},
         {"short file, no hit", filler(100), p, 1, 0, 1},
-        {"last block a full 4096 bytes ending at the end", with_at(filler(4096 + 4091), 8183, p), p, 1, 8183, 1},
+        {"last block a full 4096 bytes ending at the end", with_text_at(filler(4096 + 4091), 8183, p), p, 1, 8183, 1},
         {"last block a full 4096 bytes, no hit", filler(4096 + 4091), p, 1, 0, 1},
-        {"start inside a later block", with_at(with_at(filler(20000), 100, p), 15000, p), p, 101, 15000, 101},
-        {"? in the pattern", with_at(filler(5000), 4500, "*.TXT"), "*.?XT", 1, 4500, 1},
-        {"? in the file where the dot is", with_at(filler(5000), 4500, "*?TXT"), p, 1, 0, 1},
-        {"far into a large file", with_at(filler(300000), 254000, p), p, 1, 254000, 1},
-        {"at the very end of a large file", with_at(filler(300000), 299996, p), p, 1, 299996, 1},
+        {"start inside a later block", with_text_at(with_text_at(filler(20000), 100, p), 15000, p), p, 101, 15000, 101},
+        {"? in the pattern", with_text_at(filler(5000), 4500, "*.TXT"), "*.?XT", 1, 4500, 1},
+        {"? in the file where the dot is", with_text_at(filler(5000), 4500, "*?TXT"), p, 1, 0, 1},
+        {"far into a large file", with_text_at(filler(300000), 254000, p), p, 1, 254000, 1},
+        {"at the very end of a large file", with_text_at(filler(300000), 299996, p), p, 1, 299996, 1},
     };
     TempDir dir;
     ScopedChdir in_dir(dir.path());
@@ -106,8 +102,8 @@ TEST(ScanFile, PatternAsLongAsABlockOrLonger) {
         std::string text = pattern;
         text[length / 2] = '!';
         std::string file = filler(4 * length);
-        file = with_at(file, length + 3, text);
-        file = with_at(file, 2 * length + 5, text);
+        file = with_text_at(file, length + 3, text);
+        file = with_text_at(file, 2 * length + 5, text);
         dir.write("LONG.BIN", file);
         std::string name = "LONG.BIN";
         Position start = 1;
