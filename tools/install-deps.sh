@@ -21,6 +21,7 @@ need libgtest-dev header gtest/gtest.h
 need libncurses-dev header term.h
 need dosbox have dosbox
 need mtools have mformat
+need qemu-system-x86 have qemu-system-i386
 need strace have strace
 need time test -x /usr/bin/time
 need clang have clang++
