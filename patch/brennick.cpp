@@ -1,10 +1,10 @@
 // The main flow: the whole dialogue with the user and the patch itself.
 //
-// QBASIC.EXE is kept as QBASIC.BAK, a working copy is written under the name
-// QBASIC.EXE, and the first "*.TXT" in the copy becomes "*.* " and a NUL. When
-// the copy cannot be made or patched, the copy is deleted and QBASIC.BAK gets
-// its old name back, so the folder holds either the patched copy and the
-// original backup, or the original alone.
+// The original is never taken away before its successor is whole: the patch
+// goes into a working copy, QBASIC.$$$, and only a complete, patched copy is
+// swapped in (QBASIC.EXE becomes QBASIC.BAK, the copy becomes QBASIC.EXE).
+// A run that does not patch changes nothing, and at every moment the original
+// is there as QBASIC.EXE or as QBASIC.BAK.
 #include "fileservices/fileservices.h"
 #include "patch/scan.h"
 #include "patch/untrapped.h"
@@ -14,18 +14,17 @@
 namespace {
 
 const uint16_t kCopyBufferSize = 2048;
+const uint16_t kLineMax = 96;
 const uint8_t kEnter = 13;
 
-// Prints a fixed line; the texts here are all shorter than the buffer.
-void say(const char* text) {
-    StringBuffer<96> storage;
+// Prints a fixed line; a text too long for the line buffer does not compile.
+template <uint16_t N>
+void say(const char (&text)[N]) {
+    static_assert(N - 1 <= kLineMax, "a line longer than the line buffer");
+    StringBuffer<kLineMax> storage;
     String& line = str_bind(storage);
-    str_assign(line, text);
+    str_assign_bytes(line, text, N - 1);
     plat_print_line(line);
-}
-
-void say_empty_lines(int count) {
-    for (int i = 0; i < count; ++i) say("");
 }
 
 void show_banner() {
@@ -43,14 +42,36 @@ void show_banner() {
     say("resides in.");
     say("");
     say("Hit the ENTER key to patch QBASIC.EXE, or any other key to abort...");
-    say_empty_lines(2);
+    say("");
+    say("");
+}
+
+// Binds a String to storage just as long as a fixed text (NULs included).
+template <uint16_t N, uint16_t M>
+String& fixed(StringBuffer<N>& storage, const char (&text)[M]) {
+    static_assert(M - 1 == N, "the storage holds the text exactly");
+    String& s = str_bind(storage);
+    str_assign_bytes(s, text, N);
+    return s;
+}
+
+// Copies QBASIC.EXE into the working copy; true when every byte went.
+bool make_working_copy(const String& program_name, const String& working_name) {
+    StringBuffer<kCopyBufferSize> copy_storage;
+    String& copy_buffer = str_bind(copy_storage);
+    int16_t copy_stage = 0;
+    str_blanks(copy_buffer, kCopyBufferSize);
+    COPYFILE(program_name, working_name, copy_buffer, copy_stage);
+    bool copied = FILEERROR() == 0;
+    str_release(copy_buffer);
+    return copied;
 }
 
 // Overwrites the five bytes at the found position. True when every step of
 // the write went through; the file is closed whenever it was opened.
-bool write_patch(const String& program_name, const String& replacement, const Position& found_position) {
+bool write_patch(const String& name, const String& replacement, Position found_position) {
     FileHandle handle = 0;
-    OPENFILE(program_name, handle);
+    OPENFILE(name, handle);
     if (FILEERROR() != 0) return false;
 
     bool written = false;
@@ -64,14 +85,15 @@ bool write_patch(const String& program_name, const String& replacement, const Po
     return written && FILEERROR() == 0;
 }
 
-// Puts the original back under its own name after the working copy failed.
-void restore_original(const String& program_name, const String& backup_name) {
-    if (FILEEXISTS(program_name) != 0) delete_or_stop(program_name, kPlaceDeleteWorkingCopy);
-    rename_or_stop(backup_name, program_name, kPlaceRenameBack);
+// The working copy goes when the run does not patch; it is ours, so a failure
+// to delete it is reported like any other.
+void discard_working_copy(const String& working_name) {
+    if (FILEEXISTS(working_name) != 0) delete_or_stop(working_name, kPlaceDeleteWorkingCopy);
 }
 
 [[noreturn]] void final_wait() {
-    say_empty_lines(2);
+    say("");
+    say("");
     say("Hit any key...");
     StringBuffer<2> final_key_storage;
     String& final_key = str_bind(final_key_storage);
@@ -83,25 +105,14 @@ void restore_original(const String& program_name, const String& backup_name) {
 
 void brennick_main() {
     StringBuffer<5> pattern_storage, replacement_storage;
-    StringBuffer<4> stem_storage;
-    StringBuffer<1> nul_storage;
-    StringBuffer<10> program_storage, backup_storage;
-    StringBuffer<2> key_storage, no_key_storage;
-    String& pattern = str_bind(pattern_storage);
-    String& replacement = str_bind(replacement_storage);
-    String& stem = str_bind(stem_storage);
-    String& nul = str_bind(nul_storage);
-    String& program_name = str_bind(program_storage);
-    String& backup_name = str_bind(backup_storage);
+    StringBuffer<10> program_storage, backup_storage, working_storage;
+    StringBuffer<2> key_storage;
+    const String& pattern = fixed(pattern_storage, "*.TXT");
+    const String& replacement = fixed(replacement_storage, "*.* \0");
+    const String& program_name = fixed(program_storage, "QBASIC.EXE");
+    const String& backup_name = fixed(backup_storage, "QBASIC.BAK");
+    const String& working_name = fixed(working_storage, "QBASIC.$$$");
     String& key = str_bind(key_storage);
-    const String& no_key = str_bind(no_key_storage);
-
-    str_assign(pattern, "*.TXT");
-    str_assign(stem, "*.* ");
-    str_from_code(nul, 0);
-    str_join(replacement, stem, nul);
-    str_assign(program_name, "QBASIC.EXE");
-    str_assign(backup_name, "QBASIC.BAK");
 
     if (FILEEXISTS(program_name) == 0) {
         say("File not found!  Make sure I'm in the same directory as Qbasic.exe!");
@@ -109,55 +120,43 @@ void brennick_main() {
     }
 
     show_banner();
-    while (str_equal(key, no_key)) plat_poll_key(key);
+    while (key.length == 0) plat_poll_key(key);
     if (str_first_code(key) != kEnter) {
         say("Patch ABORTED...");
         plat_end_program();
     }
 
-    // A backup left from an earlier run goes only now that the user has said
-    // yes: until then it may be the only copy of the original.
-    if (FILEEXISTS(backup_name) != 0) delete_or_stop(backup_name, kPlaceDeleteStaleBackup);
-
+    // One run at a time in a folder: a second one waits here for the first.
+    plat_lock_folder();
     plat_hold_interrupts();
-    rename_or_stop(program_name, backup_name, kPlaceRenameToBackup);
 
     say("Making a working copy of QBASIC.EXE...");
-    bool copied = false;
-    {
-        StringBuffer<kCopyBufferSize> copy_storage;
-        String& copy_buffer = str_bind(copy_storage);
-        int16_t copy_stage = 0;
-        str_blanks(copy_buffer, kCopyBufferSize);
-        COPYFILE(backup_name, program_name, copy_buffer, copy_stage);
-        copied = FILEERROR() == 0;
-        str_release(copy_buffer);
-    }
-
-    Position found_position = 0;
-    if (copied) {
+    Position found_position = -1;
+    if (make_working_copy(program_name, working_name)) {
         Position start_position = 1;
-        found_position = SCANFILE(program_name, pattern, start_position);
-        // A working copy that cannot be opened was not really made.
-        if (found_position < 0) copied = false;
+        found_position = SCANFILE(working_name, pattern, start_position);
     }
 
-    if (!copied) {
+    if (found_position < 0) {
+        discard_working_copy(working_name);
         say("Could not make a working copy of QBASIC.EXE so no changes were made to QBASIC.EXE...");
-        restore_original(program_name, backup_name);
-    } else if (found_position != 0) {
-        if (write_patch(program_name, replacement, found_position)) {
-            say("Patch complete...");
-        } else {
-            say("Could not write the patch so no changes were made to QBASIC.EXE...");
-            restore_original(program_name, backup_name);
-        }
-    } else {
+    } else if (found_position == 0) {
         say("Could not locate '*.TXT' so no changes were made to QBASIC.EXE...");
-        delete_or_stop(program_name, kPlaceDeleteWorkingCopy);
-        rename_or_stop(backup_name, program_name, kPlaceRenameBack);
+        discard_working_copy(working_name);
+    } else if (!write_patch(working_name, replacement, found_position)) {
+        discard_working_copy(working_name);
+        say("Could not write the patch so no changes were made to QBASIC.EXE...");
+    } else {
+        // The patched copy is whole: only now does anything of the user's move.
+        if (FILEEXISTS(backup_name) != 0) {
+            delete_or_stop(backup_name, kPlaceDeleteStaleBackup, &working_name);
+        }
+        rename_or_stop(program_name, backup_name, kPlaceRenameToBackup, &working_name);
+        swap_in_or_restore(working_name, program_name, backup_name);
+        say("Patch complete...");
     }
-    plat_release_interrupts();
 
+    plat_release_interrupts();
+    plat_unlock_folder();
     final_wait();
 }

@@ -5,6 +5,9 @@
 namespace {
 
 const Position kBlockSize = 4096;
+// A block that could not be positioned or read: no position computed from it
+// can be trusted, so the scan gives what it gives for a file it cannot open.
+const Position kScanFailed = -1;
 
 // Letters a to z compare as their capitals; every other byte as itself.
 inline unsigned char fold(unsigned char c) {
@@ -32,7 +35,9 @@ Position scan_long_pattern(const FileHandle& handle, const String& pattern, Posi
             str_blanks(block, piece_length);
             Position offset = candidate + done;
             SEEKFILE(handle, offset);
+            if (FILEERROR() != 0) return kScanFailed;
             READFILE(handle, block);
+            if (FILEERROR() != 0) return kScanFailed;
             const int16_t from_start = 1;
             matched = FINDTEXT(from_start, block, piece) == 1;
         }
@@ -102,6 +107,7 @@ Position SCANFILE(const String& name, const String& pattern, Position& start) {
     StringBuffer<kBlockSize> block_storage;
     String& block = str_bind(block_storage);
     Position block_start = 0;
+    bool failed = false;
 
     const Position file_size = FILESIZE(handle);
     if (file_size >= 1 && pattern.length <= file_size) {
@@ -113,7 +119,9 @@ Position SCANFILE(const String& name, const String& pattern, Position& start) {
             if (pattern.length >= kBlockSize && file_size > kBlockSize) {
                 Position found = scan_long_pattern(handle, pattern, block_start, file_size, block);
                 // Report it the way a block hit is reported: the block start plus the hit.
-                if (found != 0) {
+                if (found == kScanFailed) {
+                    failed = true;
+                } else if (found != 0) {
                     block_start = found - 1;
                     hit = 1;
                 }
@@ -125,7 +133,11 @@ Position SCANFILE(const String& name, const String& pattern, Position& start) {
                         str_blanks(block, static_cast<uint16_t>(current_length));
                     }
                     SEEKFILE(handle, block_start);
-                    READFILE(handle, block);
+                    if (FILEERROR() == 0) READFILE(handle, block);
+                    if (FILEERROR() != 0) {
+                        failed = true;
+                        break;
+                    }
                     const int16_t from_start = 1;
                     hit = FINDTEXT(from_start, block, pattern);
                     if (hit != 0) break;
@@ -139,7 +151,11 @@ Position SCANFILE(const String& name, const String& pattern, Position& start) {
     }
 
     CLOSEFILE(handle);
-    result = hit != 0 ? block_start + hit : 0;
+    if (failed) {
+        result = kScanFailed;
+    } else {
+        result = hit != 0 ? block_start + hit : 0;
+    }
     str_release(block);
     return result;
 }

@@ -8,8 +8,8 @@
 
 // 1-based position of the first occurrence of pattern in the named file at or
 // after start; 0 when there is none or nothing to search; -1 when the file
-// cannot be opened. A start below 1 is written back as 1 once the file has been
-// found non-empty and at least as long as the pattern.
+// cannot be opened, or a block of it cannot be positioned or read. A start below 1 is written back as 1 once the file
+// has been found non-empty and at least as long as the pattern.
 Position SCANFILE(const String& name, const String& pattern, Position& start);
 
 // 1-based position of the leftmost occurrence of pattern in text that begins at

@@ -99,12 +99,32 @@ void stop_with_untrapped_error(uint16_t number, ErrorPlace place) {
     plat_end_program();
 }
 
-void delete_or_stop(const String& name, ErrorPlace place) {
-    OpOutcome outcome = plat_delete(name);
-    if (outcome.code != 0 || outcome.device_code >= 0) stop_with_untrapped_error(delete_error(outcome), place);
+namespace {
+
+bool failed(const OpOutcome& outcome) {
+    return outcome.code != 0 || outcome.device_code >= 0;
 }
 
-void rename_or_stop(const String& from, const String& to, ErrorPlace place) {
+[[noreturn]] void discard_and_stop(const String* discard, uint16_t number, ErrorPlace place) {
+    if (discard != nullptr) (void)plat_delete(*discard);
+    stop_with_untrapped_error(number, place);
+}
+
+}  // namespace
+
+void delete_or_stop(const String& name, ErrorPlace place, const String* discard) {
+    OpOutcome outcome = plat_delete(name);
+    if (failed(outcome)) discard_and_stop(discard, delete_error(outcome), place);
+}
+
+void rename_or_stop(const String& from, const String& to, ErrorPlace place, const String* discard) {
     OpOutcome outcome = plat_rename(from, to);
-    if (outcome.code != 0 || outcome.device_code >= 0) stop_with_untrapped_error(rename_error(outcome), place);
+    if (failed(outcome)) discard_and_stop(discard, rename_error(outcome), place);
+}
+
+void swap_in_or_restore(const String& working, const String& program, const String& backup) {
+    OpOutcome swap = plat_rename(working, program);
+    if (!failed(swap)) return;
+    rename_or_stop(backup, program, kPlaceRenameBack);
+    stop_with_untrapped_error(rename_error(swap), kPlaceSwapIn);
 }

@@ -15,18 +15,26 @@ struct ErrorPlace {
     uint16_t offset;
 };
 
-static const ErrorPlace kPlaceDeleteStaleBackup = {0x0002, 0x0001};
-static const ErrorPlace kPlaceRenameToBackup = {0x0007, 0x0001};
-static const ErrorPlace kPlaceDeleteWorkingCopy = {0x000B, 0x0001};
-static const ErrorPlace kPlaceRenameBack = {0x000B, 0x0002};
+static const ErrorPlace kPlaceDeleteStaleBackup = {0x0002, 0x0001};  // QBASIC.BAK of an earlier run
+static const ErrorPlace kPlaceRenameToBackup = {0x0007, 0x0001};     // QBASIC.EXE -> QBASIC.BAK
+static const ErrorPlace kPlaceSwapIn = {0x0007, 0x0002};             // QBASIC.$$$ -> QBASIC.EXE
+static const ErrorPlace kPlaceDeleteWorkingCopy = {0x000B, 0x0001};  // QBASIC.$$$ after a failure
+static const ErrorPlace kPlaceRenameBack = {0x000B, 0x0002};         // QBASIC.BAK -> QBASIC.EXE after that
 
 // The run-time error numbers that a delete or a rename meets.
 uint16_t delete_error(const OpOutcome& outcome);
 uint16_t rename_error(const OpOutcome& outcome);
 const char* error_message(uint16_t number);
 
-// Delete or rename, ending the program with the report when it fails.
-void delete_or_stop(const String& name, ErrorPlace place);
-void rename_or_stop(const String& from, const String& to, ErrorPlace place);
+// Delete or rename, ending the program with the report when it fails. A
+// working copy named in discard is deleted first, quietly: the report is
+// about the step, and the copy must not outlive the run.
+void delete_or_stop(const String& name, ErrorPlace place, const String* discard = nullptr);
+void rename_or_stop(const String& from, const String& to, ErrorPlace place, const String* discard = nullptr);
+
+// Renames the patched working copy to the program's name. When that fails,
+// the backup gets the program's name back before the report, so the original
+// is where the user left it; when that fails too, the report is about it.
+void swap_in_or_restore(const String& working, const String& program, const String& backup);
 
 [[noreturn]] void stop_with_untrapped_error(uint16_t number, ErrorPlace place);

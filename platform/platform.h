@@ -31,10 +31,11 @@ struct Int24Vector {
     uint32_t value;
 };
 
-// A file's date and time as the platform keeps them (DOS: the packed date and
-// time words; POSIX: the full-precision modification time); opaque to the core.
+// What a copy carries over from its source, as the platform keeps it (DOS:
+// the packed date and time words; POSIX: the full-precision modification
+// time, the permission bits and the owner); opaque to the core.
 struct FileStamp {
-    uint32_t part[4];
+    uint32_t part[6];
 };
 
 // What the critical-error handler recorded.
@@ -104,6 +105,11 @@ void plat_pause_short();          // a short pause before the untrapped-error pr
 void plat_flush_keyboard();       // drops keys already typed
 OpOutcome plat_delete(const String& name);
 OpOutcome plat_rename(const String& from, const String& to);
+// From the user's yes until the outcome is printed no second run may work in
+// the same folder: the lock waits for one that holds it. Where the folder or
+// its file system gives no lock, the run goes on without one.
+void plat_lock_folder();
+void plat_unlock_folder();
 // Between these two no interruption (break key, signals) may stop the program;
 // one that arrives is acted on at plat_release_interrupts.
 void plat_hold_interrupts();

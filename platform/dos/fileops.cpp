@@ -106,3 +106,10 @@ void plat_hold_interrupts() {
 }
 
 void plat_release_interrupts() {}
+
+void plat_lock_folder() {
+    // One program runs at a time on DOS; a multitasker's second window sees
+    // the same files, but DOS offers no lock that every version knows.
+}
+
+void plat_unlock_folder() {}

@@ -15,25 +15,24 @@ bool is_separator(char c) {
     return c == '/' || c == '\\';
 }
 
-// Looks in folder for an entry equal to wanted without regard to case; with
-// directories_only, only entries that are (or lead to) directories count.
-bool find_entry(const char* folder, const char* wanted, bool directories_only, char* found, size_t size) {
+// How many entries of folder equal wanted without regard to case (with
+// directories_only, only entries that are, or lead to, directories count),
+// and the spelling of the last one seen. -1 when the folder cannot be read.
+int count_entries(const char* folder, const char* wanted, bool directories_only, char* found, size_t size) {
     DIR* dir = opendir(folder);
-    if (dir == nullptr) return false;
-    bool have = false;
+    if (dir == nullptr) return -1;
+    int count = 0;
     while (struct dirent* entry = readdir(dir)) {
         if (!equal_ignoring_case(entry->d_name, wanted)) continue;
         if (directories_only) {
             struct stat st;
             if (fstatat(dirfd(dir), entry->d_name, &st, 0) != 0 || !S_ISDIR(st.st_mode)) continue;
         }
-        if (have && strcmp(entry->d_name, found) >= 0) continue;
-        if (strlen(entry->d_name) >= size) continue;
-        strcpy(found, entry->d_name);
-        have = true;
+        ++count;
+        if (strlen(entry->d_name) < size) strcpy(found, entry->d_name);
     }
     closedir(dir);
-    return have;
+    return count;
 }
 
 }  // namespace
@@ -104,7 +103,9 @@ int resolve_dos_name(const char* name, char* path, size_t size) {
         bool dot = strcmp(component, ".") == 0 || strcmp(component, "..") == 0;
         struct stat st;
         bool exact = last ? lstat(path, &st) == 0 : (stat(path, &st) == 0 && S_ISDIR(st.st_mode));
-        if (!dot && !exact) {
+        if (dot) {
+            if (!last && !exact) return ENOTDIR;
+        } else {
             char folder[4096];
             if (start == 0) {
                 strcpy(folder, ".");
@@ -113,14 +114,17 @@ int resolve_dos_name(const char* name, char* path, size_t size) {
                 memcpy(folder, path, start);
                 folder[start] = '\0';
             }
-            char found[256];
-            if (find_entry(folder, component, !last, found, sizeof found)) {
+            // Even an exact spelling is looked up: a second entry that differs
+            // only in case makes the name ambiguous. A folder that cannot be
+            // read (mode 0300) still finds its exact spelling.
+            char found[256] = "";
+            int count = count_entries(folder, component, !last, found, sizeof found);
+            if (count > 1) return kAmbiguousName;
+            if (count == 1) {
                 memcpy(path + used, found, length + 1);  // same length: only the case differs
-            } else if (!last) {
+            } else if (!last && !exact) {
                 return ENOTDIR;
             }
-        } else if (dot && !last && !exact) {
-            return ENOTDIR;
         }
         used += length;
         path[used] = '\0';

@@ -25,12 +25,6 @@ Entry classify(const char* path) {
     return (st.st_mode & S_IWUSR) ? Entry::kFile : Entry::kReadOnlyFile;
 }
 
-// Where a folder cannot be committed (some network and FUSE file systems),
-// there is nothing more to do; that is not a failure.
-int sync_result(int err) {
-    return (err == EINVAL || err == ENOTSUP || err == EROFS) ? 0 : err;
-}
-
 // A rename that refuses to replace, where the file system offers no flag
 // for it: a hard link cannot replace either, and failing that, a check.
 int rename_without_flag(const char* from, const char* to) {
@@ -48,15 +42,15 @@ int rename_without_flag(const char* from, const char* to) {
 
 }  // namespace
 
-int host_sync_folder_of(const char* path) {
+void host_sync_folder_of(const char* path) {
     char folder[PATH_MAX];
     const char* last = nullptr;
     split_host_path(path, folder, sizeof folder, &last);
     int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return sync_result(errno);
-    int err = fsync(fd) == 0 ? 0 : errno;
+    if (fd < 0) return;
+    while (fsync(fd) != 0 && errno == EINTR) {
+    }
     close(fd);
-    return sync_result(err);
 }
 
 int host_delete(const char* name) {
@@ -70,7 +64,8 @@ int host_delete(const char* name) {
         case Entry::kFile: break;
     }
     if (unlink(path) != 0) return errno;
-    return host_sync_folder_of(path);
+    host_sync_folder_of(path);
+    return 0;
 }
 
 int host_rename(const char* from, const char* to) {
@@ -92,11 +87,11 @@ int host_rename(const char* from, const char* to) {
         if (int fallback = rename_without_flag(from_path, to_path)) return fallback;
     }
 
-    int err = host_sync_folder_of(to_path);
+    host_sync_folder_of(to_path);
     char from_folder[PATH_MAX], to_folder[PATH_MAX];
     const char* last = nullptr;
     split_host_path(from_path, from_folder, sizeof from_folder, &last);
     split_host_path(to_path, to_folder, sizeof to_folder, &last);
-    if (err == 0 && strcmp(from_folder, to_folder) != 0) err = host_sync_folder_of(from_path);
-    return err;
+    if (strcmp(from_folder, to_folder) != 0) host_sync_folder_of(from_path);
+    return 0;
 }

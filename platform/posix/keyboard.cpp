@@ -20,13 +20,25 @@ const unsigned char kEsc = 27;
 const unsigned char kEnter = 13;
 const unsigned char kLineFeed = 10;
 
+// A byte read ahead that turned out not to belong to the key before it: an
+// Esc followed at once by a byte that starts no key sequence is the Esc key,
+// and that byte is the next key's.
+int pending_byte = -1;
+
 bool keyboard_is_terminal() {
     return isatty(STDIN_FILENO) != 0;
 }
 
 // Waits up to timeout_ms (-1: for ever) for a byte. False when none came.
-// A terminal that has gone away ends the program.
+// The end of the input, or a terminal that has gone away, ends the program.
+// Standard input may be non-blocking (a pipe set so by the program that
+// feeds it): "nothing yet" then means waiting, never the end.
 bool read_byte(int timeout_ms, unsigned char& byte) {
+    if (pending_byte >= 0) {
+        byte = static_cast<unsigned char>(pending_byte);
+        pending_byte = -1;
+        return true;
+    }
     for (;;) {
         struct pollfd in = {STDIN_FILENO, POLLIN, 0};
         int ready = poll(&in, 1, timeout_ms);
@@ -34,7 +46,7 @@ bool read_byte(int timeout_ms, unsigned char& byte) {
         if (ready == 0) return false;
         ssize_t n = read(STDIN_FILENO, &byte, 1);
         if (n == 1) return true;
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
         plat_end_program();
     }
 }
@@ -57,6 +69,11 @@ void terminal_key(int timeout_ms, String& key) {
     }
     ++length;
     SequenceState state = sequence_state(seq, length);
+    if (state == SequenceState::kInvalid) {
+        pending_byte = seq[1];
+        str_from_code(key, kEsc);
+        return;
+    }
     while (state == SequenceState::kIncomplete && length < kLongestSequence) {
         if (!read_byte(kSequenceGapMs, seq[length])) return;  // cut short: dropped
         ++length;
@@ -69,15 +86,11 @@ void terminal_key(int timeout_ms, String& key) {
     str_assign_bytes(key, pair, 2);
 }
 
-// One byte of redirected input, waiting for it; its end ends the program.
+// One byte of redirected input, the host's line end (10) counting as Enter;
+// waits for it, however the input is set, and its end ends the program.
 void redirected_key(String& key) {
     unsigned char byte = 0;
-    for (;;) {
-        ssize_t n = read(STDIN_FILENO, &byte, 1);
-        if (n == 1) break;
-        if (n < 0 && errno == EINTR) continue;
-        plat_end_program();
-    }
+    (void)read_byte(-1, byte);
     str_from_code(key, byte == kLineFeed ? kEnter : byte);
 }
 

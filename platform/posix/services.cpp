@@ -199,24 +199,24 @@ void posix_svc_library_int24(Int24Vector& vector) {
 DosCode posix_svc_create(const char* name, uint16_t attributes, uint16_t& handle) {
     char path[PATH_MAX];
     if (int err = resolve_dos_name(name, path, sizeof path)) return fail(err);
-    mode_t mode = (attributes & kAttrReadOnly) ? 0444 : 0666;
+    const bool read_only_wanted = (attributes & kAttrReadOnly) != 0;
 
     struct stat st;
-    bool present = lstat(path, &st) == 0;
-    if (!present) {
-        if (int err = open_regular(path, O_RDWR | O_CREAT | O_EXCL, mode, handle)) return fail(err);
-        if (int err = host_sync_folder_of(path)) {
-            state.own[handle] = false;
-            close(handle);
-            unlink(path);
+    if (lstat(path, &st) != 0) {
+        if (int err = open_regular(path, O_RDWR | O_CREAT | O_EXCL, read_only_wanted ? 0444 : 0666, handle)) {
             return fail(err);
         }
+        // An ordinary file is one its owner may write, whatever the umask.
+        if (!read_only_wanted && fstat(handle, &st) == 0 && read_only(st))
+            fchmod(handle, (st.st_mode & 0777) | S_IWUSR);
+        host_sync_folder_of(path);
     } else {
-        // Only a writable regular file may be emptied; a directory, FIFO,
-        // device or dangling link of that name is refused like a read-only file.
-        if (stat_file(path, st) != 0 || !S_ISREG(st.st_mode) || read_only(st)) return fail(EACCES);
-        if (int err = open_regular(path, O_RDWR | O_TRUNC, 0, handle)) return fail(err);
-        if (attributes & kAttrReadOnly) fchmod(handle, st.st_mode & 07555);
+        // Only a writable regular file may be emptied, and never through a
+        // link: a link, directory, FIFO or device of that name is refused
+        // like a read-only file, so a create cannot write outside the folder.
+        if (!S_ISREG(st.st_mode) || read_only(st)) return fail(EACCES);
+        if (int err = open_regular(path, O_RDWR | O_TRUNC | O_NOFOLLOW, 0, handle)) return fail(err);
+        if (read_only_wanted) fchmod(handle, st.st_mode & 07555);
     }
     state.written[handle] = true;
     return 0;
@@ -244,7 +244,15 @@ DosCode posix_svc_open(const char* name, uint8_t mode, uint16_t& handle) {
 DosCode posix_svc_close(uint16_t handle) {
     if (!own_handle(handle)) return fail(EBADF);
     int err = 0;
-    if (state.written[handle] && fsync(handle) != 0 && errno != EINVAL && errno != EROFS) err = errno;
+    if (state.written[handle]) {
+        int flushed;
+        do {
+            flushed = fsync(handle);
+        } while (flushed != 0 && errno == EINTR);
+        // A file system that cannot commit (EINVAL, EROFS) has nothing to do;
+        // any other failure to commit the file fails its close.
+        if (flushed != 0 && errno != EINVAL && errno != EROFS) err = errno;
+    }
     state.own[handle] = false;
     state.written[handle] = false;
     if (close(handle) != 0 && err == 0 && errno != EINTR) err = errno;
@@ -356,7 +364,15 @@ DosCode posix_svc_find_first(const char* name, uint16_t attributes) {
     }
 
     char path[PATH_MAX];
-    if (int err = resolve_dos_name(name, path, sizeof path)) return fail(err);
+    if (int err = resolve_dos_name(name, path, sizeof path)) {
+        // An ambiguous name is there, only not one file: "not found" would
+        // tell the user something that is not so.
+        if (err != kAmbiguousName) return fail(err);
+        struct stat none = {};
+        none.st_mode = S_IFREG | S_IWUSR;
+        fill_find_record(last, none, kAttrArchive);
+        return 0;
+    }
     struct stat st;
     if (stat(path, &st) != 0) return fail(errno);
     if (!search_matches(st, attributes)) return fail(ENOENT);
@@ -365,6 +381,8 @@ DosCode posix_svc_find_first(const char* name, uint16_t attributes) {
     return 0;
 }
 
+// The stamp: the modification time (seconds in two words, nanoseconds), the
+// permission bits and the owner, so that the copy looks like its source.
 DosCode posix_svc_get_stamp(uint16_t handle, FileStamp& stamp) {
     if (!usable_handle(handle)) return fail(EBADF);
     struct stat st;
@@ -373,12 +391,23 @@ DosCode posix_svc_get_stamp(uint16_t handle, FileStamp& stamp) {
     stamp.part[0] = static_cast<uint32_t>(seconds);
     stamp.part[1] = static_cast<uint32_t>(seconds >> 32);
     stamp.part[2] = static_cast<uint32_t>(st.st_mtim.tv_nsec);
-    stamp.part[3] = 0;
+    stamp.part[3] = static_cast<uint32_t>(st.st_mode & 0777);
+    stamp.part[4] = static_cast<uint32_t>(st.st_uid);
+    stamp.part[5] = static_cast<uint32_t>(st.st_gid);
     return 0;
 }
 
 DosCode posix_svc_set_stamp(uint16_t handle, const FileStamp& stamp) {
     if (!usable_handle(handle)) return fail(EBADF);
+    // The owner first (only root may give a file away; it clears set-id
+    // bits), then the source's permission bits, with the owner's write bit:
+    // the copy stays an ordinary file, and the patch must be able to write it.
+    if (own_handle(handle)) {
+        if (geteuid() == 0) {
+            (void)fchown(handle, static_cast<uid_t>(stamp.part[4]), static_cast<gid_t>(stamp.part[5]));
+        }
+        (void)fchmod(handle, static_cast<mode_t>(stamp.part[3] & 0777) | S_IWUSR);
+    }
     struct timespec times[2];
     times[0].tv_sec = 0;
     times[0].tv_nsec = UTIME_OMIT;  // the access time is not DOS's business

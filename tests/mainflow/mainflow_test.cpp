@@ -92,16 +92,26 @@ TEST(MainFlow, EnterPatchesTheFirstOccurrence) {
     }
 }
 
-TEST(MainFlow, PatternAbsentRestoresTheOriginal) {
+// A run that does not patch changes nothing at all: QBASIC.EXE keeps its
+// bytes, its file (inode) and its date, and a backup of an earlier run stays.
+TEST(MainFlow, PatternAbsentChangesNothing) {
     TempDir dir;
     const std::string original = sample_program(10000, {{400, "*.TX"}, {800, "*?TXT"}});
     dir.write("QBASIC.EXE", original);
     dir.write("QBASIC.BAK", "stale backup");
+    struct stat before;
+    ASSERT_EQ(0, stat(dir.file("QBASIC.EXE").c_str(), &before));
     RunResult r = run_program(kProgram, dir.path(), "\r\n");
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out, kBanner + kCopying + kNotFound + kFinalWait);
-    EXPECT_EQ(dir.names(), (Names{"QBASIC.EXE"})) << "the stale backup went after Enter; no backup is left";
+    EXPECT_EQ(dir.names(), (Names{"QBASIC.BAK", "QBASIC.EXE"})) << "no working copy is left";
     EXPECT_EQ(dir.read("QBASIC.EXE"), original);
+    EXPECT_EQ(dir.read("QBASIC.BAK"), "stale backup");
+    struct stat after;
+    ASSERT_EQ(0, stat(dir.file("QBASIC.EXE").c_str(), &after));
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_EQ(before.st_mtim.tv_sec, after.st_mtim.tv_sec);
+    EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
 }
 
 TEST(MainFlow, StaleBackupIsReplacedAfterEnter) {
@@ -137,7 +147,8 @@ TEST(MainFlow, UntrappedErrors) {
         ASSERT_EQ(mkdir(dir.file("QBASIC.BAK").c_str(), 0755), 0);
         RunResult r = run_program(kProgram, dir.path(), "\r\r");
         EXPECT_EQ(r.exit_code, 0);
-        EXPECT_EQ(r.out, kBanner + "\nFile already exists in module BRENNICK at address 0007:0001\n");
+        EXPECT_EQ(r.out, kBanner + kCopying + "\nFile already exists in module BRENNICK at address 0007:0001\n");
+        EXPECT_EQ(dir.names(), (Names{"QBASIC.BAK", "QBASIC.EXE"})) << "the working copy is gone";
         EXPECT_EQ(dir.read("QBASIC.EXE"), original) << "QBASIC.EXE keeps its name";
     }
     {
@@ -148,7 +159,7 @@ TEST(MainFlow, UntrappedErrors) {
         ASSERT_EQ(chmod(dir.file("QBASIC.BAK").c_str(), 0444), 0);
         RunResult r = run_program(kProgram, dir.path(), "\r\r");
         EXPECT_EQ(r.exit_code, 0);
-        EXPECT_EQ(r.out, kBanner + "\nPath/File access error in module BRENNICK at address 0002:0001\n");
+        EXPECT_EQ(r.out, kBanner + kCopying + "\nPath/File access error in module BRENNICK at address 0002:0001\n");
         EXPECT_EQ(dir.names(), (Names{"QBASIC.BAK", "QBASIC.EXE"}));
         EXPECT_EQ(dir.read("QBASIC.EXE"), original);
         EXPECT_EQ(dir.read("QBASIC.BAK"), "read-only backup");

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/posix/host_errors.h"
+#include "platform/posix/host_files.h"
 #include "platform/posix/services.h"
 #include "tests/support/temp_dir.h"
 
@@ -36,8 +37,6 @@ TEST_F(PosixServices, NamesResolveWithoutRegardToCase) {
     mkdir(dir.file("Sub").c_str(), 0755);
     dir.write("qbasic.exe", "small letters");
     dir.write("Sub/Data.Bin", "in a folder");
-    dir.write("both", "exact");
-    dir.write("BOTH", "capitals");
     struct Case {
         const char* asked;
         const char* content;
@@ -46,9 +45,6 @@ TEST_F(PosixServices, NamesResolveWithoutRegardToCase) {
         {"Qbasic.Exe", "small letters"},
         {"SUB\\DATA.BIN", "in a folder"},
         {"sub/data.bin", "in a folder"},
-        {"both", "exact"},  // the exact spelling wins
-        {"BOTH", "capitals"},
-        {"Both", "capitals"},  // else the first in byte order
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.asked);
@@ -57,6 +53,54 @@ TEST_F(PosixServices, NamesResolveWithoutRegardToCase) {
         ASSERT_EQ(0, posix_svc_open(c.asked, 0, handle));
         EXPECT_EQ(c.content, read_handle(handle, 64));
         EXPECT_EQ(0, posix_svc_close(handle));
+    }
+}
+
+// A DOS name stands for one file at most: where entries differ only in case
+// (two files, or a file and a link or hard link to it), none is picked. The
+// name is there, so find-first finds it; everything that would pick one is
+// refused as access denied, and every entry stays as it was.
+TEST_F(PosixServices, NamesThatMatchSeveralEntriesAreRefused) {
+    struct Layout {
+        const char* what;
+        void (*make)(const TempDir&);
+    } layouts[] = {
+        {"two files",
+         [](const TempDir& d) {
+             d.write("QBASIC.EXE", "capitals");
+             d.write("qbasic.exe", "small letters");
+         }},
+        {"a link beside its file",
+         [](const TempDir& d) {
+             d.write("qbasic.exe", "small letters");
+             ASSERT_EQ(0, symlink("qbasic.exe", d.file("QBASIC.EXE").c_str()));
+         }},
+        {"a hard link beside its file",
+         [](const TempDir& d) {
+             d.write("qbasic.exe", "small letters");
+             ASSERT_EQ(0, link(d.file("qbasic.exe").c_str(), d.file("QBASIC.EXE").c_str()));
+         }},
+    };
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.what);
+        TempDir here_dir;
+        ScopedChdir into(here_dir.path());
+        layout.make(here_dir);
+        here_dir.write("SPARE", "another file");
+        const std::vector<std::string> before = here_dir.names();
+        uint16_t handle = 0, attributes = 0;
+        for (const char* name : {"QBASIC.EXE", "qbasic.exe", "Qbasic.Exe"}) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(0, posix_svc_find_first(name, kFilesOnly));
+            EXPECT_EQ(5, posix_svc_open(name, 0, handle));
+            EXPECT_EQ(5, posix_svc_create(name, 0, handle));
+            EXPECT_EQ(5, posix_svc_get_attributes(name, attributes));
+            EXPECT_EQ(5, posix_svc_delete(name));
+            EXPECT_EQ(EACCES, host_rename(name, "OTHER.EXE"));
+            EXPECT_EQ(EACCES, host_rename("SPARE", name)) << "nor is such a name a free target";
+        }
+        EXPECT_EQ(before, here_dir.names());
+        EXPECT_EQ("small letters", read_file(here_dir.file("qbasic.exe")));
     }
 }
 
@@ -102,7 +146,7 @@ TEST_F(PosixServices, OnlyRegularFilesAreFiles) {
         // name       find  +dirs open create delete
         {"DIR", 2, 0, 5, 5, 5},      {"FIFO", 2, 2, 2, 5, 2},  // never opened, so nothing waits for a writer
         {"DANGLING", 2, 2, 2, 5, 2}, {"DEVICE", 2, 2, 2, 5, 2},
-        {"LINK", 0, 0, 0, 0, 0},  // a link to a file is that file
+        {"LINK", 0, 0, 0, 5, 0},  // a link to a file is read as that file, never written through
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
