@@ -54,8 +54,9 @@ const std::vector<std::string> kNoFile =
 const std::vector<std::string> kAborted = banner_then({"Patch ABORTED..."});
 const std::vector<std::string> kPatched = lines(banner_then({kMaking, "Patch complete..."}), kHitAnyKey);
 
+// A delete or rename that fails after Enter: the working copy was made first.
 std::vector<std::string> untrapped(const std::string& report) {
-    return banner_then({"", report});
+    return banner_then({kMaking, "", report});
 }
 
 const std::string kSample = sample_program(254799, {{127401, "*.TXT"}});
@@ -317,6 +318,10 @@ std::vector<Row> rows(Engine engine) {
     std::vector<Row> all;
     for (const Scenario& s : kScenarios) all.push_back({engine, &s});
     return all;
+}
+
+void PrintTo(const Row& row, std::ostream* out) {
+    *out << row.scenario->name;
 }
 
 class BrennickCom : public ::testing::TestWithParam<Row> {};
