@@ -78,6 +78,7 @@ struct Scenario {
     bool on_screen;           // output left on the screen (then not compared)
     std::vector<std::string> output;
     std::map<std::string, std::string> after;  // the whole folder afterwards
+    bool write_protected = false;              // FreeDOS only: B: attached read-only
 };
 
 const std::vector<Scenario> kScenarios = {
@@ -299,6 +300,7 @@ Outcome freedos_outcome(const Scenario& s) {
     boot.batch = dos_lines({"B:", "CD \\" + s.name}) + batch_run("A:\\BRENNICK.COM", "A:\\KEYS", out, "A:\\RC.TXT", 1);
     boot.dos_version = s.dos_version;
     boot.data_image = data;
+    boot.data_read_only = s.write_protected;
     FreedosMachine machine(boot);
     machine.finish();
 
@@ -314,9 +316,43 @@ struct Row {
     const Scenario* scenario;
 };
 
-std::vector<Row> rows(Engine engine) {
+// A write-protected floppy: DOS raises INT 24h on the first write, the
+// working copy's create, under the library's handler. DOSBox never raises
+// INT 24h, so these run on FreeDOS only, under a DOS version below 3, one
+// below 3.10 (no Fail answer yet) and the kernel's own 7.10.
+//
+// Measured on FreeDOS 0.0.40: the create answered Ignore leaves the working
+// copy's entry in the kernel's buffers (the disk itself is untouched), so the
+// working copy "exists" and its delete meets the write protection again,
+// under the platform's handler: the run ends with the untrapped-error report
+// at 000B:0001 instead of reaching "Could not make a working copy".
+std::vector<Scenario> write_protected_scenarios() {
+    std::vector<Scenario> all;
+    for (const std::string version : {"2.10", "3.00", ""}) {
+        for (bool stale_backup : {false, true}) {
+            Scenario s;
+            s.name = "WP" + (version.empty() ? std::string("DEF") : version.substr(0, 1) + version.substr(2)) +
+                     (stale_backup ? "BK" : "");
+            s.disk = Disk::kFat;
+            s.files = {{"QBASIC.EXE", kSmall}};
+            if (stale_backup) s.files["QBASIC.BAK"] = kOldBackup;
+            s.keys = "\rx";
+            s.dos_version = version;
+            s.on_screen = false;
+            s.output = untrapped("Permission denied in module BRENNICK at address 000B:0001");
+            s.after = s.files;
+            s.write_protected = true;
+            all.push_back(s);
+        }
+    }
+    return all;
+}
+
+const std::vector<Scenario> kWriteProtected = write_protected_scenarios();
+
+std::vector<Row> rows(Engine engine, const std::vector<Scenario>& table = kScenarios) {
     std::vector<Row> all;
-    for (const Scenario& s : kScenarios) all.push_back({engine, &s});
+    for (const Scenario& s : table) all.push_back({engine, &s});
     return all;
 }
 
@@ -362,6 +398,8 @@ std::string row_name(const ::testing::TestParamInfo<Row>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Dosbox, BrennickCom, ::testing::ValuesIn(rows(Engine::kDosbox)), row_name);
 INSTANTIATE_TEST_SUITE_P(FreeDos, BrennickCom, ::testing::ValuesIn(rows(Engine::kFreedos)), row_name);
+INSTANTIATE_TEST_SUITE_P(FreeDosWriteProtected, BrennickCom,
+                         ::testing::ValuesIn(rows(Engine::kFreedos, kWriteProtected)), row_name);
 
 TEST(BrennickComImage, IsSmallEnough) {
     struct stat st;
