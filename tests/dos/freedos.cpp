@@ -60,6 +60,7 @@ FreedosMachine::FreedosMachine(const FreedosBoot& boot) {
     floppy_put(image_, "/CONFIG.SYS", config_sys(floppy_get(image_, "/CONFIG.SYS"), boot.dos_version));
     floppy_put(image_, "/AUTOEXEC.BAT", dos_lines({"@ECHO OFF"}) + boot.batch + dos_lines({"A:\\POWEROFF.COM"}));
     floppy_put(image_, "/POWEROFF.COM", kPowerOff);
+    for (const std::string& folder : boot.folders) floppy_mkdir(image_, "/" + folder);
     for (const auto& [name, bytes] : boot.files) floppy_put(image_, "/" + name, bytes);
 
     std::vector<std::string> args = {tool_path("timeout"),

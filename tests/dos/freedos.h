@@ -11,7 +11,8 @@
 
 struct FreedosBoot {
     std::string folder;                        // scratch folder of this boot (images, socket)
-    std::map<std::string, std::string> files;  // copied to A:\ before the boot
+    std::vector<std::string> folders;          // made on A:\ before the boot ("OUT", ...)
+    std::map<std::string, std::string> files;  // copied to A:\ before the boot ("OUT/X" in a folder)
     std::string batch;                         // AUTOEXEC.BAT's lines, joined with CR LF (dos_lines)
     std::string dos_version;                   // "" for the kernel's own 7.10, else "x.yy" (CONFIG.SYS VERSION=)
     std::string data_image;                    // attached as B: when not empty
