@@ -10,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <stdexcept>
 
 #include "tests/dos/dosbox.h"
@@ -198,6 +199,26 @@ std::vector<std::string> FreedosMachine::wait_for_screen(const std::string& text
         pause_a_little();
     }
     throw std::runtime_error("the screen never showed \"" + text + "\":\n" + screen_text(rows));
+}
+
+uint16_t FreedosMachine::memory_word(uint32_t address) {
+    char line[40];
+    snprintf(line, sizeof line, "xp /1xh 0x%x", address);
+    const std::string answer = command(line);
+    const size_t at = answer.find(": 0x");
+    if (at == std::string::npos) throw std::runtime_error("QEMU's monitor gave no memory: " + answer);
+    return static_cast<uint16_t>(std::stoi(answer.substr(at + 4, 4), nullptr, 16));
+}
+
+void FreedosMachine::wait_guest_ticks(uint16_t ticks) {
+    const uint32_t kTickCount = 0x46C;
+    const uint16_t start = memory_word(kTickCount);
+    for (int i = 0; i < kPollLimit; ++i) {
+        if (static_cast<uint16_t>(memory_word(kTickCount) - start) >= ticks) return;
+        if (!running()) break;
+        pause_a_little();
+    }
+    throw std::runtime_error("the machine's clock did not go on");
 }
 
 void FreedosMachine::finish() {

@@ -3,6 +3,7 @@
 // and then powers the machine off through QEMU's isa-debug-exit device.
 #pragma once
 
+#include <stdint.h>
 #include <sys/types.h>
 
 #include <map>
@@ -36,6 +37,12 @@ public:
     // Polls the screen until a row contains text; throws, showing the screen,
     // when the machine powered off or a hang's limit passed without it.
     std::vector<std::string> wait_for_screen(const std::string& text);
+
+    // A word of the machine's memory (physical address), read by the monitor.
+    uint16_t memory_word(uint32_t address);
+    // Waits until the BIOS clock (0040:006Ch) has gone on by ticks: the
+    // guest's own time, however slowly the host runs it.
+    void wait_guest_ticks(uint16_t ticks);
 
     // Waits for the power-off; throws when the machine hung or ended otherwise.
     void finish();
