@@ -13,13 +13,13 @@ SECTIONS
 {
     . = 0x100;
     .text : {
-        *(.startup)
+        KEEP(*(.startup))
         *(.text .text.*)
     }
     .rodata : { *(.rodata .rodata.*) }
     .data : { *(.data .data.*) }
     /* Constructors would need code to run them; there must be none. */
-    .init_array : { *(.init_array .init_array.* .ctors .ctors.*) }
+    .init_array : { KEEP(*(.init_array .init_array.* .ctors .ctors.*)) }
     __image_end = .;
     .bss (NOLOAD) : {
         __bss_start = .;

@@ -1,0 +1,15 @@
+# The g++ options of every 16-bit DOS object, the core's included: read by
+# the top CMakeLists.txt (brennick_core_m16, the core as the DOS build sees
+# it) and by platform/dos/CMakeLists.txt (the .COM programs).
+#  -m16 -march=i386     32-bit code with 16-bit prefixes, no later
+#                       instructions (DOSBox's normal core lacks cmov)
+#  -fno-pic -fno-pie    Debian builds PIE by default, which wants a PC thunk
+#  -fcf-protection=none no endbr32
+#  -fno-threadsafe-statics, -fno-asynchronous-unwind-tables,
+#  -fno-stack-protector no run-time support for any of them in a .COM
+#  -ffunction-sections -fdata-sections  so that ld drops what is not used
+set(BRENNICK_DOS_CXX_OPTIONS
+  -m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -nostdinc++
+  -fno-pic -fno-pie -fcf-protection=none -fno-stack-protector
+  -fno-asynchronous-unwind-tables -fno-threadsafe-statics
+  -ffunction-sections -fdata-sections)

@@ -1,0 +1,88 @@
+// The main-flow harness: BRENNICK.COM's own core and DOS platform, linked
+// with fail21.s, which makes chosen deletes and renames fail. The linker's
+// --wrap puts this file's entry between the platform's start-up and the
+// main flow, to read the rules from the command tail and hook INT 21h.
+//
+//     PLACES 41:QBASIC.BAK:C05 56:QBASIC.$$$:D02
+//
+// fails the delete of QBASIC.BAK with DOS code 5 and the rename of
+// QBASIC.$$$ with device error 2 (drive not ready) raised through INT 24h.
+#include "platform/dos/dos.h"
+
+extern "C" {
+void fail21_entry();
+extern uint32_t fail_old21;
+extern unsigned char fail_rules[];
+[[noreturn]] void __real__Z13brennick_mainv();
+[[noreturn]] void __wrap__Z13brennick_mainv();
+}
+
+namespace {
+
+const uint16_t kRules = 2;
+const uint16_t kRuleSize = 18;
+const uint16_t kNameMax = 12;
+
+uint8_t psp_byte(uint16_t offset) {
+    uint8_t value;
+    asm("movb (%1), %0" : "=q"(value) : "b"(offset) : "memory");
+    return value;
+}
+
+int hex_digit(uint8_t c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    c = static_cast<uint8_t>(c & 0xDF);
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The extended error DOS gives with each device code the tests use.
+uint16_t extended_for(uint8_t device) {
+    switch (device) {
+        case 0: return 0x13;   // write protect
+        case 2: return 0x15;   // not ready
+        default: return 0x1F;  // general failure
+    }
+}
+
+// One rule "FF:NAME:Kvv" from the tail at offset at; false when malformed.
+bool parse_rule(uint16_t& at, uint16_t end, unsigned char* rule) {
+    if (at + 3 > end) return false;
+    const int high = hex_digit(psp_byte(at)), low = hex_digit(psp_byte(at + 1));
+    if (high < 0 || low < 0 || psp_byte(at + 2) != ':') return false;
+    rule[0] = static_cast<unsigned char>(high * 16 + low);
+    at += 3;
+    uint16_t length = 0;
+    while (at < end && psp_byte(at) != ':' && length < kNameMax) rule[5 + length++] = psp_byte(at++);
+    rule[5 + length] = 0;
+    if (at + 4 > end || psp_byte(at) != ':') return false;
+    rule[1] = psp_byte(at + 1);
+    const int vhigh = hex_digit(psp_byte(at + 2)), vlow = hex_digit(psp_byte(at + 3));
+    if (vhigh < 0 || vlow < 0) return false;
+    rule[2] = static_cast<unsigned char>(vhigh * 16 + vlow);
+    const uint16_t extended = extended_for(rule[2]);
+    rule[3] = static_cast<unsigned char>(extended & 0xFF);
+    rule[4] = static_cast<unsigned char>(extended >> 8);
+    at += 4;
+    return true;
+}
+
+}  // namespace
+
+void __wrap__Z13brennick_mainv() {
+    const uint16_t end = static_cast<uint16_t>(0x81 + psp_byte(0x80));
+    uint16_t at = 0x81;
+    for (uint16_t rule = 0; rule < kRules; ++rule) {
+        while (at < end && psp_byte(at) == ' ') ++at;
+        if (at >= end) break;
+        if (!parse_rule(at, end, fail_rules + rule * kRuleSize)) {
+            static const char kBad[] = "PLACES: bad rule\r\n";
+            uint16_t done = 0;
+            svc_write(1, kBad, sizeof kBad - 1, done);
+            plat_end_program();
+        }
+    }
+    fail_old21 = dos_get_vector(0x21);
+    dos_set_vector(0x21, dos_own_vector(fail21_entry).value);
+    __real__Z13brennick_mainv();
+}

@@ -1,0 +1,169 @@
+// The places in the untrapped-error report, met on DOS: PLACES.COM is
+// BRENNICK.COM's core and platform with chosen deletes and renames failing
+// (places.cpp, fail21.s), by a DOS code or by a device error raised through
+// INT 24h. Each row checks the whole report line, message and place, and the
+// folder afterwards; two device messages and two DOS codes among them, so
+// that two places or two messages swapped are seen. On DOSBox (one session)
+// and on FreeDOS (a boot per row).
+#include <sys/stat.h>
+
+#include <map>
+#include <memory>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "tests/dos/dos_engines.h"
+#include "tests/dos/host_tools.h"
+#include "tests/support/sample.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+const std::string kSmall = sample_program(3000, {{1001, "*.TXT"}});
+const std::string kPatched = patched_at(kSmall, 1001);
+const std::string kNoPattern = sample_program(3000);
+const std::string kOldBackup = "an old backup\r\n";
+
+struct PlaceCase {
+    std::string name;
+    std::string rules;  // PLACES.COM's command tail
+    std::map<std::string, std::string> files;
+    std::string before_report;  // the line printed before the report's empty line
+    std::string report;
+    std::map<std::string, std::string> after;
+};
+
+const PlaceCase kCases[] = {
+    // The stale backup is deleted only after the copy is patched; the copy
+    // goes quietly first.
+    {"STALEBAK",
+     "41:QBASIC.BAK:C05",
+     {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}},
+     "Making a working copy of QBASIC.EXE...",
+     "Path/File access error in module BRENNICK at address 0002:0001",
+     {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}}},
+    {"TOBACKUP",
+     "56:QBASIC.EXE:D00",
+     {{"QBASIC.EXE", kSmall}},
+     "Making a working copy of QBASIC.EXE...",
+     "Permission denied in module BRENNICK at address 0007:0001",
+     {{"QBASIC.EXE", kSmall}}},
+    // The swap fails: the original gets its name back, the patched copy stays.
+    {"SWAPIN",
+     "56:QBASIC.$$$:D02",
+     {{"QBASIC.EXE", kSmall}},
+     "Making a working copy of QBASIC.EXE...",
+     "Disk not ready in module BRENNICK at address 0007:0002",
+     {{"QBASIC.EXE", kSmall}, {"QBASIC.$$$", kPatched}}},
+    {"DISCARD",
+     "41:QBASIC.$$$:D02",
+     {{"QBASIC.EXE", kNoPattern}},
+     "Could not locate '*.TXT' so no changes were made to QBASIC.EXE...",
+     "Disk not ready in module BRENNICK at address 000B:0001",
+     {{"QBASIC.EXE", kNoPattern}, {"QBASIC.$$$", kNoPattern}}},
+    // The swap and then the rename back fail: the second is reported.
+    {"BACK",
+     "56:QBASIC.$$$:C05 56:QBASIC.BAK:D00",
+     {{"QBASIC.EXE", kSmall}},
+     "Making a working copy of QBASIC.EXE...",
+     "Permission denied in module BRENNICK at address 000B:0002",
+     {{"QBASIC.BAK", kSmall}, {"QBASIC.$$$", kPatched}}},
+};
+
+struct Outcome {
+    std::string output, errorlevel;
+    FolderState folder;
+};
+
+const std::map<std::string, Outcome>& dosbox_outcomes() {
+    static std::unique_ptr<TempDir> root;
+    static std::map<std::string, Outcome> outcomes;
+    if (root) return outcomes;
+    root = std::make_unique<TempDir>();
+    const std::string c = root->file("c");
+    mkdir(c.c_str(), 0755);
+    for (const char* sub : {"OUT", "RC", "S"}) mkdir((c + "/" + sub).c_str(), 0755);
+    write_file(c + "/PLACES.COM", read_file(PLACES_COM));
+    write_file(c + "/ENTER", "\r");
+    std::string batch;
+    int label = 0;
+    for (const PlaceCase& p : kCases) {
+        const std::string dir = c + "/S/" + p.name;
+        mkdir(dir.c_str(), 0755);
+        for (const auto& [name, bytes] : p.files) write_file(dir + "/" + name, bytes);
+        batch += dos_lines({"CD \\S\\" + p.name}) + batch_run("C:\\PLACES.COM " + p.rules, "C:\\ENTER",
+                                                              "C:\\OUT\\" + p.name, "C:\\RC\\" + p.name, ++label);
+    }
+    batch += dos_lines({"CD \\"});
+    run_dosbox({c, {}, batch});
+    for (const PlaceCase& p : kCases) {
+        outcomes[p.name] = {read_file(c + "/OUT/" + p.name), read_file(c + "/RC/" + p.name),
+                            host_folder_state(c + "/S/" + p.name)};
+    }
+    return outcomes;
+}
+
+Outcome freedos_outcome(const PlaceCase& p) {
+    TempDir root;
+    const std::string data = root.file("data.img");
+    make_floppy(data);
+    for (const auto& [name, bytes] : p.files) floppy_put(data, "/" + name, bytes);
+    FreedosBoot boot;
+    boot.folder = root.path();
+    boot.files = {{"PLACES.COM", read_file(PLACES_COM)}, {"ENTER", "\r"}};
+    boot.data_image = data;
+    boot.batch =
+        dos_lines({"B:"}) + batch_run("A:\\PLACES.COM " + p.rules, "A:\\ENTER", "A:\\OUT.TXT", "A:\\RC.TXT", 1);
+    FreedosMachine machine(boot);
+    machine.finish();
+    return {machine.boot_file("OUT.TXT"), machine.boot_file("RC.TXT"),
+            floppy_folder_state(data, "", root.file("read"))};
+}
+
+struct Row {
+    Engine engine;
+    const PlaceCase* place;
+};
+
+void PrintTo(const Row& row, std::ostream* out) {
+    *out << row.place->name;
+}
+
+std::vector<Row> rows(Engine engine) {
+    std::vector<Row> all;
+    for (const PlaceCase& p : kCases) all.push_back({engine, &p});
+    return all;
+}
+
+class ReportPlaces : public ::testing::TestWithParam<Row> {};
+
+TEST_P(ReportPlaces, MessagePlaceAndFolder) {
+    const PlaceCase& p = *GetParam().place;
+    const Outcome o = GetParam().engine == Engine::kDosbox ? dosbox_outcomes().at(p.name) : freedos_outcome(p);
+    // The output ends with the line before the report, an empty line and the report.
+    const std::string tail = dos_lines({p.before_report, "", p.report});
+    ASSERT_GE(o.output.size(), tail.size()) << o.output;
+    EXPECT_EQ(o.output.substr(o.output.size() - tail.size()), tail);
+    EXPECT_EQ(o.errorlevel, "0\r\n");
+    // The names afterwards, then the bytes of each.
+    std::set<std::string> names, expected_names;
+    for (const auto& entry : o.folder.files) names.insert(entry.first);
+    for (const auto& entry : p.after) expected_names.insert(entry.first);
+    EXPECT_EQ(names, expected_names);
+    for (const auto& [name, bytes] : p.after) {
+        auto found = o.folder.files.find(name);
+        if (found != o.folder.files.end()) {
+            EXPECT_TRUE(found->second == bytes) << name << " differs";
+        }
+    }
+}
+
+std::string row_name(const ::testing::TestParamInfo<Row>& info) {
+    return info.param.place->name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Dosbox, ReportPlaces, ::testing::ValuesIn(rows(Engine::kDosbox)), row_name);
+INSTANTIATE_TEST_SUITE_P(FreeDos, ReportPlaces, ::testing::ValuesIn(rows(Engine::kFreedos)), row_name);
+
+}  // namespace
