@@ -5,8 +5,11 @@ OUTPUT_FORMAT(binary)
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 
-/* What must fit between the end of .bss and the top of the segment: the
-   4096-byte scan block, the 2048-byte copy buffer and the frames around them. */
+/* What must fit between the end of .bss and the top of the segment. The
+   deepest chain is the scan: its 4096-byte block below the main flow's frame
+   (the 2048-byte copy buffer is gone by then). Measured with a painted stack
+   (tests/dos/places.cpp): 4756 bytes on the full patch path. The rest is
+   room for the interrupt handlers that run on our stack. */
 STACK_RESERVE = 0x2800;
 
 SECTIONS

@@ -7,9 +7,18 @@
 //
 // fails the delete of QBASIC.BAK with DOS code 5 and the rename of
 // QBASIC.$$$ with device error 2 (drive not ready) raised through INT 24h.
+//
+// It also measures the stack: the free space between the end of the data and
+// the stack is painted before the main flow runs, and at the end of the
+// program the line "stack used N of R" tells how deep the stack went below
+// the top of the segment and what the linker script reserves for it.
 #include "platform/dos/dos.h"
 
 extern "C" {
+extern char __bss_end[];
+extern char STACK_RESERVE[];  // a linker-script number: its "address" is the value
+[[noreturn]] void __real__Z16plat_end_programv();
+[[noreturn]] void __wrap__Z16plat_end_programv();
 void fail21_entry();
 extern uint32_t fail_old21;
 extern unsigned char fail_rules[];
@@ -18,6 +27,48 @@ extern unsigned char fail_rules[];
 }
 
 namespace {
+
+const uint8_t kPaint = 0xA5;
+const uint16_t kTop = 0xFFFE;  // where DOS puts SP for a .COM with a whole segment
+
+void print(const char* text) {
+    uint16_t length = 0, done = 0;
+    while (text[length] != '\0') ++length;
+    svc_write(1, text, length, done);
+}
+
+void print_number(uint32_t value) {
+    char digits[12];
+    int at = 11;
+    digits[at] = '\0';
+    do {
+        digits[--at] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    print(digits + at);
+}
+
+uint16_t stack_pointer() {
+    uint16_t sp;
+    asm volatile("mov %%sp, %0" : "=r"(sp));
+    return sp;
+}
+
+// Everything from the end of the data up to a little below the current
+// stack pointer.
+void paint_stack() {
+    uint16_t from = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(__bss_end));
+    uint16_t count = static_cast<uint16_t>(stack_pointer() - 64 - from);
+    asm volatile("rep stosb" : "+D"(from), "+c"(count) : "a"(kPaint) : "memory");
+}
+
+// The lowest byte the stack reached: the first one above the data that is
+// no longer paint.
+uint16_t stack_low_water() {
+    const volatile uint8_t* p = reinterpret_cast<const volatile uint8_t*>(__bss_end);
+    while (*p == kPaint) ++p;
+    return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p));
+}
 
 const uint16_t kRules = 2;
 const uint16_t kRuleSize = 18;
@@ -84,5 +135,16 @@ void __wrap__Z13brennick_mainv() {
     }
     fail_old21 = dos_get_vector(0x21);
     dos_set_vector(0x21, dos_own_vector(fail21_entry).value);
+    paint_stack();
     __real__Z13brennick_mainv();
+}
+
+void __wrap__Z16plat_end_programv() {
+    const uint16_t used = static_cast<uint16_t>(kTop - stack_low_water());
+    print("stack used ");
+    print_number(used);
+    print(" of ");
+    print_number(static_cast<uint16_t>(reinterpret_cast<uintptr_t>(STACK_RESERVE)));
+    print("\r\n");
+    __real__Z16plat_end_programv();
 }

@@ -7,6 +7,8 @@
 // and on FreeDOS (a boot per row).
 #include <sys/stat.h>
 
+#include <stdio.h>
+
 #include <map>
 #include <memory>
 #include <set>
@@ -29,45 +31,46 @@ struct PlaceCase {
     std::string name;
     std::string rules;  // PLACES.COM's command tail
     std::map<std::string, std::string> files;
-    std::string before_report;  // the line printed before the report's empty line
-    std::string report;
+    std::vector<std::string> tail;  // how the output ends: the line before the report, "" and the report
     std::map<std::string, std::string> after;
 };
 
 const PlaceCase kCases[] = {
+    // Nothing fails: the full run, for the stack it takes.
+    {"PATCHED",
+     "",
+     {{"QBASIC.EXE", kSmall}},
+     {"Patch complete...", "", "", "Hit any key..."},
+     {{"QBASIC.EXE", kPatched}, {"QBASIC.BAK", kSmall}}},
     // The stale backup is deleted only after the copy is patched; the copy
     // goes quietly first.
     {"STALEBAK",
      "41:QBASIC.BAK:C05",
      {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}},
-     "Making a working copy of QBASIC.EXE...",
-     "Path/File access error in module BRENNICK at address 0002:0001",
+     {"Making a working copy of QBASIC.EXE...", "", "Path/File access error in module BRENNICK at address 0002:0001"},
      {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}}},
     {"TOBACKUP",
      "56:QBASIC.EXE:D00",
      {{"QBASIC.EXE", kSmall}},
-     "Making a working copy of QBASIC.EXE...",
-     "Permission denied in module BRENNICK at address 0007:0001",
+     {"Making a working copy of QBASIC.EXE...", "", "Permission denied in module BRENNICK at address 0007:0001"},
      {{"QBASIC.EXE", kSmall}}},
     // The swap fails: the original gets its name back, the patched copy stays.
     {"SWAPIN",
      "56:QBASIC.$$$:D02",
      {{"QBASIC.EXE", kSmall}},
-     "Making a working copy of QBASIC.EXE...",
-     "Disk not ready in module BRENNICK at address 0007:0002",
+     {"Making a working copy of QBASIC.EXE...", "", "Disk not ready in module BRENNICK at address 0007:0002"},
      {{"QBASIC.EXE", kSmall}, {"QBASIC.$$$", kPatched}}},
     {"DISCARD",
      "41:QBASIC.$$$:D02",
      {{"QBASIC.EXE", kNoPattern}},
-     "Could not locate '*.TXT' so no changes were made to QBASIC.EXE...",
-     "Disk not ready in module BRENNICK at address 000B:0001",
+     {"Could not locate '*.TXT' so no changes were made to QBASIC.EXE...", "",
+      "Disk not ready in module BRENNICK at address 000B:0001"},
      {{"QBASIC.EXE", kNoPattern}, {"QBASIC.$$$", kNoPattern}}},
     // The swap and then the rename back fail: the second is reported.
     {"BACK",
      "56:QBASIC.$$$:C05 56:QBASIC.BAK:D00",
      {{"QBASIC.EXE", kSmall}},
-     "Making a working copy of QBASIC.EXE...",
-     "Permission denied in module BRENNICK at address 000B:0002",
+     {"Making a working copy of QBASIC.EXE...", "", "Permission denied in module BRENNICK at address 000B:0002"},
      {{"QBASIC.BAK", kSmall}, {"QBASIC.$$$", kPatched}}},
 };
 
@@ -141,10 +144,20 @@ class ReportPlaces : public ::testing::TestWithParam<Row> {};
 TEST_P(ReportPlaces, MessagePlaceAndFolder) {
     const PlaceCase& p = *GetParam().place;
     const Outcome o = GetParam().engine == Engine::kDosbox ? dosbox_outcomes().at(p.name) : freedos_outcome(p);
-    // The output ends with the line before the report, an empty line and the report.
-    const std::string tail = dos_lines({p.before_report, "", p.report});
-    ASSERT_GE(o.output.size(), tail.size()) << o.output;
-    EXPECT_EQ(o.output.substr(o.output.size() - tail.size()), tail);
+    // The harness's last line: the stack the run took, which must fit what
+    // the linker script reserves for it.
+    std::string output = o.output;
+    const size_t stack_line = output.rfind("stack used ");
+    ASSERT_NE(stack_line, std::string::npos) << output;
+    unsigned used = 0, reserve = 0;
+    ASSERT_EQ(sscanf(output.c_str() + stack_line, "stack used %u of %u", &used, &reserve), 2);
+    EXPECT_GT(used, 0u);
+    EXPECT_LE(used, reserve);
+    output.erase(stack_line);
+
+    const std::string tail = dos_lines(p.tail);
+    ASSERT_GE(output.size(), tail.size()) << output;
+    EXPECT_EQ(output.substr(output.size() - tail.size()), tail);
     EXPECT_EQ(o.errorlevel, "0\r\n");
     // The names afterwards, then the bytes of each.
     std::set<std::string> names, expected_names;
