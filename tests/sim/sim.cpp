@@ -1,5 +1,7 @@
 #include "tests/sim/sim.h"
 
+#include <signal.h>
+
 #include <vector>
 
 #include "platform/posix/services.h"
@@ -39,6 +41,10 @@ const SimFault* strike(SimCall call) {
     for (const SimFault& fault : sim.faults) {
         if (sim.calls[static_cast<int>(fault.call)] != fault.nth) continue;
         if (fault.call != SimCall::Any && fault.call != call) continue;
+        if (fault.stop) {
+            raise(SIGSTOP);
+            continue;  // a stop only marks the moment; the call goes on
+        }
         // DOS calls the handler in force; only the library's records and flags.
         if (fault.device_code >= 0 && library_in_force()) {
             uint8_t device = static_cast<uint8_t>(fault.device_code & 0xFF);
@@ -93,6 +99,10 @@ int sim_calls_outside_library() {
 
 const void* sim_dta() {
     return sim.dta;
+}
+
+const SimFault* sim_strike(SimCall call) {
+    return strike(call);
 }
 
 // ---- The services ----
