@@ -1,9 +1,11 @@
 // What the services commit, and when: a written file before it is closed,
 // the folder after a create, a delete and a rename. fsync and close are
 // wrapped at link time (-Wl,--wrap) so the test sees the real calls in order.
+#include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -24,6 +26,12 @@ bool recording = false;
 std::vector<std::string> events;
 std::string base;
 
+// Failures planted in fsync: every fsync of a folder, or of a file, fails
+// with this errno (0: none); interrupted: so many fsyncs fail with EINTR first.
+int folder_fsync_error = 0;
+int file_fsync_error = 0;
+int interrupted = 0;
+
 std::string path_of(int fd) {
     char link[64], target[PATH_MAX];
     snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
@@ -42,6 +50,17 @@ void record(const char* what, int fd) {
 
 extern "C" int __wrap_fsync(int fd) {
     record("fsync", fd);
+    if (interrupted > 0) {
+        --interrupted;
+        errno = EINTR;
+        return -1;
+    }
+    struct stat st;
+    int planted = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) ? folder_fsync_error : file_fsync_error;
+    if (planted != 0) {
+        errno = planted;
+        return -1;
+    }
     return __real_fsync(fd);
 }
 
@@ -62,7 +81,10 @@ protected:
         base = real;
         events.clear();
     }
-    void TearDown() override { recording = false; }
+    void TearDown() override {
+        recording = false;
+        folder_fsync_error = file_fsync_error = interrupted = 0;
+    }
 };
 
 TEST_F(Durability, WrittenFileIsCommittedBeforeItIsClosed) {
@@ -107,6 +129,52 @@ TEST_F(Durability, FolderIsCommittedAfterDeleteAndRename) {
     ASSERT_EQ(0, posix_svc_delete("OLD.BAK"));
     recording = false;
     EXPECT_EQ((std::vector<std::string>{"fsync .", "close .", "fsync .", "close ."}), events);
+}
+
+// The folder is committed as far as it can be: a rename or delete that has
+// happened has happened, even when its folder cannot be committed.
+TEST_F(Durability, FolderThatCannotBeCommittedDoesNotUndoTheStep) {
+    dir.write("QBASIC.EXE", "data");
+    dir.write("OLD.BAK", "old");
+    unsigned char storage[2][16];
+    String from, to;
+    str_bind(from, storage[0], sizeof storage[0]);
+    str_bind(to, storage[1], sizeof storage[1]);
+    str_assign(from, "QBASIC.EXE");
+    str_assign(to, "QBASIC.BAK");
+    folder_fsync_error = EIO;
+    OpOutcome renamed = plat_rename(from, to);
+    EXPECT_EQ(0, renamed.code);
+    EXPECT_EQ(-1, renamed.device_code);
+    EXPECT_EQ(0, posix_svc_delete("OLD.BAK"));
+    uint16_t handle = 0;
+    EXPECT_EQ(0, posix_svc_create("NEW.EXE", 0, handle));
+    EXPECT_EQ(0, posix_svc_close(handle));
+    EXPECT_EQ((std::vector<std::string>{"NEW.EXE", "QBASIC.BAK"}), dir.names());
+}
+
+// A file that cannot be committed fails its close: the data may not be on
+// the disk. An interrupted commit is simply made again.
+TEST_F(Durability, FileThatCannotBeCommittedFailsItsClose) {
+    for (int err : {EIO, ENOSPC, EDQUOT}) {
+        SCOPED_TRACE(err);
+        uint16_t handle = 0, done = 0;
+        ASSERT_EQ(0, posix_svc_create("QBASIC.EXE", 0, handle));
+        ASSERT_EQ(0, posix_svc_write(handle, "data", 4, done));
+        file_fsync_error = err;
+        EXPECT_NE(0, posix_svc_close(handle));
+        file_fsync_error = 0;
+    }
+    uint16_t handle = 0, done = 0;
+    ASSERT_EQ(0, posix_svc_create("QBASIC.EXE", 0, handle));
+    ASSERT_EQ(0, posix_svc_write(handle, "data", 4, done));
+    interrupted = 2;
+    recording = true;
+    EXPECT_EQ(0, posix_svc_close(handle));
+    recording = false;
+    EXPECT_EQ((std::vector<std::string>{"fsync ./QBASIC.EXE", "fsync ./QBASIC.EXE", "fsync ./QBASIC.EXE",
+                                        "close ./QBASIC.EXE"}),
+              events);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // The keyboard and the terminal, through a real pseudo-terminal running the
 // real program in a folder with a sample QBASIC.EXE.
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -101,8 +103,16 @@ TEST_F(Keyboard, AnyOtherKeyAborts) {
         const char* name;
         std::string keys;
     } cases[] = {
-        {"Esc", "\x1b"},       {"a letter", "x"},   {"Ctrl+C", "\x03"}, {"F1", "\x1bOP"}, {"an arrow key", "\x1b[A"},
-        {"Delete", "\x1b[3~"}, {"line feed", "\n"},
+        {"Esc", "\x1b"},
+        {"a letter", "x"},
+        {"Ctrl+C", "\x03"},
+        {"F1", "\x1bOP"},
+        {"an arrow key", "\x1b[A"},
+        {"Delete", "\x1b[3~"},
+        {"line feed", "\n"},
+        // Esc and at once a byte that starts no key sequence: the Esc key.
+        {"Esc, then a letter at once", "\x1bx"},
+        {"Esc, then Enter at once", "\x1b\r"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -170,6 +180,64 @@ TEST_F(Keyboard, StopAtThePromptHandsTheTerminalBackUntilContinued) {
     EXPECT_TRUE(same_settings(before, session.settings()));
     EXPECT_EQ(std::vector<std::string>{"QBASIC.EXE"}, dir.names());
     EXPECT_EQ(original, dir.read("QBASIC.EXE"));
+}
+
+// The system call a process sits in now, from /proc (-1 when running or gone).
+long current_syscall(pid_t pid) {
+    std::string text;
+    try {
+        text = read_file("/proc/" + std::to_string(pid) + "/syscall");
+    } catch (...) {
+        return -1;
+    }
+    char* end = nullptr;
+    long number = strtol(text.c_str(), &end, 10);
+    return end == text.c_str() ? -1 : number;
+}
+
+// Standard input a pipe that its writer made non-blocking: "no byte yet" is
+// no answer and not the end of the input. The key is written only once the
+// program waits for it.
+TEST_F(Keyboard, NonBlockingPipeWithNoByteYetWaits) {
+    int in[2], out[2];
+    ASSERT_EQ(0, pipe(in));
+    ASSERT_EQ(0, pipe(out));
+    ASSERT_EQ(0, fcntl(in[0], F_SETFL, fcntl(in[0], F_GETFL) | O_NONBLOCK));
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        close(in[1]);
+        close(out[0]);
+        if (chdir(dir.path().c_str()) != 0) _exit(126);
+        execl(BRENNICK_BINARY, BRENNICK_BINARY, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    // Waiting for a key means sitting in poll (7) or ppoll (271), not ending.
+    bool waiting = false;
+    for (int tries = 0; tries < 6000 && !waiting; ++tries) {
+        long call = current_syscall(pid);
+        waiting = call == 7 || call == 271;
+        if (!waiting) {
+            struct timespec step = {0, 10 * 1000 * 1000};
+            nanosleep(&step, nullptr);
+        }
+    }
+    EXPECT_TRUE(waiting) << "the program never waited for its key";
+    ASSERT_EQ(2, write(in[1], "\r\r", 2));
+    close(in[1]);
+    std::string output;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(out[0], buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_NE(std::string::npos, output.find("Patch complete...\n")) << output;
+    EXPECT_EQ(patched_at(original, kPatternAt), dir.read("QBASIC.EXE"));
 }
 
 TEST_F(Keyboard, RedirectedOutputHoldsNoTerminalCodes) {
