@@ -47,7 +47,7 @@ SimFault short_transfer(SimCall call, int count, int nth = 1) {
 // Opens the folder's data file behind the simulation's back: not counted.
 FileHandle open_data() {
     uint16_t handle = 0;
-    EXPECT_EQ(posix_svc_open("DATA.BIN", 2, handle), 0);
+    EXPECT_EQ(__real_svc_open("DATA.BIN", 2, handle), 0);
     return static_cast<FileHandle>(handle);
 }
 
@@ -112,7 +112,7 @@ TEST_F(Critical, EachRoutineEndsAtItsErrorExit) {
              FileHandle h = open_data();
              TestString b(blanks(500));  // would be a short read
              READFILE(h, b);
-             posix_svc_close(h);
+             __real_svc_close(h);
              return true;
          }},
         {"WRITEFILE", device_error(SimCall::Write),
@@ -120,35 +120,35 @@ TEST_F(Critical, EachRoutineEndsAtItsErrorExit) {
              FileHandle h = open_data();
              TestString b("abc");
              WRITEFILE(h, b);
-             posix_svc_close(h);
+             __real_svc_close(h);
              return true;
          }},
         {"SEEKFILE", device_error(SimCall::Seek),
          [] {
              FileHandle h = open_data();
              SEEKFILE(h, 5);
-             posix_svc_close(h);
+             __real_svc_close(h);
              return true;
          }},
         {"FILESIZE, first move", device_error(SimCall::Seek, 1),
          [] {
              FileHandle h = open_data();
              Position p = FILESIZE(h);
-             posix_svc_close(h);
+             __real_svc_close(h);
              return p == -1;
          }},
         {"FILESIZE, second move", device_error(SimCall::Seek, 2),
          [] {
              FileHandle h = open_data();
              Position p = FILESIZE(h);
-             posix_svc_close(h);
+             __real_svc_close(h);
              return p == -1;
          }},
         {"FILESIZE, third move", device_error(SimCall::Seek, 3),
          [] {
              FileHandle h = open_data();
              Position p = FILESIZE(h);
-             posix_svc_close(h);
+             __real_svc_close(h);
              return p == -1;
          }},
     };
@@ -222,7 +222,7 @@ TEST_F(Critical, ADeviceErrorOutsideTheLibraryIsNotItsBusiness) {
     char byte = 0;
     FileHandle handle = open_data();
     (void)svc_read(static_cast<uint16_t>(handle), &byte, 1, done);
-    posix_svc_close(handle);
+    __real_svc_close(handle);
     TestString name("DATA.BIN");
     EXPECT_EQ(FILEEXISTS(name), -1);
     EXPECT_EQ(ERRORNUMBER(), 0);
@@ -400,7 +400,7 @@ protected:
         SCOPED_TRACE(row.what);
         sim_reset();
         sim_set_vector(kPreviousHandler);
-        posix_svc_set_break(1);
+        __real_svc_set_break(1);
         for (const SimFault& fault : row.faults) sim_inject(fault);
         TestString source("SOURCE.BIN"), destination("COPY.BIN"), buffer(blanks(2048));
         int16_t stage = -7;
@@ -408,7 +408,7 @@ protected:
         EXPECT_EQ(stage, row.stage);
         EXPECT_EQ(ERRORNUMBER(), row.number);
         EXPECT_EQ(sim_calls(SimCall::Close), row.closes);
-        EXPECT_EQ(posix_svc_get_break(), 1) << "break checking not put back";
+        EXPECT_EQ(__real_svc_get_break(), 1) << "break checking not put back";
         expect_handler_in_place();
         switch (row.destination) {
             case CopyRow::kNone: EXPECT_FALSE(dir.exists("COPY.BIN")); break;
@@ -523,7 +523,7 @@ TEST_F(CriticalCopy, CreateRefinement) {
 // happens; the refined code, recorded after it, replaces it, and the raised
 // flag sends the next guarded call (the source's close) to the error exit.
 TEST_F(CriticalCopy, DeviceErrorDuringTheCreateRefinement) {
-    posix_svc_set_break(1);
+    __real_svc_set_break(1);
     sim_inject(dos_error(SimCall::Create, 5));
     sim_inject(device_error(SimCall::GetAttributes));
     TestString source("SOURCE.BIN"), destination("NEW.BIN"), buffer(blanks(100));
@@ -532,7 +532,7 @@ TEST_F(CriticalCopy, DeviceErrorDuringTheCreateRefinement) {
     EXPECT_EQ(stage, 2);
     EXPECT_EQ(ERRORNUMBER(), 67);
     EXPECT_EQ(sim_calls(SimCall::Close), 1);
-    EXPECT_EQ(posix_svc_get_break(), 1);
+    EXPECT_EQ(__real_svc_get_break(), 1);
     expect_handler_in_place();
     // The flag does not outlive the routine.
     TestString name("SOURCE.BIN");

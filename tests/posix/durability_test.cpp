@@ -90,9 +90,9 @@ protected:
 TEST_F(Durability, WrittenFileIsCommittedBeforeItIsClosed) {
     uint16_t handle = 0, done = 0;
     recording = true;
-    ASSERT_EQ(0, posix_svc_create("QBASIC.EXE", 0, handle));
-    ASSERT_EQ(0, posix_svc_write(handle, "data", 4, done));
-    ASSERT_EQ(0, posix_svc_close(handle));
+    ASSERT_EQ(0, svc_create("QBASIC.EXE", 0, handle));
+    ASSERT_EQ(0, svc_write(handle, "data", 4, done));
+    ASSERT_EQ(0, svc_close(handle));
     recording = false;
     std::vector<std::string> expected = {"fsync .", "close .", "fsync ./QBASIC.EXE", "close ./QBASIC.EXE"};
     // Opening gives the file a handle of 5 or up first: that close of the
@@ -107,10 +107,10 @@ TEST_F(Durability, FileOnlyReadIsNotCommitted) {
     dir.write("QBASIC.EXE", "data");
     uint16_t handle = 0, done = 0;
     char buffer[4];
-    ASSERT_EQ(0, posix_svc_open("QBASIC.EXE", 0, handle));
-    ASSERT_EQ(0, posix_svc_read(handle, buffer, 4, done));
+    ASSERT_EQ(0, svc_open("QBASIC.EXE", 0, handle));
+    ASSERT_EQ(0, svc_read(handle, buffer, 4, done));
     recording = true;
-    ASSERT_EQ(0, posix_svc_close(handle));
+    ASSERT_EQ(0, svc_close(handle));
     recording = false;
     EXPECT_EQ(std::vector<std::string>{"close ./QBASIC.EXE"}, events);
 }
@@ -126,7 +126,7 @@ TEST_F(Durability, FolderIsCommittedAfterDeleteAndRename) {
     str_assign(to, "QBASIC.BAK");
     recording = true;
     ASSERT_EQ(0, plat_rename(from, to).code);
-    ASSERT_EQ(0, posix_svc_delete("OLD.BAK"));
+    ASSERT_EQ(0, svc_delete("OLD.BAK"));
     recording = false;
     EXPECT_EQ((std::vector<std::string>{"fsync .", "close .", "fsync .", "close ."}), events);
 }
@@ -146,10 +146,10 @@ TEST_F(Durability, FolderThatCannotBeCommittedDoesNotUndoTheStep) {
     OpOutcome renamed = plat_rename(from, to);
     EXPECT_EQ(0, renamed.code);
     EXPECT_EQ(-1, renamed.device_code);
-    EXPECT_EQ(0, posix_svc_delete("OLD.BAK"));
+    EXPECT_EQ(0, svc_delete("OLD.BAK"));
     uint16_t handle = 0;
-    EXPECT_EQ(0, posix_svc_create("NEW.EXE", 0, handle));
-    EXPECT_EQ(0, posix_svc_close(handle));
+    EXPECT_EQ(0, svc_create("NEW.EXE", 0, handle));
+    EXPECT_EQ(0, svc_close(handle));
     EXPECT_EQ((std::vector<std::string>{"NEW.EXE", "QBASIC.BAK"}), dir.names());
 }
 
@@ -159,18 +159,18 @@ TEST_F(Durability, FileThatCannotBeCommittedFailsItsClose) {
     for (int err : {EIO, ENOSPC, EDQUOT}) {
         SCOPED_TRACE(err);
         uint16_t handle = 0, done = 0;
-        ASSERT_EQ(0, posix_svc_create("QBASIC.EXE", 0, handle));
-        ASSERT_EQ(0, posix_svc_write(handle, "data", 4, done));
+        ASSERT_EQ(0, svc_create("QBASIC.EXE", 0, handle));
+        ASSERT_EQ(0, svc_write(handle, "data", 4, done));
         file_fsync_error = err;
-        EXPECT_NE(0, posix_svc_close(handle));
+        EXPECT_NE(0, svc_close(handle));
         file_fsync_error = 0;
     }
     uint16_t handle = 0, done = 0;
-    ASSERT_EQ(0, posix_svc_create("QBASIC.EXE", 0, handle));
-    ASSERT_EQ(0, posix_svc_write(handle, "data", 4, done));
+    ASSERT_EQ(0, svc_create("QBASIC.EXE", 0, handle));
+    ASSERT_EQ(0, svc_write(handle, "data", 4, done));
     interrupted = 2;
     recording = true;
-    EXPECT_EQ(0, posix_svc_close(handle));
+    EXPECT_EQ(0, svc_close(handle));
     recording = false;
     EXPECT_EQ((std::vector<std::string>{"fsync ./QBASIC.EXE", "fsync ./QBASIC.EXE", "fsync ./QBASIC.EXE",
                                         "close ./QBASIC.EXE"}),
