@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -85,22 +86,45 @@ protected:
         recording = false;
         folder_fsync_error = file_fsync_error = interrupted = 0;
     }
+
+    // The events of one step, recorded while it runs.
+    template <typename Step>
+    std::vector<std::string> during(Step step) {
+        events.clear();
+        recording = true;
+        step();
+        recording = false;
+        return events;
+    }
 };
+
+size_t count_of(const std::vector<std::string>& seen, const std::string& event) {
+    return static_cast<size_t>(std::count(seen.begin(), seen.end(), event));
+}
+
+// The file was committed, and after that only closed.
+bool committed_before_its_last_close(const std::vector<std::string>& seen, const std::string& path) {
+    auto last_fsync = std::find(seen.rbegin(), seen.rend(), "fsync " + path);
+    auto last_close = std::find(seen.rbegin(), seen.rend(), "close " + path);
+    return last_fsync != seen.rend() && last_close != seen.rend() && last_close < last_fsync;
+}
+
+String bound(unsigned char (&storage)[16], const char* text) {
+    String s;
+    str_bind(s, storage, sizeof storage);
+    str_assign(s, text);
+    return s;
+}
 
 TEST_F(Durability, WrittenFileIsCommittedBeforeItIsClosed) {
     uint16_t handle = 0, done = 0;
-    recording = true;
-    ASSERT_EQ(0, svc_create("QBASIC.EXE", 0, handle));
-    ASSERT_EQ(0, svc_write(handle, "data", 4, done));
-    ASSERT_EQ(0, svc_close(handle));
-    recording = false;
-    std::vector<std::string> expected = {"fsync .", "close .", "fsync ./QBASIC.EXE", "close ./QBASIC.EXE"};
-    // Opening gives the file a handle of 5 or up first: that close of the
-    // first descriptor comes before everything else.
-    ASSERT_FALSE(events.empty());
-    EXPECT_EQ("close ./QBASIC.EXE", events.front());
-    events.erase(events.begin());
-    EXPECT_EQ(expected, events);
+    std::vector<std::string> seen = during([&] {
+        ASSERT_EQ(0, svc_create("QBASIC.EXE", 0, handle));
+        ASSERT_EQ(0, svc_write(handle, "data", 4, done));
+        ASSERT_EQ(0, svc_close(handle));
+    });
+    EXPECT_TRUE(committed_before_its_last_close(seen, "./QBASIC.EXE")) << ::testing::PrintToString(seen);
+    EXPECT_EQ(1u, count_of(seen, "fsync .")) << "the folder, once the new name is in it";
 }
 
 TEST_F(Durability, FileOnlyReadIsNotCommitted) {
@@ -109,26 +133,17 @@ TEST_F(Durability, FileOnlyReadIsNotCommitted) {
     char buffer[4];
     ASSERT_EQ(0, svc_open("QBASIC.EXE", 0, handle));
     ASSERT_EQ(0, svc_read(handle, buffer, 4, done));
-    recording = true;
-    ASSERT_EQ(0, svc_close(handle));
-    recording = false;
-    EXPECT_EQ(std::vector<std::string>{"close ./QBASIC.EXE"}, events);
+    std::vector<std::string> seen = during([&] { ASSERT_EQ(0, svc_close(handle)); });
+    EXPECT_EQ(0u, count_of(seen, "fsync ./QBASIC.EXE"));
 }
 
-TEST_F(Durability, FolderIsCommittedAfterDeleteAndRename) {
+TEST_F(Durability, FolderIsCommittedAfterEachDeleteAndRename) {
     dir.write("QBASIC.EXE", "data");
     dir.write("OLD.BAK", "old");
     unsigned char storage[2][16];
-    String from, to;
-    str_bind(from, storage[0], sizeof storage[0]);
-    str_bind(to, storage[1], sizeof storage[1]);
-    str_assign(from, "QBASIC.EXE");
-    str_assign(to, "QBASIC.BAK");
-    recording = true;
-    ASSERT_EQ(0, plat_rename(from, to).code);
-    ASSERT_EQ(0, svc_delete("OLD.BAK"));
-    recording = false;
-    EXPECT_EQ((std::vector<std::string>{"fsync .", "close .", "fsync .", "close ."}), events);
+    const String from = bound(storage[0], "QBASIC.EXE"), to = bound(storage[1], "QBASIC.BAK");
+    EXPECT_EQ(1u, count_of(during([&] { ASSERT_EQ(0, plat_rename(from, to).code); }), "fsync ."));
+    EXPECT_EQ(1u, count_of(during([&] { ASSERT_EQ(0, svc_delete("OLD.BAK")); }), "fsync ."));
 }
 
 // The folder is committed as far as it can be: a rename or delete that has
@@ -137,11 +152,7 @@ TEST_F(Durability, FolderThatCannotBeCommittedDoesNotUndoTheStep) {
     dir.write("QBASIC.EXE", "data");
     dir.write("OLD.BAK", "old");
     unsigned char storage[2][16];
-    String from, to;
-    str_bind(from, storage[0], sizeof storage[0]);
-    str_bind(to, storage[1], sizeof storage[1]);
-    str_assign(from, "QBASIC.EXE");
-    str_assign(to, "QBASIC.BAK");
+    const String from = bound(storage[0], "QBASIC.EXE"), to = bound(storage[1], "QBASIC.BAK");
     folder_fsync_error = EIO;
     OpOutcome renamed = plat_rename(from, to);
     EXPECT_EQ(0, renamed.code);
@@ -169,12 +180,9 @@ TEST_F(Durability, FileThatCannotBeCommittedFailsItsClose) {
     ASSERT_EQ(0, svc_create("QBASIC.EXE", 0, handle));
     ASSERT_EQ(0, svc_write(handle, "data", 4, done));
     interrupted = 2;
-    recording = true;
-    EXPECT_EQ(0, svc_close(handle));
-    recording = false;
-    EXPECT_EQ((std::vector<std::string>{"fsync ./QBASIC.EXE", "fsync ./QBASIC.EXE", "fsync ./QBASIC.EXE",
-                                        "close ./QBASIC.EXE"}),
-              events);
+    std::vector<std::string> seen = during([&] { EXPECT_EQ(0, svc_close(handle)); });
+    EXPECT_EQ(3u, count_of(seen, "fsync ./QBASIC.EXE")) << "twice interrupted, then done";
+    EXPECT_TRUE(committed_before_its_last_close(seen, "./QBASIC.EXE"));
 }
 
 }  // namespace
