@@ -50,7 +50,7 @@ protected:
 };
 
 TEST_F(Refinements, ExistsTurnsAccessDeniedIntoExistsWhenTheNameIsThere) {
-    EXPECT_EQ(exists_refinement(5, there().c_str()), kCodeExists);
+    EXPECT_EQ(exists_refinement(5, there().c_str()), code_of(LibraryCode::Exists));
     EXPECT_EQ(error_number(exists_refinement(5, there().c_str())), 58);
     EXPECT_EQ(exists_refinement(5, missing().c_str()), 5);
     EXPECT_EQ(exists_refinement(2, there().c_str()), 2);
