@@ -8,7 +8,7 @@
 
 #include "fileservices/fileservices.h"
 #include "fuzz/fuzz_input.h"
-#include "fuzz/reference_search.h"
+#include "tests/support/reference_search.h"
 #include "patch/scan.h"
 
 namespace {

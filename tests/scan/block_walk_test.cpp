@@ -8,7 +8,7 @@
 #include "fileservices/fileservices.h"
 #include "patch/scan.h"
 #include "tests/sim/sim.h"
-#include "tests/support/string_view.h"
+#include "tests/support/test_string.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

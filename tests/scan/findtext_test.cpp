@@ -5,7 +5,7 @@
 #include <string>
 
 #include "patch/scan.h"
-#include "tests/support/string_view.h"
+#include "tests/support/test_string.h"
 
 namespace {
 
