@@ -164,6 +164,36 @@ TEST(MainFlowFaults, EachStepThatFailsReportsItsOwnPlace) {
     }
 }
 
+// What a failing delete or rename reports, by the cause: the message of the
+// report for each device error code and each DOS refusal.
+TEST(MainFlowFaults, EachCauseHasItsMessage) {
+    struct Case {
+        const char* fault;
+        const char* message;
+    } cases[] = {
+        {"op-rename:1:device=0", "Permission denied"},   {"op-rename:1:device=1", "Device unavailable"},
+        {"op-rename:1:device=2", "Disk not ready"},      {"op-rename:1:device=4", "Device I/O error"},
+        {"op-rename:1:device=7", "Disk-media error"},    {"op-rename:1:device=9", "Device I/O error"},
+        {"op-rename:1:device=10", "Device fault"},       {"op-rename:1:device=13", "Device I/O error"},
+        {"op-rename:1:device=200", "Device I/O error"},  {"op-rename:1:dos=2", "File not found"},
+        {"op-rename:1:dos=3", "Path not found"},         {"op-rename:1:dos=5", "File already exists"},
+        {"op-rename:1:dos=32", "Permission denied"},     {"op-rename:1:dos=17", "Illegal function call"},
+        {"op-delete:1:device=2", "Disk not ready"},      {"op-delete:1:dos=2", "File not found"},
+        {"op-delete:1:dos=5", "Path/File access error"}, {"op-delete:1:dos=32", "Permission denied"},
+        {"op-delete:1:dos=3", "File not found"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        TempDir dir;
+        dir.write("QBASIC.EXE", kOriginal);
+        dir.write("QBASIC.BAK", kStale);
+        RunResult r = run_with_faults(c.fault, dir);
+        const char* place = std::string(c.fault).compare(0, 9, "op-delete") == 0 ? "0002:0001" : "0007:0001";
+        EXPECT_EQ(r.out, kBanner + kCopying + report(c.message, place));
+        EXPECT_TRUE(holds(dir, "QBASIC.EXE", kOriginal));
+    }
+}
+
 // The program, stopped by the simulation at a known call and then sent sig.
 // Its status once it has gone.
 int stopped_then_signalled(const TempDir& dir, const std::string& stop_at, int sig) {
