@@ -1,4 +1,5 @@
 #include "platform/posix/dos_state.h"
+#include "platform/dos_error.h"
 
 #include "platform/posix/host_errors.h"
 
@@ -10,8 +11,7 @@ namespace {
 const uint32_t kPlatformInt24 = 0xF000FF53;
 const uint32_t kLibraryInt24 = 0x0B7E0024;
 
-const uint8_t kDosMajor = 5;        // the DOS whose editor the program patches
-const DosCode kFailOnInt24 = 0x53;  // a device error with no handler to ignore it
+const uint8_t kDosMajor = 5;  // the DOS whose editor the program patches
 
 struct State {
     uint32_t int24;
@@ -40,8 +40,9 @@ DosCode fail(int err) {
         state.critical = true;
         return 0;
     }
-    state.extended = kFailOnInt24;
-    return kFailOnInt24;
+    // A device error with no handler to ignore it.
+    state.extended = code_of(DosError::FailOnInt24);
+    return code_of(DosError::FailOnInt24);
 }
 
 DosCode fail_with(DosCode code) {

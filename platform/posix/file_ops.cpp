@@ -1,22 +1,19 @@
 // The main flow's own delete and rename, with their outcome in DOS terms.
 // Outside the library no handler ignores a device error: it is reported as
 // the device error code that DOS would have handed to INT 24h.
+#include "platform/dos_error.h"
 #include "platform/platform.h"
 #include "platform/posix/host_errors.h"
 #include "platform/posix/host_files.h"
 
 namespace {
 
-const DosCode kFailOnInt24 = 0x53;
-
-const DosCode kFileNotFound = 2;  // what DOS says of a name it cannot take
-
 OpOutcome outcome_of(int err) {
     OpOutcome outcome = {0, -1};
     if (err == 0) return outcome;
     HostError error = host_error(err);
     if (error.device) {
-        outcome.code = kFailOnInt24;
+        outcome.code = code_of(DosError::FailOnInt24);
         outcome.device_code = error.code;
     } else {
         outcome.code = host_refusal_code(error);
@@ -28,12 +25,14 @@ OpOutcome outcome_of(int err) {
 
 OpOutcome plat_delete(const String& name) {
     char dos_name[kDosNameMax + 1];
-    if (!str_to_dos_name(name, dos_name)) return {kFileNotFound, -1};
+    // What DOS says of a name it cannot take.
+    if (!str_to_dos_name(name, dos_name)) return {code_of(DosError::FileNotFound), -1};
     return outcome_of(host_delete(dos_name));
 }
 
 OpOutcome plat_rename(const String& from, const String& to) {
     char from_name[kDosNameMax + 1], to_name[kDosNameMax + 1];
-    if (!str_to_dos_name(from, from_name) || !str_to_dos_name(to, to_name)) return {kFileNotFound, -1};
+    if (!str_to_dos_name(from, from_name) || !str_to_dos_name(to, to_name))
+        return {code_of(DosError::FileNotFound), -1};
     return outcome_of(host_rename(from_name, to_name));
 }

@@ -10,15 +10,13 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "platform/dos_error.h"
 #include "platform/posix/dos_names.h"
 #include "platform/posix/dos_state.h"
 #include "platform/posix/handles.h"
 #include "platform/posix/host_files.h"
 
 namespace {
-
-const DosCode kInvalidAccessCode = 12;
-const DosCode kInvalidFunction = 1;
 
 // What stat says of a resolved name, links followed; a dangling link is
 // missing as a file.
@@ -61,7 +59,7 @@ DosCode svc_open(const char* name, uint8_t mode, uint16_t& handle) {
         case 0: flags = O_RDONLY; break;
         case 1: flags = O_WRONLY; break;
         case 2: flags = O_RDWR; break;
-        default: return fail_with(kInvalidAccessCode);
+        default: return fail_with(code_of(DosError::InvalidAccessCode));
     }
     char path[PATH_MAX];
     if (int err = resolve_dos_name(name, path, sizeof path)) return fail(err);
@@ -154,7 +152,7 @@ DosCode svc_seek(uint16_t handle, uint8_t origin, int32_t offset, uint32_t& posi
             target = static_cast<int64_t>(st.st_size) + offset;
             break;
         }
-        default: return fail_with(kInvalidFunction);
+        default: return fail_with(code_of(DosError::InvalidFunction));
     }
     if (target < 0) return fail(EINVAL);
     if (target > INT32_MAX) return fail(EOVERFLOW);  // the position stays where it was

@@ -2,6 +2,7 @@
 // ones, wrapped at link time (-Wl,--wrap with their C++ symbol names, see
 // CMakeLists.txt), with the faults of sim.h. A device error here is what the
 // platform's own handler reports: the step fails with that device code.
+#include "platform/dos_error.h"
 #include "platform/platform.h"
 #include "tests/sim/sim.h"
 
@@ -14,13 +15,11 @@ OpOutcome __wrap__Z11plat_renameRK6StringS1_(const String& from, const String& t
 
 namespace {
 
-const DosCode kFailOnInt24 = 0x53;
-
 // The outcome a fault stands for, or false when the real call is to be made.
 bool faulted(const SimFault* fault, OpOutcome& outcome) {
     if (fault == nullptr) return false;
     if (fault->device_code >= 0) {
-        outcome = {kFailOnInt24, static_cast<int16_t>(fault->device_code & 0xFF)};
+        outcome = {code_of(DosError::FailOnInt24), static_cast<int16_t>(fault->device_code & 0xFF)};
         return true;
     }
     if (fault->dos_code != 0) {
