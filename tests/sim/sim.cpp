@@ -31,18 +31,21 @@ uint16_t device_extended(uint8_t device) {
     return device <= 12 ? static_cast<uint16_t>(0x13 + device) : 0x1F;
 }
 
-// Counts the call and returns the fault that strikes it, if any.
+bool strikes(const SimFault& fault, SimCall call) {
+    return sim.calls[static_cast<int>(fault.call)] == fault.nth && (fault.call == SimCall::Any || fault.call == call);
+}
+
+// Counts the call and returns the fault that strikes it, if any. A stop only
+// marks the moment: the process stops, and when it goes on, so does the call.
 const SimFault* strike(SimCall call) {
     ++sim.calls[static_cast<int>(SimCall::Any)];
     ++sim.calls[static_cast<int>(call)];
     if (!library_in_force()) ++sim.outside_library;
     for (const SimFault& fault : sim.faults) {
-        if (sim.calls[static_cast<int>(fault.call)] != fault.nth) continue;
-        if (fault.call != SimCall::Any && fault.call != call) continue;
-        if (fault.stop) {
-            raise(SIGSTOP);
-            continue;  // a stop only marks the moment; the call goes on
-        }
+        if (fault.stop && strikes(fault, call)) raise(SIGSTOP);
+    }
+    for (const SimFault& fault : sim.faults) {
+        if (fault.stop || !strikes(fault, call)) continue;
         // DOS calls the handler in force; only the library's records and flags.
         if (fault.device_code >= 0 && library_in_force()) {
             uint8_t device = static_cast<uint8_t>(fault.device_code & 0xFF);
@@ -105,6 +108,8 @@ const SimFault* sim_strike(SimCall call) {
 
 // ---- The services, wrapping the host's ----
 
+// The linker's --wrap names are not ours to choose.
+// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 extern "C" {
 
 uint8_t __wrap_svc_dos_major() {
@@ -221,3 +226,4 @@ uint16_t __wrap_svc_extended_error() {
 }
 
 }  // extern "C"
+// NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)

@@ -70,6 +70,7 @@ const void* sim_dta();            // the last disk transfer address set
 const SimFault* sim_strike(SimCall call);
 
 // The host's own services behind the wrapping, for tests that must bypass it.
+// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 extern "C" {
 DosCode __real_svc_close(uint16_t handle);
 DosCode __real_svc_create(const char* name, uint16_t attributes, uint16_t& handle);
@@ -88,3 +89,4 @@ void __real_svc_set_dta(void* area);
 DosCode __real_svc_set_stamp(uint16_t handle, const FileStamp& stamp);
 DosCode __real_svc_write(uint16_t handle, const void* data, uint16_t count, uint16_t& done);
 }
+// NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)

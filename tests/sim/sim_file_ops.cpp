@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "tests/sim/sim.h"
 
+// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 extern "C" {
 OpOutcome __real__Z11plat_deleteRK6String(const String& name);
 OpOutcome __real__Z11plat_renameRK6StringS1_(const String& from, const String& to);
@@ -42,3 +43,4 @@ OpOutcome __wrap__Z11plat_renameRK6StringS1_(const String& from, const String& t
     if (faulted(sim_strike(SimCall::PlatRename), outcome)) return outcome;
     return __real__Z11plat_renameRK6StringS1_(from, to);
 }
+// NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
