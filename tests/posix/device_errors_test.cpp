@@ -4,7 +4,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <string.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include "platform/platform.h"
 #include "platform/posix/services.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tmpfs.h"
 
 namespace {
 
@@ -23,23 +23,13 @@ const uint8_t kWriteProtected = 0;
 class MountedDisk : public ::testing::Test {
 protected:
     TempDir dir;
-    std::string disk = dir.file("DISK");
-    bool mounted = false;
+    Tmpfs tmpfs{dir.file("DISK"), "size=64k"};
+    std::string disk = tmpfs.path();
 
     void SetUp() override {
-        if (geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
-        mkdir(disk.c_str(), 0755);
-        if (mount("none", disk.c_str(), "tmpfs", 0, "size=64k") != 0) {
-            GTEST_SKIP() << "cannot mount a tmpfs here: " << strerror(errno);
-        }
-        mounted = true;
+        if (!tmpfs.mounted()) GTEST_SKIP() << tmpfs.why_not();
     }
-    void TearDown() override {
-        if (mounted) umount2(disk.c_str(), MNT_DETACH);
-    }
-    void write_protect() {
-        ASSERT_EQ(0, mount("none", disk.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, "size=64k")) << strerror(errno);
-    }
+    void write_protect() { ASSERT_TRUE(tmpfs.write_protect()) << strerror(errno); }
     std::string name(const char* file) const { return disk + "/" + file; }
 };
 

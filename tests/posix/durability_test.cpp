@@ -17,6 +17,7 @@
 #include "platform/platform.h"
 #include "platform/posix/services.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_string.h"
 
 extern "C" int __real_fsync(int fd);
 extern "C" int __real_close(int fd);
@@ -109,13 +110,6 @@ bool committed_before_its_last_close(const std::vector<std::string>& seen, const
     return last_fsync != seen.rend() && last_close != seen.rend() && last_close < last_fsync;
 }
 
-String bound(unsigned char (&storage)[16], const char* text) {
-    String s;
-    str_bind(s, storage, sizeof storage);
-    str_assign(s, text);
-    return s;
-}
-
 TEST_F(Durability, WrittenFileIsCommittedBeforeItIsClosed) {
     uint16_t handle = 0, done = 0;
     std::vector<std::string> seen = during([&] {
@@ -140,8 +134,7 @@ TEST_F(Durability, FileOnlyReadIsNotCommitted) {
 TEST_F(Durability, FolderIsCommittedAfterEachDeleteAndRename) {
     dir.write("QBASIC.EXE", "data");
     dir.write("OLD.BAK", "old");
-    unsigned char storage[2][16];
-    const String from = bound(storage[0], "QBASIC.EXE"), to = bound(storage[1], "QBASIC.BAK");
+    TestString from("QBASIC.EXE"), to("QBASIC.BAK");
     EXPECT_EQ(1u, count_of(during([&] { ASSERT_EQ(0, plat_rename(from, to).code); }), "fsync ."));
     EXPECT_EQ(1u, count_of(during([&] { ASSERT_EQ(0, svc_delete("OLD.BAK")); }), "fsync ."));
 }
@@ -151,8 +144,7 @@ TEST_F(Durability, FolderIsCommittedAfterEachDeleteAndRename) {
 TEST_F(Durability, FolderThatCannotBeCommittedDoesNotUndoTheStep) {
     dir.write("QBASIC.EXE", "data");
     dir.write("OLD.BAK", "old");
-    unsigned char storage[2][16];
-    const String from = bound(storage[0], "QBASIC.EXE"), to = bound(storage[1], "QBASIC.BAK");
+    TestString from("QBASIC.EXE"), to("QBASIC.BAK");
     folder_fsync_error = EIO;
     OpOutcome renamed = plat_rename(from, to);
     EXPECT_EQ(0, renamed.code);

@@ -16,6 +16,7 @@
 
 #include "platform/posix/terminal.h"
 #include "tests/posix/pty_session.h"
+#include "tests/support/banner.h"
 #include "tests/support/run_program.h"
 #include "tests/support/sample.h"
 #include "tests/support/temp_dir.h"
@@ -24,7 +25,8 @@ namespace {
 
 const size_t kSize = 20000;
 const size_t kPatternAt = 9000;
-const char kPrompt[] = "Hit the ENTER key to patch QBASIC.EXE, or any other key to abort...\r\n\r\n\r\n";
+// The banner's last lines, the prompt and two empty ones, as a terminal shows them.
+const std::string kPrompt = as_text({kBannerLines.end() - 3, kBannerLines.end()}, "\r\n");
 
 bool in_raw_mode(const struct termios& t) {
     return (t.c_lflag & (ECHO | ICANON | ISIG)) == 0;
@@ -121,7 +123,7 @@ TEST_F(Keyboard, AnyOtherKeyAborts) {
         PtySession session(BRENNICK_BINARY, scenario.path());
         struct termios before = session.initial_settings();
         ASSERT_TRUE(session.wait_for(kPrompt)) << session.output();
-        size_t prompt_end = session.output().find(kPrompt) + sizeof kPrompt - 1;
+        size_t prompt_end = session.output().find(kPrompt) + kPrompt.size();
         session.type(c.keys);
         EXPECT_EQ(0, session.finish());
         // Nothing echoed between the prompt and the answer, and no final wait.
@@ -165,7 +167,7 @@ TEST_F(Keyboard, StopAtThePromptHandsTheTerminalBackUntilContinued) {
     PtySession session(BRENNICK_BINARY, dir.path(), PtySession::Start::kForegroundJob);
     struct termios before = session.initial_settings();
     ASSERT_TRUE(session.wait_for(kPrompt)) << session.output();
-    size_t prompt_end = session.output().find(kPrompt) + sizeof kPrompt - 1;
+    size_t prompt_end = session.output().find(kPrompt) + kPrompt.size();
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE("stop " + std::to_string(round));
         session.signal(SIGTSTP);
@@ -245,7 +247,7 @@ TEST_F(Keyboard, RedirectedOutputHoldsNoTerminalCodes) {
     EXPECT_EQ(0, result.exit_code);
     EXPECT_EQ(std::string::npos, result.out.find('\x1b'));
     EXPECT_EQ(std::string::npos, result.out.find('\r'));
-    EXPECT_EQ(0u, result.out.find("                      Brennick\n"));
+    EXPECT_EQ(0u, result.out.find(kBannerLines[0] + "\n"));
     EXPECT_EQ(patched_at(original, kPatternAt), dir.read("QBASIC.EXE"));
 }
 
