@@ -44,6 +44,13 @@ bool holds(const TempDir& dir, const std::string& name, const std::string& bytes
     return dir.exists(name) && dir.read(name) == bytes;
 }
 
+// The folder as a whole patch leaves it.
+void expect_patched(const TempDir& dir) {
+    EXPECT_EQ(dir.names(), (Names{"QBASIC.BAK", "QBASIC.EXE"}));
+    EXPECT_TRUE(holds(dir, "QBASIC.BAK", kOriginal));
+    EXPECT_TRUE(holds(dir, "QBASIC.EXE", kPatched));
+}
+
 std::string report(const std::string& message, const std::string& place) {
     return "\n" + message + " in module BRENNICK at address " + place + "\n";
 }
@@ -87,9 +94,7 @@ TEST(MainFlowFaults, NoFaultPatches) {
     dir.write("QBASIC.BAK", kStale);
     RunResult r = run_with_faults("", dir);
     EXPECT_EQ(r.out, kBanner + kCopying + kComplete + kFinalWait);
-    EXPECT_EQ(dir.names(), (Names{"QBASIC.BAK", "QBASIC.EXE"}));
-    EXPECT_TRUE(holds(dir, "QBASIC.EXE", kPatched));
-    EXPECT_TRUE(holds(dir, "QBASIC.BAK", kOriginal));
+    expect_patched(dir);
 }
 
 // Each delete and rename of the main flow has its own place in the report,
@@ -232,6 +237,15 @@ const char* const kStopPoints[] = {
     "op-rename:2",  // the patched copy about to become QBASIC.EXE
 };
 
+// A run on the original and a stale backup, stopped at point and sent sig,
+// which must be what ended it.
+void signal_at(const TempDir& dir, const char* point, int sig) {
+    dir.write("QBASIC.EXE", kOriginal);
+    dir.write("QBASIC.BAK", kStale);
+    int status = stopped_then_signalled(dir, point, sig);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig);
+}
+
 // A kill can come at any moment (or the power can go): the original is
 // always there, and running the program again finishes the job, except after
 // the one moment between the two renames, which the next run leaves alone.
@@ -239,10 +253,7 @@ TEST(MainFlowFaults, KilledAnywhereThenRunAgain) {
     for (const char* point : kStopPoints) {
         SCOPED_TRACE(point);
         TempDir dir;
-        dir.write("QBASIC.EXE", kOriginal);
-        dir.write("QBASIC.BAK", kStale);
-        int status = stopped_then_signalled(dir, point, SIGKILL);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        signal_at(dir, point, SIGKILL);
         EXPECT_TRUE(holds(dir, "QBASIC.EXE", kOriginal) || holds(dir, "QBASIC.BAK", kOriginal));
 
         RunResult again = run_program(BRENNICK_BINARY, dir.path(), "\r\r");
@@ -254,9 +265,7 @@ TEST(MainFlowFaults, KilledAnywhereThenRunAgain) {
             EXPECT_TRUE(holds(dir, "QBASIC.$$$", kPatched));
         } else {
             EXPECT_EQ(again.out, kBanner + kCopying + kComplete + kFinalWait);
-            EXPECT_EQ(dir.names(), (Names{"QBASIC.BAK", "QBASIC.EXE"}));
-            EXPECT_TRUE(holds(dir, "QBASIC.BAK", kOriginal));
-            EXPECT_TRUE(holds(dir, "QBASIC.EXE", kPatched));
+            expect_patched(dir);
         }
     }
 }
@@ -267,13 +276,8 @@ TEST(MainFlowFaults, TermAnywhereWaitsForTheWholePatch) {
     for (const char* point : kStopPoints) {
         SCOPED_TRACE(point);
         TempDir dir;
-        dir.write("QBASIC.EXE", kOriginal);
-        dir.write("QBASIC.BAK", kStale);
-        int status = stopped_then_signalled(dir, point, SIGTERM);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
-        EXPECT_EQ(dir.names(), (Names{"QBASIC.BAK", "QBASIC.EXE"}));
-        EXPECT_TRUE(holds(dir, "QBASIC.BAK", kOriginal));
-        EXPECT_TRUE(holds(dir, "QBASIC.EXE", kPatched));
+        signal_at(dir, point, SIGTERM);
+        expect_patched(dir);
     }
 }
 
