@@ -10,6 +10,9 @@ extern "C" {
 // The DOS version found at start-up (AH=30h).
 extern uint8_t dos_major;
 extern uint8_t dos_minor;
+// The break checking found at start-up, put back at every ending (the
+// critical-error handlers put it back too before DOS ends the program).
+extern uint8_t dos_saved_break;
 
 // Filled in by the critical-error handlers; the flag says they ran.
 extern volatile uint8_t lib_crit_flag, lib_crit_device, lib_crit_has_extended;
@@ -21,8 +24,6 @@ extern volatile uint16_t plat_crit_extended;
 void dos_library_int24();
 void dos_platform_int24();
 void dos_int23();  // break-key exit request: ignored
-void dos_int1b();  // BIOS Ctrl+Break: sets break_pressed
-extern volatile uint8_t break_pressed;
 
 // Called once by startup.s after the processor, DOS version and memory checks.
 [[noreturn]] void dos_start();
@@ -35,6 +36,12 @@ void dos_set_vector(uint8_t number, uint32_t vector);
 // The vector of one of our own handlers: our code segment and its offset.
 Int24Vector dos_own_vector(void (*handler)());
 
+// AH=56h: 0 or the DOS error code.
+DosCode dos_rename(const char* from, const char* to);
+
+// AH=4Ch: ends the program with the exit code.
+[[noreturn]] void dos_exit(uint8_t code);
+
 // Device information of a handle (IOCTL AX=4400h); 0 when DOS refuses.
 uint16_t dos_device_info(uint16_t handle);
 
@@ -44,6 +51,9 @@ enum : uint16_t {
     kDevConsoleOut = 0x02,
     kDevIsDevice = 0x80,
 };
+
+// Forgets a Ctrl+Break pressed before the run (console.cpp).
+void dos_start_break_watch();
 
 // The platform's own critical-error handler, in force between library routines.
 void dos_install_platform_int24();

@@ -89,15 +89,7 @@ OpOutcome plat_rename(const String& from, const String& to) {
         return outcome;
     }
     clear_device_error();
-    // AH=56h: old name at DS:DX, new name at ES:DI (ES = DS here).
-    uint16_t ax = 0x5600;
-    bool carry;
-    asm volatile("int $0x21"
-                 : "+a"(ax), "=@ccc"(carry)
-                 : "d"(static_cast<uint16_t>(reinterpret_cast<uintptr_t>(old_name.text))),
-                   "D"(static_cast<uint16_t>(reinterpret_cast<uintptr_t>(new_name.text)))
-                 : "memory");
-    checked(carry ? ax : 0, outcome);
+    checked(dos_rename(old_name.text, new_name.text), outcome);
     return outcome;
 }
 

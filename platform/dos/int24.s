@@ -51,27 +51,73 @@
     popw %bx
 .endm
 
-# The library's handler: always Ignore, so the service returns and the file
-# services take their error exit.
+# The answers. From DOS 3.10 AH says which answers DOS allows (bit 3 Fail,
+# bit 4 Retry, bit 5 Ignore), and Fail exists; before 3.10 (3.00 included)
+# the bits mean nothing and Ignore is the one safe answer. Where neither
+# Ignore nor Fail is allowed the answer is Abort: Retry could loop for ever.
+# DOS then ends the program itself; it puts INT 22h-24h back from the PSP,
+# but not break checking, which is put back here first.
+
+# fail_era: ZF clear (jnz taken) when DOS is 3.10 or later.
+.macro fail_era
+    cmpb $3, %cs:dos_major
+    ja 8f
+    jb 9f
+    cmpb $10, %cs:dos_minor
+    jae 8f
+9:
+    cmpb %al, %al               # ZF set: before 3.10
+    jmp 7f
+8:
+    testw %sp, %sp              # ZF clear: SP is never 0 here
+7:
+.endm
+
+# The library's handler: Ignore where allowed, so the service returns and the
+# file services take their error exit; else Fail.
     .globl dos_library_int24
 dos_library_int24:
     record lib_crit
+    fail_era
     movb $0, %al                # Ignore
+    jz 2f
+    testb $0x20, %ah
+    jnz 2f
+    movb $3, %al                # Fail
+    testb $0x08, %ah
+    jnz 2f
+    jmp answer_abort
+2:
     iret
 
-# The platform's handler, in force outside the library: Fail where DOS allows
-# it (DOS 3 and later, AH bit 3), so the delete or rename reports an error
-# rather than pretending to succeed; Ignore on DOS 2, which knows no Fail.
+# The platform's handler, in force outside the library: Fail where allowed,
+# so the delete or rename reports an error rather than pretending to
+# succeed; else Ignore.
     .globl dos_platform_int24
 dos_platform_int24:
     record plat_crit
-    cmpb $3, %cs:dos_major
+    fail_era
     movb $0, %al                # Ignore
-    jb 2f
-    testb $0x08, %ah
     jz 2f
     movb $3, %al                # Fail
+    testb $0x08, %ah
+    jnz 2f
+    movb $0, %al                # Ignore
+    testb $0x20, %ah
+    jnz 2f
+    jmp answer_abort
 2:
+    iret
+
+# Abort: break checking back as start-up found it (AX=3301h is safe here:
+# DOS serves function 33h without entering its critical section).
+answer_abort:
+    pushw %dx
+    movw $0x3301, %ax
+    movb %cs:dos_saved_break, %dl
+    int $0x21
+    popw %dx
+    movb $2, %al                # Abort
     iret
 
     .bss

@@ -118,6 +118,14 @@ DosCode svc_delete(const char* name) {
     return outcome(carry, ax);
 }
 
+DosCode dos_rename(const char* from, const char* to) {
+    // The new name at ES:DI; ES = DS in a .COM.
+    uint16_t ax = 0x5600;
+    bool carry;
+    asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry) : "d"(offset_of(from)), "D"(offset_of(to)) : "memory");
+    return outcome(carry, ax);
+}
+
 DosCode svc_seek(uint16_t handle, uint8_t origin, int32_t offset, uint32_t& position) {
     uint16_t ax = static_cast<uint16_t>(0x4200 | origin);
     uint16_t dx = static_cast<uint16_t>(offset);
@@ -202,6 +210,11 @@ Int24Vector dos_own_vector(void (*handler)()) {
     Int24Vector vector;
     vector.value = (static_cast<uint32_t>(segment) << 16) | offset_of(reinterpret_cast<const void*>(handler));
     return vector;
+}
+
+void dos_exit(uint8_t code) {
+    asm volatile("int $0x21" : : "a"(static_cast<uint16_t>(0x4C00 | code)));
+    __builtin_unreachable();
 }
 
 uint16_t dos_device_info(uint16_t handle) {

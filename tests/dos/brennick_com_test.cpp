@@ -1,22 +1,23 @@
-// BRENNICK.COM itself, run in DOSBox with redirected keys and output, on a
-// mounted host folder and on a FAT floppy image. All scenarios run in one
-// DOSBox session (each start costs about a second); each test checks one.
+// BRENNICK.COM itself, run with redirected keys and output on two engines:
+// DOSBox (a mounted host folder, or a FAT floppy image for attributes) and
+// the FreeDOS kernel under QEMU (each scenario on a fresh FAT floppy as B:).
+// One table of scenarios; the engine is the test's parameter. The DOSBox
+// scenarios share one session; each FreeDOS one boots its own machine, so
+// ctest runs them side by side.
 #include <sys/stat.h>
 
-#include <fstream>
 #include <map>
-#include <sstream>
+#include <memory>
 
 #include <gtest/gtest.h>
 
+#include "tests/dos/dos_engines.h"
 #include "tests/dos/dosbox.h"
-#include "tests/support/run_program.h"
+#include "tests/dos/host_tools.h"
 #include "tests/support/sample.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-const char kEnter = '\r';
 
 const std::vector<std::string> kBanner = {
     "                      Brennick",
@@ -36,29 +37,27 @@ const std::vector<std::string> kBanner = {
     "",
 };
 
+std::vector<std::string> lines(std::vector<std::string> first, const std::vector<std::string>& more) {
+    first.insert(first.end(), more.begin(), more.end());
+    return first;
+}
+
 std::vector<std::string> banner_then(const std::vector<std::string>& more) {
-    std::vector<std::string> lines = kBanner;
-    lines.insert(lines.end(), more.begin(), more.end());
-    return lines;
+    return lines(kBanner, more);
 }
 
 const std::vector<std::string> kHitAnyKey = {"", "", "Hit any key..."};
+const std::string kMaking = "Making a working copy of QBASIC.EXE...";
+const std::string kNotLocated = "Could not locate '*.TXT' so no changes were made to QBASIC.EXE...";
+const std::vector<std::string> kNoFile =
+    lines({"File not found!  Make sure I'm in the same directory as Qbasic.exe!"}, kHitAnyKey);
+const std::vector<std::string> kAborted = banner_then({"Patch ABORTED..."});
+const std::vector<std::string> kPatched = lines(banner_then({kMaking, "Patch complete..."}), kHitAnyKey);
 
-std::vector<std::string> then_hit_any_key(std::vector<std::string> lines) {
-    lines.insert(lines.end(), kHitAnyKey.begin(), kHitAnyKey.end());
-    return lines;
+// A delete or rename that fails after Enter: the working copy was made first.
+std::vector<std::string> untrapped(const std::string& report) {
+    return banner_then({kMaking, "", report});
 }
-
-// One run of BRENNICK.COM in a folder of its own.
-struct Scenario {
-    std::string name;  // the folder and the names of its keys, output and errorlevel files
-    char drive;        // 'C' (host folder) or 'A' (FAT floppy image)
-    std::map<std::string, std::string> files;
-    std::vector<std::string> directories;
-    std::map<std::string, std::string> attributes;  // mattrib flags, on the floppy
-    std::string keys;
-    std::string dos_version;  // "" for DOSBox's default 5.00, else "MAJOR MINOR"
-};
 
 const std::string kSample = sample_program(254799, {{127401, "*.TXT"}});
 const std::string kSmall = sample_program(3000, {{1001, "*.TXT"}});
@@ -66,248 +65,346 @@ const std::string kNoPattern = sample_program(10000);
 const std::string kAcrossBlock = sample_program(5000, {{4094, "*.txt"}});
 const std::string kOldBackup = "an old backup\r\n";
 
-const std::vector<Scenario> kScenarios = {
-    {"NOFILE", 'C', {}, {}, {}, "x", ""},
-    {"NOFILEBK", 'C', {{"QBASIC.BAK", kOldBackup}}, {}, {}, "x", ""},
-    {"ABORT", 'C', {{"QBASIC.EXE", kSmall}}, {}, {}, "x", ""},
-    {"ABORTBK", 'C', {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}}, {}, {}, "\x1b", ""},
-    {"ABORTC", 'C', {{"QBASIC.EXE", kSmall}}, {}, {}, "\x03\r", ""},
-    {"EMPTYIN", 'C', {{"QBASIC.EXE", kSmall}}, {}, {}, "", ""},
-    {"FOUND", 'C', {{"QBASIC.EXE", kSample}, {"QBASIC.BAK", kOldBackup}}, {}, {}, "\rx", ""},
-    {"NOTFOUND", 'C', {{"QBASIC.EXE", kNoPattern}}, {}, {}, "\rx", ""},
-    {"ACROSS", 'C', {{"QBASIC.EXE", kAcrossBlock}}, {}, {}, "\rx", ""},
-    {"CONSOLE", 'C', {{"QBASIC.EXE", kSmall}}, {}, {}, "\rx", ""},
-    {"DIRBAK", 'C', {{"QBASIC.EXE", kSmall}}, {"QBASIC.BAK"}, {}, "\r", ""},
-    {"DOS200", 'C', {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}}, {}, {}, "\rx", "2 0"},
-    {"DOS210", 'C', {{"QBASIC.EXE", kSmall}}, {}, {}, "\rx", "2 10"},
-    {"HIDDEN", 'A', {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}}, {}, {{"QBASIC.BAK", "+h"}}, "\rx", ""},
-    {"SYSTEM", 'A', {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}}, {}, {{"QBASIC.BAK", "+s"}}, "\rx", ""},
-    {"RDONLY", 'A', {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}}, {}, {{"QBASIC.BAK", "+r"}}, "\rx", ""},
-    {"PLAIN", 'A', {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}}, {}, {}, "\rx", ""},
+// Where the scenario's folder is on DOSBox; FreeDOS has FAT floppies only.
+enum class Disk { kFolder, kFat };
+
+struct Scenario {
+    std::string name;  // also its folder
+    Disk disk;
+    std::map<std::string, std::string> files;       // before the run (kDirectoryEntry: a folder)
+    std::map<std::string, std::string> attributes;  // mattrib flags, set on FAT disks
+    std::string keys;
+    std::string dos_version;  // "" for the engine's own, else "x.yy"
+    bool on_screen;           // output left on the screen (then not compared)
+    std::vector<std::string> output;
+    std::map<std::string, std::string> after;  // the whole folder afterwards
+    bool write_protected = false;              // FreeDOS only: B: attached read-only
 };
 
-RunResult mtools(const std::string& tool, const std::vector<std::string>& args) {
-    setenv("MTOOLS_SKIP_CHECK", "1", 1);
-    return run_program(std::string(MTOOLS_DIR) + "/" + tool, "/", "", args);
+const std::vector<Scenario> kScenarios = {
+    {"NOFILE", Disk::kFolder, {}, {}, "x", "", false, kNoFile, {}},
+    {"NOFILEBK",
+     Disk::kFolder,
+     {{"QBASIC.BAK", kOldBackup}},
+     {},
+     "x",
+     "",
+     false,
+     kNoFile,
+     {{"QBASIC.BAK", kOldBackup}}},
+    {"ABORT", Disk::kFolder, {{"QBASIC.EXE", kSmall}}, {}, "x", "", false, kAborted, {{"QBASIC.EXE", kSmall}}},
+    {"ABORTBK",
+     Disk::kFolder,
+     {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}},
+     {},
+     "\x1b",
+     "",
+     false,
+     kAborted,
+     {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}}},
+    {"ABORTC", Disk::kFolder, {{"QBASIC.EXE", kSmall}}, {}, "\x03\r", "", false, kAborted, {{"QBASIC.EXE", kSmall}}},
+    // The end of the input at the prompt ends the program.
+    {"EMPTYIN", Disk::kFolder, {{"QBASIC.EXE", kSmall}}, {}, "", "", false, kBanner, {{"QBASIC.EXE", kSmall}}},
+    {"FOUND",
+     Disk::kFolder,
+     {{"QBASIC.EXE", kSample}, {"QBASIC.BAK", kOldBackup}},
+     {},
+     "\rx",
+     "",
+     false,
+     kPatched,
+     {{"QBASIC.EXE", patched_at(kSample, 127401)}, {"QBASIC.BAK", kSample}}},
+    {"NOTFOUND",
+     Disk::kFolder,
+     {{"QBASIC.EXE", kNoPattern}},
+     {},
+     "\rx",
+     "",
+     false,
+     lines(banner_then({kMaking, kNotLocated}), kHitAnyKey),
+     {{"QBASIC.EXE", kNoPattern}}},
+    // Small letters, across the boundary of the first 4096-byte block.
+    {"ACROSS",
+     Disk::kFolder,
+     {{"QBASIC.EXE", kAcrossBlock}},
+     {},
+     "\rx",
+     "",
+     false,
+     kPatched,
+     {{"QBASIC.EXE", patched_at(kAcrossBlock, 4094)}, {"QBASIC.BAK", kAcrossBlock}}},
+    // Output on the screen, which is then cleared through the BIOS.
+    {"CONSOLE",
+     Disk::kFolder,
+     {{"QBASIC.EXE", kSmall}},
+     {},
+     "\rx",
+     "",
+     true,
+     {},
+     {{"QBASIC.EXE", patched_at(kSmall, 1001)}, {"QBASIC.BAK", kSmall}}},
+    {"DIRBAK",
+     Disk::kFolder,
+     {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kDirectoryEntry}},
+     {},
+     "\r",
+     "",
+     false,
+     untrapped("File already exists in module BRENNICK at address 0007:0001"),
+     {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kDirectoryEntry}}},
+    {"DOS200",
+     Disk::kFolder,
+     {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}},
+     {},
+     "\rx",
+     "2.00",
+     false,
+     {"Requires DOS 2.10 or later"},
+     {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}}},
+    {"DOS210",
+     Disk::kFolder,
+     {{"QBASIC.EXE", kSmall}},
+     {},
+     "\rx",
+     "2.10",
+     false,
+     kPatched,
+     {{"QBASIC.EXE", patched_at(kSmall, 1001)}, {"QBASIC.BAK", kSmall}}},
+    // A stale backup with attributes stops the run before anything is renamed.
+    {"HIDDEN",
+     Disk::kFat,
+     {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}},
+     {{"QBASIC.BAK", "+h"}},
+     "\rx",
+     "",
+     false,
+     untrapped("File not found in module BRENNICK at address 0002:0001"),
+     {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}}},
+    {"SYSTEM",
+     Disk::kFat,
+     {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}},
+     {{"QBASIC.BAK", "+s"}},
+     "\rx",
+     "",
+     false,
+     untrapped("File not found in module BRENNICK at address 0002:0001"),
+     {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}}},
+    {"RDONLY",
+     Disk::kFat,
+     {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}},
+     {{"QBASIC.BAK", "+r"}},
+     "\rx",
+     "",
+     false,
+     untrapped("Path/File access error in module BRENNICK at address 0002:0001"),
+     {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}}},
+    {"PLAIN",
+     Disk::kFat,
+     {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}},
+     {},
+     "\rx",
+     "",
+     false,
+     kPatched,
+     {{"QBASIC.EXE", patched_at(kSmall, 1001)}, {"QBASIC.BAK", kSmall}}},
+};
+
+// What one run left: BRENNICK.COM's output, its errorlevel check ("0" CR LF
+// when 0) and the scenario's folder.
+struct Outcome {
+    std::string output;
+    std::string errorlevel;
+    FolderState folder;
+};
+
+// Lays a scenario's folder out on a FAT floppy image.
+void fill_floppy(const std::string& image, const Scenario& s) {
+    floppy_mkdir(image, "/" + s.name);
+    for (const auto& [name, bytes] : s.files) {
+        if (bytes == kDirectoryEntry) {
+            floppy_mkdir(image, "/" + s.name + "/" + name);
+        } else {
+            floppy_put(image, "/" + s.name + "/" + name, bytes);
+        }
+    }
+    for (const auto& [name, flags] : s.attributes) floppy_attrib(image, "/" + s.name + "/" + name, flags);
 }
 
-class BrennickCom : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        root_ = new TempDir();
-        const std::string c = c_drive();
-        mkdir(c.c_str(), 0755);
-        for (const char* sub : {"KEYS", "OUT", "RC", "S"}) mkdir((c + "/" + sub).c_str(), 0755);
-        write_file(c + "/BRENNICK.COM", read_file(BRENNICK_COM));
+// "2.10" as DOSBox's VER SET takes it: "2 10".
+std::string ver_set(const std::string& version) {
+    const std::string major = version.substr(0, version.find('.'));
+    const int minor = std::stoi(version.substr(version.find('.') + 1));
+    return "VER SET " + major + " " + std::to_string(minor);
+}
 
-        // The floppy: one folder per scenario, files and attributes set by mtools.
-        const std::string image = floppy();
-        RunResult made = mtools("mformat", {"-C", "-f", "1440", "-i", image, "::"});
-        ASSERT_EQ(made.exit_code, 0) << made.err;
+// Every scenario in one DOSBox session, run once for all the DOSBox tests.
+const std::map<std::string, Outcome>& dosbox_outcomes() {
+    static std::unique_ptr<TempDir> root;
+    static std::map<std::string, Outcome> outcomes;
+    if (root) return outcomes;
+    root = std::make_unique<TempDir>();
+    const std::string c = root->file("c");
+    mkdir(c.c_str(), 0755);
+    for (const char* sub : {"KEYS", "OUT", "RC", "S"}) mkdir((c + "/" + sub).c_str(), 0755);
+    write_file(c + "/BRENNICK.COM", read_file(BRENNICK_COM));
+    const std::string image = root->file("floppy.img");
+    make_floppy(image);
 
-        std::string batch;
-        int label = 0;
-        for (const Scenario& s : kScenarios) {
-            write_file(c + "/KEYS/" + s.name, s.keys);
-            if (s.drive == 'C') {
-                const std::string dir = c + "/S/" + s.name;
-                mkdir(dir.c_str(), 0755);
-                for (const auto& [name, bytes] : s.files) write_file(dir + "/" + name, bytes);
-                for (const std::string& d : s.directories) mkdir((dir + "/" + d).c_str(), 0755);
-            } else {
-                const std::string dir = "::" + s.name;
-                ASSERT_EQ(mtools("mmd", {"-i", image, dir}).exit_code, 0);
-                for (const auto& [name, bytes] : s.files) {
-                    const std::string host = root_->file("floppy-file");
-                    write_file(host, bytes);
-                    ASSERT_EQ(mtools("mcopy", {"-i", image, host, dir + "/" + name}).exit_code, 0);
-                }
-                for (const auto& [name, flags] : s.attributes) {
-                    ASSERT_EQ(mtools("mattrib", {"-i", image, flags, dir + "/" + name}).exit_code, 0);
+    std::string batch;
+    int label = 0;
+    for (const Scenario& s : kScenarios) {
+        write_file(c + "/KEYS/" + s.name, s.keys);
+        if (s.disk == Disk::kFolder) {
+            const std::string dir = c + "/S/" + s.name;
+            mkdir(dir.c_str(), 0755);
+            for (const auto& [name, bytes] : s.files) {
+                if (bytes == kDirectoryEntry) {
+                    mkdir((dir + "/" + name).c_str(), 0755);
+                } else {
+                    write_file(dir + "/" + name, bytes);
                 }
             }
-            const std::string path = std::string(s.drive == 'C' ? "\\S\\" : "\\") + s.name;
-            batch += dos_lines({std::string(1, s.drive) + ":", "CD " + path});
-            if (!s.dos_version.empty()) batch += dos_lines({"VER SET " + s.dos_version});
-            // CONSOLE leaves its output on the screen, which is then cleared through the BIOS.
-            const std::string out = s.name == "CONSOLE" ? "" : "C:\\OUT\\" + s.name;
-            batch += batch_run("C:\\BRENNICK.COM", "C:\\KEYS\\" + s.name, out, "C:\\RC\\" + s.name, ++label);
-            if (!s.dos_version.empty()) batch += dos_lines({"VER SET 5 0"});
+            batch += dos_lines({"C:", "CD \\S\\" + s.name});
+        } else {
+            fill_floppy(image, s);
+            batch += dos_lines({"A:", "CD \\" + s.name});
         }
-        batch += dos_lines({"C:"});
-        dosbox_log_ = new std::string(run_dosbox({c, {"imgmount a \"" + image + "\" -t floppy"}, batch}));
+        if (!s.dos_version.empty()) batch += dos_lines({ver_set(s.dos_version)});
+        const std::string out = s.on_screen ? "" : "C:\\OUT\\" + s.name;
+        batch += batch_run("C:\\BRENNICK.COM", "C:\\KEYS\\" + s.name, out, "C:\\RC\\" + s.name, ++label);
+        if (!s.dos_version.empty()) batch += dos_lines({"VER SET 5 0"});
     }
+    batch += dos_lines({"C:"});
+    run_dosbox({c, {"imgmount a \"" + image + "\" -t floppy"}, batch});
 
-    static void TearDownTestSuite() {
-        delete dosbox_log_;
-        delete root_;
-        dosbox_log_ = nullptr;
-        root_ = nullptr;
+    for (const Scenario& s : kScenarios) {
+        Outcome& o = outcomes[s.name];
+        if (!s.on_screen) o.output = read_file(c + "/OUT/" + s.name);
+        o.errorlevel = read_file(c + "/RC/" + s.name);
+        o.folder = s.disk == Disk::kFolder ? host_folder_state(c + "/S/" + s.name)
+                                           : floppy_folder_state(image, "/" + s.name, root->file("read-" + s.name));
     }
+    return outcomes;
+}
 
-    static std::string c_drive() { return root_->file("c"); }
-    static std::string floppy() { return root_->file("floppy.img"); }
+// One scenario on its own FreeDOS machine, its folder on a fresh floppy as B:.
+Outcome freedos_outcome(const Scenario& s) {
+    TempDir root;
+    const std::string data = root.file("data.img");
+    make_floppy(data);
+    fill_floppy(data, s);
+    FreedosBoot boot;
+    boot.folder = root.path();
+    boot.files = {{"BRENNICK.COM", read_file(BRENNICK_COM)}, {"KEYS", s.keys}};
+    const std::string out = s.on_screen ? "" : "A:\\OUT.TXT";
+    boot.batch = dos_lines({"B:", "CD \\" + s.name}) + batch_run("A:\\BRENNICK.COM", "A:\\KEYS", out, "A:\\RC.TXT", 1);
+    boot.dos_version = s.dos_version;
+    boot.data_image = data;
+    boot.data_read_only = s.write_protected;
+    FreedosMachine machine(boot);
+    machine.finish();
 
-    static const Scenario& scenario(const std::string& name) {
-        for (const Scenario& s : kScenarios) {
-            if (s.name == name) return s;
-        }
-        throw std::runtime_error("no scenario " + name);
-    }
+    Outcome o;
+    if (!s.on_screen) o.output = machine.boot_file("OUT.TXT");
+    o.errorlevel = machine.boot_file("RC.TXT");
+    o.folder = floppy_folder_state(data, "/" + s.name, root.file("read"));
+    return o;
+}
 
-    static std::string output(const std::string& name) { return read_file(c_drive() + "/OUT/" + name); }
-
-    // Errorlevel 0 on every path, each scenario checks its own.
-    static void expect_errorlevel_0(const std::string& name) {
-        EXPECT_EQ(read_file(c_drive() + "/RC/" + name), "0\r\n") << "errorlevel of " << name;
-    }
-
-    static std::string folder(const std::string& name) { return c_drive() + "/S/" + name; }
-
-    static std::string floppy_file(const std::string& scenario_name, const std::string& name) {
-        const std::string host = root_->file("read-back");
-        RunResult copied = mtools("mcopy", {"-n", "-o", "-i", floppy(), "::" + scenario_name + "/" + name, host});
-        if (copied.exit_code != 0) return "<missing>";
-        std::string bytes = read_file(host);
-        std::remove(host.c_str());
-        return bytes;
-    }
-
-    static std::string floppy_attributes(const std::string& scenario_name, const std::string& name) {
-        RunResult listed = mtools("mattrib", {"-i", floppy(), "::" + scenario_name + "/" + name});
-        return listed.out;
-    }
-
-    static TempDir* root_;
-    static std::string* dosbox_log_;
+struct Row {
+    Engine engine;
+    const Scenario* scenario;
 };
 
-TempDir* BrennickCom::root_ = nullptr;
-std::string* BrennickCom::dosbox_log_ = nullptr;
+// A write-protected floppy: DOS raises INT 24h on the first write, the
+// working copy's create, under the library's handler. DOSBox never raises
+// INT 24h, so these run on FreeDOS only, under a DOS version below 3, one
+// below 3.10 (no Fail answer yet) and the kernel's own 7.10.
+//
+// Measured on FreeDOS 0.0.40: the create answered Ignore leaves the working
+// copy's entry in the kernel's buffers (the disk itself is untouched), so the
+// working copy "exists" and its delete meets the write protection again,
+// under the platform's handler: the run ends with the untrapped-error report
+// at 000B:0001 instead of reaching "Could not make a working copy".
+std::vector<Scenario> write_protected_scenarios() {
+    std::vector<Scenario> all;
+    for (const std::string version : {"2.10", "3.00", ""}) {
+        for (bool stale_backup : {false, true}) {
+            Scenario s;
+            s.name = "WP" + (version.empty() ? std::string("DEF") : version.substr(0, 1) + version.substr(2)) +
+                     (stale_backup ? "BK" : "");
+            s.disk = Disk::kFat;
+            s.files = {{"QBASIC.EXE", kSmall}};
+            if (stale_backup) s.files["QBASIC.BAK"] = kOldBackup;
+            s.keys = "\rx";
+            s.dos_version = version;
+            s.on_screen = false;
+            s.output = untrapped("Permission denied in module BRENNICK at address 000B:0001");
+            s.after = s.files;
+            s.write_protected = true;
+            all.push_back(s);
+        }
+    }
+    return all;
+}
 
-TEST_F(BrennickCom, ImageIsSmallEnough) {
+const std::vector<Scenario> kWriteProtected = write_protected_scenarios();
+
+std::vector<Row> rows(Engine engine, const std::vector<Scenario>& table = kScenarios) {
+    std::vector<Row> all;
+    for (const Scenario& s : table) all.push_back({engine, &s});
+    return all;
+}
+
+void PrintTo(const Row& row, std::ostream* out) {
+    *out << row.scenario->name;
+}
+
+class BrennickCom : public ::testing::TestWithParam<Row> {};
+
+TEST_P(BrennickCom, Scenario) {
+    const Scenario& s = *GetParam().scenario;
+    const Outcome o = GetParam().engine == Engine::kDosbox ? dosbox_outcomes().at(s.name) : freedos_outcome(s);
+    if (!s.on_screen) {
+        EXPECT_EQ(o.output, dos_lines(s.output));
+    }
+    EXPECT_EQ(o.errorlevel, "0\r\n");
+    // Every file and folder afterwards, with nothing left over (no working copy).
+    std::map<std::string, std::string> names_after, names_expected;
+    for (const auto& [name, bytes] : o.folder.files) names_after[name] = bytes.size() < 64 ? bytes : "<long file>";
+    for (const auto& [name, bytes] : s.after) names_expected[name] = bytes.size() < 64 ? bytes : "<long file>";
+    EXPECT_EQ(names_after, names_expected);
+    for (const auto& [name, bytes] : s.after) {
+        auto found = o.folder.files.find(name);
+        if (found != o.folder.files.end()) {
+            EXPECT_TRUE(found->second == bytes) << name << " differs";
+        }
+    }
+    // Attributes of a file that stays stay too (FAT disks only).
+    if (GetParam().engine == Engine::kFreedos || s.disk == Disk::kFat) {
+        for (const auto& [name, flags] : s.attributes) {
+            if (!s.after.count(name)) continue;
+            const char letter = static_cast<char>(toupper(static_cast<unsigned char>(flags[1])));
+            auto found = o.folder.attributes.find(name);
+            EXPECT_TRUE(found != o.folder.attributes.end() && found->second.find(letter) != std::string::npos)
+                << name << " lost its " << letter << " attribute";
+        }
+    }
+}
+
+std::string row_name(const ::testing::TestParamInfo<Row>& info) {
+    return info.param.scenario->name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Dosbox, BrennickCom, ::testing::ValuesIn(rows(Engine::kDosbox)), row_name);
+INSTANTIATE_TEST_SUITE_P(FreeDos, BrennickCom, ::testing::ValuesIn(rows(Engine::kFreedos)), row_name);
+INSTANTIATE_TEST_SUITE_P(FreeDosWriteProtected, BrennickCom,
+                         ::testing::ValuesIn(rows(Engine::kFreedos, kWriteProtected)), row_name);
+
+TEST(BrennickComImage, IsSmallEnough) {
     struct stat st;
     ASSERT_EQ(stat(BRENNICK_COM, &st), 0);
     EXPECT_LT(st.st_size, 16 * 1024);
-}
-
-TEST_F(BrennickCom, MissingProgramFileIsReportedWithoutClearingOrAsking) {
-    EXPECT_EQ(output("NOFILE"),
-              dos_lines(then_hit_any_key({"File not found!  Make sure I'm in the same directory as Qbasic.exe!"})));
-    EXPECT_FALSE(path_exists(folder("NOFILE") + "/QBASIC.BAK"));
-    expect_errorlevel_0("NOFILE");
-}
-
-TEST_F(BrennickCom, BackupOfAnInterruptedRunSurvivesAMissingProgramFile) {
-    EXPECT_EQ(output("NOFILEBK"), output("NOFILE"));
-    EXPECT_EQ(read_file(folder("NOFILEBK") + "/QBASIC.BAK"), kOldBackup);
-    EXPECT_FALSE(path_exists(folder("NOFILEBK") + "/QBASIC.EXE"));
-    expect_errorlevel_0("NOFILEBK");
-}
-
-TEST_F(BrennickCom, AnyOtherKeyAbortsAndChangesNothing) {
-    for (const std::string name : {"ABORT", "ABORTBK", "ABORTC"}) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(output(name), dos_lines(banner_then({"Patch ABORTED..."})));
-        EXPECT_EQ(read_file(folder(name) + "/QBASIC.EXE"), kSmall);
-        const auto& files = scenario(name).files;
-        if (files.count("QBASIC.BAK")) {
-            EXPECT_EQ(read_file(folder(name) + "/QBASIC.BAK"), kOldBackup);
-        } else {
-            EXPECT_FALSE(path_exists(folder(name) + "/QBASIC.BAK"));
-        }
-        expect_errorlevel_0(name);
-    }
-}
-
-TEST_F(BrennickCom, EndOfInputAtThePromptEndsTheProgram) {
-    EXPECT_EQ(output("EMPTYIN"), dos_lines(kBanner));
-    EXPECT_EQ(read_file(folder("EMPTYIN") + "/QBASIC.EXE"), kSmall);
-    EXPECT_FALSE(path_exists(folder("EMPTYIN") + "/QBASIC.BAK"));
-    expect_errorlevel_0("EMPTYIN");
-}
-
-const std::vector<std::string> kPatchedLines =
-    then_hit_any_key(banner_then({"Making a working copy of QBASIC.EXE...", "Patch complete..."}));
-
-TEST_F(BrennickCom, EnterPatchesTheFullSizedFileAndReplacesAStaleBackup) {
-    EXPECT_EQ(output("FOUND"), dos_lines(kPatchedLines));
-    EXPECT_EQ(read_file(folder("FOUND") + "/QBASIC.BAK"), kSample);
-    EXPECT_EQ(read_file(folder("FOUND") + "/QBASIC.EXE"), patched_at(kSample, 127401));
-    expect_errorlevel_0("FOUND");
-}
-
-TEST_F(BrennickCom, SmallLettersAcrossTheFirstBlockBoundaryArePatched) {
-    EXPECT_EQ(output("ACROSS"), dos_lines(kPatchedLines));
-    EXPECT_EQ(read_file(folder("ACROSS") + "/QBASIC.BAK"), kAcrossBlock);
-    EXPECT_EQ(read_file(folder("ACROSS") + "/QBASIC.EXE"), patched_at(kAcrossBlock, 4094));
-    expect_errorlevel_0("ACROSS");
-}
-
-TEST_F(BrennickCom, OutputOnTheScreenPatchesAlike) {
-    EXPECT_EQ(read_file(folder("CONSOLE") + "/QBASIC.EXE"), patched_at(kSmall, 1001));
-    EXPECT_EQ(read_file(folder("CONSOLE") + "/QBASIC.BAK"), kSmall);
-    expect_errorlevel_0("CONSOLE");
-}
-
-TEST_F(BrennickCom, PatternNotFoundPutsTheOriginalBack) {
-    EXPECT_EQ(output("NOTFOUND"), dos_lines(then_hit_any_key(banner_then(
-                                      {"Making a working copy of QBASIC.EXE...",
-                                       "Could not locate '*.TXT' so no changes were made to QBASIC.EXE..."}))));
-    EXPECT_EQ(read_file(folder("NOTFOUND") + "/QBASIC.EXE"), kNoPattern);
-    EXPECT_FALSE(path_exists(folder("NOTFOUND") + "/QBASIC.BAK"));
-    expect_errorlevel_0("NOTFOUND");
-}
-
-TEST_F(BrennickCom, DirectoryNamedLikeTheBackupStopsTheRename) {
-    EXPECT_EQ(output("DIRBAK"),
-              dos_lines(banner_then({"", "File already exists in module BRENNICK at address 0007:0001"})));
-    EXPECT_EQ(read_file(folder("DIRBAK") + "/QBASIC.EXE"), kSmall);
-    struct stat st;
-    ASSERT_EQ(stat((folder("DIRBAK") + "/QBASIC.BAK").c_str(), &st), 0);
-    EXPECT_TRUE(S_ISDIR(st.st_mode));
-    expect_errorlevel_0("DIRBAK");
-}
-
-TEST_F(BrennickCom, DosOlderThan210IsRefused) {
-    EXPECT_EQ(output("DOS200"), dos_lines({"Requires DOS 2.10 or later"}));
-    EXPECT_EQ(read_file(folder("DOS200") + "/QBASIC.EXE"), kSmall);
-    EXPECT_EQ(read_file(folder("DOS200") + "/QBASIC.BAK"), kOldBackup);
-    expect_errorlevel_0("DOS200");
-}
-
-TEST_F(BrennickCom, Dos210IsEnough) {
-    EXPECT_EQ(output("DOS210"), dos_lines(kPatchedLines));
-    EXPECT_EQ(read_file(folder("DOS210") + "/QBASIC.EXE"), patched_at(kSmall, 1001));
-    expect_errorlevel_0("DOS210");
-}
-
-TEST_F(BrennickCom, StaleBackupWithAttributesStopsBeforeAnythingIsRenamed) {
-    struct Row {
-        std::string name, message, attribute;
-    };
-    const Row rows[] = {
-        {"HIDDEN", "File not found", "H"},
-        {"SYSTEM", "File not found", "S"},
-        {"RDONLY", "Path/File access error", "R"},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        EXPECT_EQ(output(row.name),
-                  dos_lines(banner_then({"", row.message + " in module BRENNICK at address 0002:0001"})));
-        EXPECT_EQ(floppy_file(row.name, "QBASIC.EXE"), kSmall);
-        EXPECT_EQ(floppy_file(row.name, "QBASIC.BAK"), kOldBackup);
-        std::string attributes = floppy_attributes(row.name, "QBASIC.BAK");
-        EXPECT_NE(attributes.substr(0, attributes.find("::")).find(row.attribute), std::string::npos) << attributes;
-        expect_errorlevel_0(row.name);
-    }
-}
-
-TEST_F(BrennickCom, PlainStaleBackupOnAFatDiskIsReplaced) {
-    EXPECT_EQ(output("PLAIN"), dos_lines(kPatchedLines));
-    EXPECT_EQ(floppy_file("PLAIN", "QBASIC.BAK"), kSmall);
-    EXPECT_EQ(floppy_file("PLAIN", "QBASIC.EXE"), patched_at(kSmall, 1001));
-    expect_errorlevel_0("PLAIN");
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ void hook21_entry();
 extern uint32_t hook_old21;
 extern volatile uint16_t hook_skip, hook_extended, hook_fired, hook_extended_calls;
 extern volatile uint16_t hook_seen_offset, hook_seen_segment;
-extern volatile uint8_t hook_armed, hook_function, hook_device, hook_response, hook_registers_kept;
+extern volatile uint8_t hook_armed, hook_function, hook_device, hook_response, hook_registers_kept, hook_allowed;
 }
 
 namespace {
@@ -50,7 +50,8 @@ void end_line() {
 
 // ---- INT 21h hook ----
 
-void arm(uint8_t function, uint16_t skip, uint8_t device, uint16_t extended) {
+void arm(uint8_t function, uint16_t skip, uint8_t device, uint16_t extended, uint8_t allowed) {
+    hook_allowed = allowed;
     hook_function = function;
     hook_skip = skip;
     hook_device = device;
@@ -87,6 +88,10 @@ enum Routine : uint8_t {
     kRename,
 };
 
+// Answers to INT 24h, and the allowed-answer bits DOS sets in AH from 3.10.
+enum : uint8_t { kIgnore = 0, kRetry = 1, kAbort = 2, kFail = 3 };
+enum : uint8_t { kAllowFail = 0x08, kAllowRetry = 0x10, kAllowIgnore = 0x20, kAllowAll = 0x38 };
+
 struct Case {
     const char* name;
     Routine routine;
@@ -94,6 +99,8 @@ struct Case {
     uint16_t skip;        // calls of it that go through first
     uint8_t device;       // device code in DI
     uint16_t extended;    // AH=59h's answer while the fault is handled
+    uint8_t allowed;      // the answers DOS allows (DOS 3.10 and later look at them)
+    uint8_t answer;       // the handler's answer from DOS 3.10; before, always Ignore
     int16_t number;       // Last-error number; for delete and rename the device code,
                           // or minus the DOS code; DOS 3 and later
     int16_t number_dos2;  // the same on DOS 2, which has no extended error
@@ -104,24 +111,27 @@ struct Case {
 // 1Dh write fault, 1Fh general failure) or a sharing (20h) or lock (21h)
 // violation.
 const Case kCases[] = {
-    {"exists-drive-not-ready", kExists, 0x4E, 0, 2, 0x15, 71, 71},
-    {"open-drive-not-ready", kOpen, 0x3D, 0, 2, 0x15, 71, 71},
-    {"open-sharing-violation", kOpen, 0x3D, 0, 12, 0x20, 86, 57},
-    {"open-lock-violation", kOpen, 0x3D, 0, 12, 0x21, 85, 57},
-    {"read-crc-error", kRead, 0x3F, 0, 4, 0x17, 57, 57},
-    {"read-unknown-device-code", kRead, 0x3F, 0, 0x2F, 0x1F, 127, 127},
-    {"write-protected", kWrite, 0x40, 0, 0, 0x13, 70, 70},
-    {"seek-unknown-media", kSeek, 0x42, 0, 7, 0x1A, 72, 72},
-    {"size-second-move-not-ready", kSize, 0x42, 1, 2, 0x15, 71, 71},
-    {"close-write-fault", kClose, 0x3E, 0, 10, 0x1D, 25, 25},
-    {"copy-source-open-not-ready", kCopy, 0x3D, 0, 2, 0x15, 71, 71},
-    {"copy-create-unknown-unit", kCopy, 0x3C, 0, 1, 0x14, 68, 68},
-    {"copy-read-not-ready", kCopy, 0x3F, 0, 2, 0x15, 71, 71},
-    {"copy-sharing-violation", kCopy, 0x3F, 0, 12, 0x20, 86, 57},
-    {"delete-find-write-protected", kDelete, 0x4E, 0, 0, 0x13, 0, 0},
-    {"delete-drive-not-ready", kDelete, 0x41, 0, 2, 0x15, 2, 2},
-    {"rename-write-fault", kRename, 0x56, 0, 10, 0x1D, 10, 10},
-    {"rename-sharing-violation", kRename, 0x56, 0, 12, 0x20, -32, 12},
+    {"exists-drive-not-ready", kExists, 0x4E, 0, 2, 0x15, kAllowAll, kIgnore, 71, 71},
+    {"open-drive-not-ready", kOpen, 0x3D, 0, 2, 0x15, kAllowAll, kIgnore, 71, 71},
+    {"open-sharing-violation", kOpen, 0x3D, 0, 12, 0x20, kAllowAll, kIgnore, 86, 57},
+    {"open-lock-violation", kOpen, 0x3D, 0, 12, 0x21, kAllowAll, kIgnore, 85, 57},
+    {"read-crc-error", kRead, 0x3F, 0, 4, 0x17, kAllowAll, kIgnore, 57, 57},
+    {"read-unknown-device-code", kRead, 0x3F, 0, 0x2F, 0x1F, kAllowAll, kIgnore, 127, 127},
+    {"write-protected", kWrite, 0x40, 0, 0, 0x13, kAllowAll, kIgnore, 70, 70},
+    {"seek-unknown-media", kSeek, 0x42, 0, 7, 0x1A, kAllowAll, kIgnore, 72, 72},
+    {"size-second-move-not-ready", kSize, 0x42, 1, 2, 0x15, kAllowAll, kIgnore, 71, 71},
+    {"close-write-fault", kClose, 0x3E, 0, 10, 0x1D, kAllowAll, kIgnore, 25, 25},
+    {"copy-source-open-not-ready", kCopy, 0x3D, 0, 2, 0x15, kAllowAll, kIgnore, 71, 71},
+    {"copy-create-unknown-unit", kCopy, 0x3C, 0, 1, 0x14, kAllowAll, kIgnore, 68, 68},
+    {"copy-read-not-ready", kCopy, 0x3F, 0, 2, 0x15, kAllowAll, kIgnore, 71, 71},
+    {"copy-sharing-violation", kCopy, 0x3F, 0, 12, 0x20, kAllowAll, kIgnore, 86, 57},
+    {"delete-find-write-protected", kDelete, 0x4E, 0, 0, 0x13, kAllowAll, kFail, 0, 0},
+    {"delete-drive-not-ready", kDelete, 0x41, 0, 2, 0x15, kAllowAll, kFail, 2, 2},
+    {"rename-write-fault", kRename, 0x56, 0, 10, 0x1D, kAllowAll, kFail, 10, 10},
+    {"rename-sharing-violation", kRename, 0x56, 0, 12, 0x20, kAllowAll, kFail, -32, 12},
+    // Neither Ignore (library) nor Fail (platform) allowed: the other one.
+    {"open-no-ignore", kOpen, 0x3D, 0, 2, 0x15, kAllowFail | kAllowRetry, kFail, 71, 71},
+    {"delete-no-fail", kDelete, 0x41, 0, 2, 0x15, kAllowIgnore | kAllowRetry, kIgnore, 2, 2},
 };
 
 const char kDataName[] = "CRIT.DAT";
@@ -166,6 +176,9 @@ String name_string(StringBuffer<16>& storage, const char* text) {
 
 void run_case(const Case& c) {
     const bool dos3 = dos_major >= 3;
+    // The allowed-answer bits and Fail came with DOS 3.10, not 3.00.
+    const bool dos310 = dos_major > 3 || (dos_major == 3 && dos_minor >= 10);
+    const uint8_t expected_answer = dos310 ? c.answer : static_cast<uint8_t>(kIgnore);
     const int16_t expected = dos3 ? c.number : c.number_dos2;
     const bool library = c.routine != kDelete && c.routine != kRename;
 
@@ -194,7 +207,7 @@ void run_case(const Case& c) {
     int32_t value = 0, expected_value = 0;
     const char* value_name = "failure value";
     OpOutcome outcome = {0, -1};
-    arm(c.function, c.skip, c.device, c.extended);
+    arm(c.function, c.skip, c.device, c.extended, c.allowed);
     switch (c.routine) {
         case kExists:
             value = FILEEXISTS(data_name);
@@ -243,7 +256,7 @@ void run_case(const Case& c) {
         Int24Vector own;
         svc_library_int24(own);
         if (seen_vector() != own.value) fail(c, "handler in force (library's)", 0, 1);
-        if (hook_response != 0) fail(c, "response", hook_response, 0);
+        if (hook_response != expected_answer) fail(c, "response", hook_response, expected_answer);
         if (ERRORNUMBER() != expected) fail(c, "Last-error number", ERRORNUMBER(), expected);
         if (value != expected_value) fail(c, value_name, value, expected_value);
         if (c.routine == kCopy && svc_get_break() != break_before)
@@ -252,8 +265,7 @@ void run_case(const Case& c) {
     } else {
         Int24Vector own = dos_own_vector(dos_platform_int24);
         if (seen_vector() != own.value) fail(c, "handler in force (platform's)", 0, 1);
-        // Fail where DOS 3 and later allow it, so the call reports an error.
-        if (hook_response != (dos3 ? 3 : 0)) fail(c, "response", hook_response, dos3 ? 3 : 0);
+        if (hook_response != expected_answer) fail(c, "response", hook_response, expected_answer);
         const int16_t code = expected < 0 ? static_cast<int16_t>(-expected) : 0;
         const int16_t device = expected < 0 ? -1 : expected;
         if (outcome.device_code != device) fail(c, "device code", outcome.device_code, device);
@@ -272,6 +284,43 @@ void run_case(const Case& c) {
     }
 }
 
+// The first letter of the command tail (PSP offset 81h on), upper case; 0
+// for an empty tail.
+char tail_letter() {
+    uint8_t length, letter = 0;
+    asm("movb 0x80, %0" : "=q"(length));
+    for (uint16_t at = 0x81; at < 0x81 + length && letter == 0; ++at) {
+        uint8_t c;
+        asm("movb (%1), %0" : "=q"(c) : "b"(at) : "memory");
+        if (c != ' ') letter = c;
+    }
+    return static_cast<char>(letter & 0xDF);
+}
+
+// "CRITTEST L" and "CRITTEST P": an INT 24h that allows only Retry, under
+// the library's handler (a file service) or the platform's (a delete). The
+// handler answers Abort and DOS (here the hook, as DOS does) ends the
+// program; what the next program finds is the test's to check.
+void run_abort(char which) {
+    StringBuffer<16> storage;
+    String name = name_string(storage, kDataName);
+    make_data_file();
+    print_text(which == 'L' ? "abort under the library's handler" : "abort under the platform's handler");
+    end_line();
+    if (which == 'L') {
+        arm(0x3D, 0, 2, 0x15, kAllowRetry);
+        FileHandle handle = -1;
+        OPENFILE(name, handle);
+    } else {
+        arm(0x41, 0, 2, 0x15, kAllowRetry);
+        plat_delete(name);
+    }
+    disarm();
+    print_text("not ended by DOS; response ");
+    print_number(hook_response);
+    end_line();
+}
+
 }  // namespace
 
 void brennick_main() {
@@ -281,6 +330,8 @@ void brennick_main() {
 
     hook_old21 = dos_get_vector(0x21);
     dos_set_vector(0x21, dos_own_vector(hook21_entry).value);
+    const char which = tail_letter();
+    if (which == 'L' || which == 'P') run_abort(which);
     for (const Case& c : kCases) run_case(c);
     dos_set_vector(0x21, hook_old21);
     svc_delete(kDataName);

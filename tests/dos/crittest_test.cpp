@@ -1,14 +1,17 @@
 // The critical-error handlers, exercised by CRITTEST.COM (crittest.cpp,
-// hook21.s) under three DOS versions in one DOSBox session: 5.00 and 3.30 ask
-// DOS for the extended error, 2.10 has none to ask.
+// hook21.s) under several DOS versions, on DOSBox (one session) and on the
+// FreeDOS kernel (a boot per version): 2.10 has no extended error to ask,
+// 3.00 has it but neither the allowed-answer bits nor Fail, 3.10 and later
+// have all of them. Then the Abort ending: DOS ends the program itself, and
+// PROBE.COM checks what the next program finds.
 #include <sys/stat.h>
 
-#include <fstream>
-#include <sstream>
+#include <map>
+#include <memory>
 
 #include <gtest/gtest.h>
 
-#include "tests/dos/dosbox.h"
+#include "tests/dos/dos_engines.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -32,50 +35,136 @@ const char* const kCases[] = {
     "delete-drive-not-ready",
     "rename-write-fault",
     "rename-sharing-violation",
+    "open-no-ignore",
+    "delete-no-fail",
 };
 
-struct Version {
-    std::string set;    // for VER SET
-    std::string major;  // what the program reports
-    std::string file;   // its output and errorlevel files
-};
+// "" is the engine's own version: DOSBox reports 5.00, FreeDOS 7.10.
+const char* const kVersions[] = {"", "3.30", "3.10", "3.00", "2.10"};
 
-const Version kVersions[] = {{"5 0", "5", "DOS5"}, {"3 30", "3", "DOS3"}, {"2 10", "2", "DOS2"}};
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+std::string version_file(const std::string& version) {
+    return version.empty() ? "OWN" : "V" + version.substr(0, 1) + version.substr(2);
 }
 
-TEST(CriticalErrorHarness, EveryCaseHoldsOnEachDosVersion) {
-    TempDir root;
-    const std::string c = root.file("c");
-    ASSERT_EQ(mkdir(c.c_str(), 0755), 0);
-    {
-        std::ofstream program(c + "/CRITTEST.COM", std::ios::binary);
-        program << read_file(CRITTEST_COM);
-    }
-    { std::ofstream keys(c + "/NOKEYS", std::ios::binary); }
+std::string expected_major(Engine engine, const std::string& version) {
+    if (!version.empty()) return version.substr(0, 1);
+    return engine == Engine::kDosbox ? "5" : "7";
+}
 
+std::string ver_set(const std::string& version) {
+    return "VER SET " + version.substr(0, 1) + " " + std::to_string(std::stoi(version.substr(2)));
+}
+
+// The abort runs, with a probe before and after each.
+std::string abort_batch() {
+    return dos_lines(
+        {"PROBE ON > P0", "CRITTEST L > ABORTL.OUT", "PROBE > P1", "CRITTEST P > ABORTP.OUT", "PROBE > P2"});
+}
+
+// What the runs wrote, by file name.
+using Files = std::map<std::string, std::string>;
+
+const Files& dosbox_files() {
+    static std::unique_ptr<TempDir> root;
+    static Files files;
+    if (root) return files;
+    root = std::make_unique<TempDir>();
+    const std::string c = root->file("c");
+    mkdir(c.c_str(), 0755);
+    write_file(c + "/CRITTEST.COM", read_file(CRITTEST_COM));
+    write_file(c + "/PROBE.COM", read_file(PROBE_COM));
+    write_file(c + "/NOKEYS", "");
     std::string batch;
     int label = 0;
-    for (const Version& v : kVersions) {
-        batch += dos_lines({"VER SET " + v.set});
-        batch += batch_run("CRITTEST.COM", "NOKEYS", v.file + ".OUT", v.file + ".RC", ++label);
+    for (const std::string version : kVersions) {
+        if (!version.empty()) batch += dos_lines({ver_set(version)});
+        const std::string f = version_file(version);
+        batch += batch_run("CRITTEST.COM", "NOKEYS", f + ".OUT", f + ".RC", ++label);
+        if (!version.empty()) batch += dos_lines({"VER SET 5 0"});
     }
-    batch += dos_lines({"VER SET 5 0"});
+    batch += abort_batch();
     run_dosbox({c, {}, batch});
-
-    for (const Version& v : kVersions) {
-        SCOPED_TRACE("DOS " + v.set);
-        std::vector<std::string> expected = {"dos " + v.major};
-        for (const char* name : kCases) expected.push_back(std::string("ok ") + name);
-        expected.push_back("all passed");
-        EXPECT_EQ(read_file(c + "/" + v.file + ".OUT"), dos_lines(expected));
-        EXPECT_EQ(read_file(c + "/" + v.file + ".RC"), "0\r\n");
+    for (const std::string name : {"ABORTL.OUT", "ABORTP.OUT", "P0", "P1", "P2"})
+        files[name] = read_file(c + "/" + name);
+    for (const std::string version : kVersions) {
+        const std::string f = version_file(version);
+        files[f + ".OUT"] = read_file(c + "/" + f + ".OUT");
+        files[f + ".RC"] = read_file(c + "/" + f + ".RC");
     }
+    return files;
 }
+
+// One FreeDOS boot: CRITTEST under the version, and the abort runs under the
+// kernel's own version.
+Files freedos_files(const std::string& version) {
+    TempDir root;
+    FreedosBoot boot;
+    boot.folder = root.path();
+    boot.files = {{"CRITTEST.COM", read_file(CRITTEST_COM)}, {"PROBE.COM", read_file(PROBE_COM)}, {"NOKEYS", ""}};
+    boot.dos_version = version;
+    const std::string f = version_file(version);
+    boot.batch = dos_lines({"A:", "CD \\"}) + batch_run("CRITTEST.COM", "NOKEYS", f + ".OUT", f + ".RC", 1);
+    if (version.empty()) boot.batch += abort_batch();
+    FreedosMachine machine(boot);
+    machine.finish();
+    Files files;
+    files[f + ".OUT"] = machine.boot_file(f + ".OUT");
+    files[f + ".RC"] = machine.boot_file(f + ".RC");
+    if (version.empty()) {
+        for (const std::string name : {"ABORTL.OUT", "ABORTP.OUT", "P0", "P1", "P2"})
+            files[name] = machine.boot_file(name);
+    }
+    return files;
+}
+
+struct Row {
+    Engine engine;
+    std::string version;
+};
+
+void PrintTo(const Row& row, std::ostream* out) {
+    *out << version_file(row.version);
+}
+
+std::vector<Row> rows(Engine engine) {
+    std::vector<Row> all;
+    for (const char* v : kVersions) all.push_back({engine, v});
+    return all;
+}
+
+class CriticalErrorHarness : public ::testing::TestWithParam<Row> {
+protected:
+    Files files() const {
+        return GetParam().engine == Engine::kDosbox ? dosbox_files() : freedos_files(GetParam().version);
+    }
+};
+
+TEST_P(CriticalErrorHarness, EveryCaseHolds) {
+    const Files f = files();
+    const std::string name = version_file(GetParam().version);
+    std::vector<std::string> expected = {"dos " + expected_major(GetParam().engine, GetParam().version)};
+    for (const char* c : kCases) expected.push_back(std::string("ok ") + c);
+    expected.push_back("all passed");
+    EXPECT_EQ(f.at(name + ".OUT"), dos_lines(expected));
+    EXPECT_EQ(f.at(name + ".RC"), "0\r\n");
+
+    // An INT 24h that allows only Retry: Abort, and DOS ends the program.
+    // DOS puts back only INT 22h-24h; break checking and every other vector
+    // are the program's to have put back already.
+    if (!GetParam().version.empty()) return;
+    const std::string dos = "dos " + expected_major(GetParam().engine, "") + "\r\n";
+    EXPECT_EQ(f.at("ABORTL.OUT"), dos + "abort under the library's handler\r\n");
+    EXPECT_EQ(f.at("ABORTP.OUT"), dos + "abort under the platform's handler\r\n");
+    EXPECT_EQ(f.at("P0").substr(0, 9), "break 1\r\n");
+    EXPECT_EQ(f.at("P1"), f.at("P0"));
+    EXPECT_EQ(f.at("P2"), f.at("P0"));
+}
+
+std::string row_name(const ::testing::TestParamInfo<Row>& info) {
+    return version_file(info.param.version);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dosbox, CriticalErrorHarness, ::testing::ValuesIn(rows(Engine::kDosbox)), row_name);
+INSTANTIATE_TEST_SUITE_P(FreeDos, CriticalErrorHarness, ::testing::ValuesIn(rows(Engine::kFreedos)), row_name);
 
 }  // namespace

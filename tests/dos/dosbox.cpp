@@ -5,6 +5,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "tests/dos/host_tools.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -40,8 +41,6 @@ std::string batch_run(const std::string& command, const std::string& keys, const
 }
 
 std::string run_dosbox(const DosboxRun& run) {
-    if (std::string(DOSBOX_BINARY).empty())
-        throw std::runtime_error("dosbox is not installed (make check installs it)");
     write_file(run.c_drive + "/RUN.BAT", run.batch);
     const std::string conf = run.c_drive + "/../dosbox.conf";
     std::string autoexec;
@@ -59,8 +58,8 @@ std::string run_dosbox(const DosboxRun& run) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     // The time limit only stops a DOSBox that hangs; no test measures time.
-    RunResult result =
-        run_program("/usr/bin/timeout", run.c_drive, "", {"300", DOSBOX_BINARY, "-conf", conf, "-noconsole", "-exit"});
+    RunResult result = run_program(tool_path("timeout"), run.c_drive, "",
+                                   {"300", tool_path("dosbox"), "-conf", conf, "-noconsole", "-exit"});
     if (result.exit_code != 0) {
         throw std::runtime_error("DOSBox did not finish cleanly (exit " + std::to_string(result.exit_code) +
                                  "): " + result.out + result.err);

@@ -1,12 +1,16 @@
 # An INT 21h hook for the critical-error harness. DOSBox never raises INT 24h,
 # so this does it the way DOS does: for the chosen function (after skipping a
-# given number of its calls) it calls INT 24h with AH = disk error, Ignore /
-# Retry / Fail allowed, AL = drive C, DI = the device code (with a high byte
-# that DOS leaves undefined), BP:SI = a device header, DS and ES not ours;
-# then, as DOS does after Ignore, it returns the call as done (CF clear,
-# AX = 0) without performing it. An AH=59h asked while INT 24h runs gets the
-# chosen extended error (0 stands for none of interest). Everything else goes
-# on to DOS.
+# given number of its calls) it calls INT 24h with AH = disk error, a write
+# in the data area and the chosen allowed answers (bits 3 Fail, 4 Retry,
+# 5 Ignore), AL = drive C, DI = the device code (with a high byte that DOS
+# leaves undefined), BP:SI = a device header, DS and ES not ours. Then it
+# does what DOS does with the answer, without performing the call: after
+# Ignore (or Retry) the call returns as done (CF clear, AX = 0), after Fail
+# it fails (CF set, AX = 53h, "fail on INT 24h"), and after Abort the program
+# ends as DOS ends it: AH=4Ch straight to DOS, which puts INT 22h-24h back
+# from the PSP and nothing else (this hook takes itself out of INT 21h
+# first). An AH=59h asked while INT 24h runs gets the chosen extended error
+# (0 stands for none of interest). Everything else goes on to DOS.
 
     .text
     .code16
@@ -74,7 +78,9 @@ hook21_entry:
     movb %cs:hook_device, %al
     movb $0x44, %ah
     movw %ax, %di
-    movw $0x3e02, %ax           # disk error, data area, write; I/R/F allowed; drive C
+    movb %cs:hook_allowed, %ah
+    orb $0x07, %ah              # disk error, data area, write
+    movb $0x02, %al             # drive C
     movb $1, %cs:hook_in_fault
     int $0x24
     movb $0, %cs:hook_in_fault
@@ -112,15 +118,35 @@ hook21_entry:
     popw %dx
     popw %cx
     popw %bx
-    xorw %ax, %ax
+    cmpb $2, %cs:hook_response
+    je .Labort
     sti                         # INT cleared IF; DOS returns with it set
+    cmpb $3, %cs:hook_response
+    je .Lfail
+    xorw %ax, %ax
     clc
-    lret $2                     # keeps CF clear: the flags pushed by INT are dropped
+    lret $2                     # the flags pushed by INT are dropped: CF stays as set here
+.Lfail:
+    movw $0x53, %ax
+    stc
+    lret $2
+
+.Labort:
+    cli                         # INT 21h back to DOS, then DOS's own ending
+    xorw %ax, %ax
+    movw %ax, %ds
+    movw %cs:hook_old21, %ax
+    movw %ax, 0x84
+    movw %cs:hook_old21 + 2, %ax
+    movw %ax, 0x86
+    sti
+    movw $0x4c00, %ax
+    int $0x21
 
     .data
     .globl hook_old21, hook_armed, hook_function, hook_skip, hook_device, hook_extended
     .globl hook_fired, hook_response, hook_registers_kept, hook_seen_offset, hook_seen_segment
-    .globl hook_extended_calls
+    .globl hook_extended_calls, hook_allowed
 hook_old21:             .long 0
 hook_skip:              .word 0
 hook_extended:          .word 0
@@ -134,6 +160,7 @@ hook_device:            .byte 0
 hook_response:          .byte 0
 hook_registers_kept:    .byte 0
 hook_in_fault:          .byte 0
+hook_allowed:           .byte 0x38
     .balign 2
 hook_device_header:     .long -1
                         .word 0x0800, 0, 0

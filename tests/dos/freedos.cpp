@@ -1,0 +1,249 @@
+#include "tests/dos/freedos.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "tests/dos/dosbox.h"
+#include "tests/dos/host_tools.h"
+#include "tests/support/temp_dir.h"
+
+extern char** environ;
+
+namespace {
+
+// Only a hung machine runs this long: a boot takes about a second. The polls
+// below are bounded by it too, so a slow machine waits longer, never fails.
+const char kHangLimitSeconds[] = "240";
+const int kPollLimit = 2400;  // polls 100 ms apart: the same four minutes
+
+// mov dx,0F4h / mov al,0 / out dx,al / int 20h: QEMU's isa-debug-exit ends
+// the machine with status (0 << 1) | 1.
+const std::string kPowerOff("\xBA\xF4\x00\xB0\x00\xEE\xCD\x20", 8);
+const int kPoweredOff = 1;
+
+void pause_a_little() {
+    const struct timespec step = {0, 100 * 1000 * 1000};
+    nanosleep(&step, nullptr);
+}
+
+std::string config_sys(const std::string& original, const std::string& version) {
+    std::string text = original;
+    while (!text.empty() && (text.back() == '\x1a' || text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    text += "\r\n";
+    if (!version.empty()) text += "VERSION=" + version + "\r\n";
+    return text;
+}
+
+}  // namespace
+
+std::string screen_text(const std::vector<std::string>& rows) {
+    std::string text;
+    for (const std::string& row : rows) text += "|" + row + "\n";
+    return text;
+}
+
+FreedosMachine::FreedosMachine(const FreedosBoot& boot) {
+    image_ = boot.folder + "/boot.img";
+    RunResult unpacked = run_tool("gzip", {"-dc", FREEDOS_BOOT_IMAGE});
+    if (unpacked.exit_code != 0) throw std::runtime_error("cannot unpack the FreeDOS floppy: " + unpacked.err);
+    write_file(image_, unpacked.out);
+
+    floppy_put(image_, "/CONFIG.SYS", config_sys(floppy_get(image_, "/CONFIG.SYS"), boot.dos_version));
+    floppy_put(image_, "/AUTOEXEC.BAT", dos_lines({"@ECHO OFF"}) + boot.batch + dos_lines({"A:\\POWEROFF.COM"}));
+    floppy_put(image_, "/POWEROFF.COM", kPowerOff);
+    for (const std::string& folder : boot.folders) floppy_mkdir(image_, "/" + folder);
+    for (const auto& [name, bytes] : boot.files) floppy_put(image_, "/" + name, bytes);
+
+    std::vector<std::string> args = {tool_path("timeout"),
+                                     kHangLimitSeconds,
+                                     tool_path("qemu-system-i386"),
+                                     "-drive",
+                                     "file=" + image_ + ",if=floppy,index=0,format=raw",
+                                     "-boot",
+                                     "a",
+                                     "-display",
+                                     "none",
+                                     "-m",
+                                     "16",
+                                     "-device",
+                                     "isa-debug-exit,iobase=0xf4,iosize=0x04"};
+    if (!boot.data_image.empty()) {
+        args.push_back("-drive");
+        args.push_back("file=" + boot.data_image + ",if=floppy,index=1,format=raw" +
+                       (boot.data_read_only ? ",readonly=on" : ""));
+    }
+    if (boot.monitor) {
+        socket_path_ = boot.folder + "/monitor";
+        args.push_back("-monitor");
+        args.push_back("unix:" + socket_path_ + ",server,nowait");
+    }
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, (boot.folder + "/qemu.log").c_str(), O_WRONLY | O_CREAT, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) throw std::runtime_error("cannot start QEMU");
+
+    if (boot.monitor) {
+        // QEMU makes the socket soon after it starts; bounded like everything else.
+        for (int i = 0; i < kPollLimit && monitor_fd_ < 0; ++i) {
+            int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+            struct sockaddr_un address = {};
+            address.sun_family = AF_UNIX;
+            socket_path_.copy(address.sun_path, sizeof address.sun_path - 1);
+            if (connect(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof address) == 0) {
+                monitor_fd_ = fd;
+            } else {
+                close(fd);
+                if (!running()) break;
+                pause_a_little();
+            }
+        }
+        if (monitor_fd_ < 0) throw std::runtime_error("QEMU's monitor did not open");
+        command("");  // its greeting, up to the first prompt
+    }
+}
+
+FreedosMachine::~FreedosMachine() {
+    if (monitor_fd_ >= 0) close(monitor_fd_);
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, &status_, 0);
+    }
+}
+
+bool FreedosMachine::running() {
+    if (pid_ <= 0) return false;
+    pid_t done = waitpid(pid_, &status_, WNOHANG);
+    if (done == pid_) pid_ = -1;
+    return pid_ > 0;
+}
+
+std::string FreedosMachine::command(const std::string& line) {
+    if (!line.empty()) {
+        const std::string sent = line + "\n";
+        if (write(monitor_fd_, sent.data(), sent.size()) != static_cast<ssize_t>(sent.size()))
+            throw std::runtime_error("QEMU's monitor went away");
+    }
+    // The answer ends with the next prompt.
+    std::string answer;
+    char chunk[4096];
+    const std::string prompt = "(qemu) ";
+    while (answer.size() < prompt.size() || answer.compare(answer.size() - prompt.size(), prompt.size(), prompt) != 0) {
+        ssize_t got = read(monitor_fd_, chunk, sizeof chunk);
+        if (got <= 0) throw std::runtime_error("QEMU's monitor went away");
+        answer.append(chunk, static_cast<size_t>(got));
+    }
+    return answer;
+}
+
+void FreedosMachine::send_key(const std::string& key) {
+    command("sendkey " + key);
+}
+
+std::vector<std::string> FreedosMachine::screen() {
+    // xp answers lines such as "00000000000b8000: 0x42 0x07 0x72 0x07 ...",
+    // character and attribute in turn.
+    const std::string answer = command("xp /4000xb 0xb8000");
+    std::string cells;
+    size_t start = 0;
+    while (start < answer.size()) {
+        size_t end = answer.find('\n', start);
+        if (end == std::string::npos) end = answer.size();
+        const std::string line = answer.substr(start, end - start);
+        start = end + 1;
+        const size_t colon = line.find(": 0x");
+        if (colon == std::string::npos) continue;
+        size_t at = colon + 2;
+        while ((at = line.find("0x", at)) != std::string::npos) {
+            cells.push_back(static_cast<char>(std::stoi(line.substr(at + 2, 2), nullptr, 16)));
+            at += 4;
+        }
+    }
+    std::vector<std::string> rows;
+    for (size_t row = 0; row < 25; ++row) {
+        std::string text;
+        for (size_t column = 0; column < 80; ++column) {
+            const size_t cell = (row * 80 + column) * 2;
+            text.push_back(cell < cells.size() ? cells[cell] : ' ');
+        }
+        while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
+        rows.push_back(text);
+    }
+    return rows;
+}
+
+std::vector<std::string> FreedosMachine::wait_for_screen(const std::string& text) {
+    std::vector<std::string> rows;
+    for (int i = 0; i < kPollLimit; ++i) {
+        rows = screen();
+        for (const std::string& row : rows) {
+            if (row.find(text) != std::string::npos) return rows;
+        }
+        if (!running()) break;
+        pause_a_little();
+    }
+    throw std::runtime_error("the screen never showed \"" + text + "\":\n" + screen_text(rows));
+}
+
+uint16_t FreedosMachine::memory_word(uint32_t address) {
+    char line[40];
+    snprintf(line, sizeof line, "xp /1xh 0x%x", address);
+    const std::string answer = command(line);
+    const size_t at = answer.find(": 0x");
+    if (at == std::string::npos) throw std::runtime_error("QEMU's monitor gave no memory: " + answer);
+    return static_cast<uint16_t>(std::stoi(answer.substr(at + 4, 4), nullptr, 16));
+}
+
+void FreedosMachine::wait_guest_ticks(uint16_t ticks) {
+    const uint32_t kTickCount = 0x46C;
+    const uint16_t start = memory_word(kTickCount);
+    for (int i = 0; i < kPollLimit; ++i) {
+        if (static_cast<uint16_t>(memory_word(kTickCount) - start) >= ticks) return;
+        if (!running()) break;
+        pause_a_little();
+    }
+    throw std::runtime_error("the machine's clock did not go on");
+}
+
+void FreedosMachine::finish() {
+    if (monitor_fd_ >= 0) {
+        close(monitor_fd_);
+        monitor_fd_ = -1;
+    }
+    if (pid_ > 0) {
+        while (waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+    }
+    if (!WIFEXITED(status_) || WEXITSTATUS(status_) != kPoweredOff) {
+        const int code = WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+        throw std::runtime_error("the FreeDOS machine did not power off (status " + std::to_string(code) +
+                                 (code == 124 ? ": it hung" : "") + ")");
+    }
+}
+
+std::string FreedosMachine::boot_file(const std::string& name) const {
+    return floppy_get(image_, "/" + name);
+}
+
+std::string run_freedos(const FreedosBoot& boot) {
+    FreedosMachine machine(boot);
+    machine.finish();
+    return boot.folder + "/boot.img";
+}

@@ -1,0 +1,68 @@
+// Runs DOS programs on a real DOS kernel: the FreeDOS boot floppy kept in
+// tests/freedos/, booted headless in QEMU. AUTOEXEC.BAT runs the given lines
+// and then powers the machine off through QEMU's isa-debug-exit device.
+#pragma once
+
+#include <stdint.h>
+#include <sys/types.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+struct FreedosBoot {
+    std::string folder;                        // scratch folder of this boot (images, socket)
+    std::vector<std::string> folders;          // made on A:\ before the boot ("OUT", ...)
+    std::map<std::string, std::string> files;  // copied to A:\ before the boot ("OUT/X" in a folder)
+    std::string batch;                         // AUTOEXEC.BAT's lines, joined with CR LF (dos_lines)
+    std::string dos_version;                   // "" for the kernel's own 7.10, else "x.yy" (CONFIG.SYS VERSION=)
+    std::string data_image;                    // attached as B: when not empty
+    bool data_read_only = false;               // B: write-protected: its first write raises INT 24h
+    bool monitor = false;                      // open QEMU's monitor for keys and the screen
+};
+
+// One running machine. The destructor stops one that is still running.
+class FreedosMachine {
+public:
+    explicit FreedosMachine(const FreedosBoot& boot);
+    ~FreedosMachine();
+    FreedosMachine(const FreedosMachine&) = delete;
+    FreedosMachine& operator=(const FreedosMachine&) = delete;
+
+    // With the monitor: a key by QEMU's name for it ("ret", "esc", "f1",
+    // "ctrl-c", "ctrl-pause", "x"), and the 80x25 text screen, a line a row
+    // with trailing blanks removed.
+    void send_key(const std::string& key);
+    std::vector<std::string> screen();
+    // Polls the screen until a row contains text; throws, showing the screen,
+    // when the machine powered off or a hang's limit passed without it.
+    std::vector<std::string> wait_for_screen(const std::string& text);
+
+    // A word of the machine's memory (physical address), read by the monitor.
+    uint16_t memory_word(uint32_t address);
+    // Waits until the BIOS clock (0040:006Ch) has gone on by ticks: the
+    // guest's own time, however slowly the host runs it.
+    void wait_guest_ticks(uint16_t ticks);
+
+    // Waits for the power-off; throws when the machine hung or ended otherwise.
+    void finish();
+    // A file of A:\ after the power-off; throws when it is missing.
+    std::string boot_file(const std::string& name) const;
+
+private:
+    std::string command(const std::string& line);
+    bool running();
+
+    std::string image_;
+    std::string socket_path_;
+    pid_t pid_ = -1;
+    int status_ = 0;
+    int monitor_fd_ = -1;
+};
+
+// Boots, runs the batch without a monitor and waits for the power-off.
+// Returns the boot floppy's image, where the batch's output files are.
+std::string run_freedos(const FreedosBoot& boot);
+
+// The screen as one text, for a failure message.
+std::string screen_text(const std::vector<std::string>& rows);
