@@ -86,20 +86,13 @@ struct DeviceRow {
 constexpr uint8_t kAnyOtherDevice = 13;
 
 constexpr DeviceRow kDeviceErrorTable[] = {
-    {code_of(DeviceError::WriteProtected), kPermissionDenied},
-    {code_of(DeviceError::UnknownUnit), kDeviceUnavailable},
-    {code_of(DeviceError::DriveNotReady), kDiskNotReady},
-    {code_of(DeviceError::UnknownCommand), kDeviceIoError},
-    {code_of(DeviceError::CrcError), kDeviceIoError},
-    {code_of(DeviceError::BadRequestLength), kDeviceIoError},
-    {code_of(DeviceError::SeekError), kDeviceIoError},
-    {code_of(DeviceError::UnknownMedia), kDiskMediaError},
-    {code_of(DeviceError::SectorNotFound), kDeviceIoError},
-    {code_of(DeviceError::OutOfPaper), kOutOfPaper},
-    {code_of(DeviceError::WriteFault), kDeviceFault},
-    {code_of(DeviceError::ReadFault), kDeviceIoError},
-    {code_of(DeviceError::GeneralFailure), kDeviceIoError},
-    {kAnyOtherDevice, kOtherError},
+    {code_of(DeviceError::WriteProtected), kPermissionDenied}, {code_of(DeviceError::UnknownUnit), kDeviceUnavailable},
+    {code_of(DeviceError::DriveNotReady), kDiskNotReady},      {code_of(DeviceError::UnknownCommand), kDeviceIoError},
+    {code_of(DeviceError::CrcError), kDeviceIoError},          {code_of(DeviceError::BadRequestLength), kDeviceIoError},
+    {code_of(DeviceError::SeekError), kDeviceIoError},         {code_of(DeviceError::UnknownMedia), kDiskMediaError},
+    {code_of(DeviceError::SectorNotFound), kDeviceIoError},    {code_of(DeviceError::OutOfPaper), kOutOfPaper},
+    {code_of(DeviceError::WriteFault), kDeviceFault},          {code_of(DeviceError::ReadFault), kDeviceIoError},
+    {code_of(DeviceError::GeneralFailure), kDeviceIoError},    {kAnyOtherDevice, kOtherError},
 };
 
 // Both tables are looked up by position: each row must sit at its own code.

@@ -9,16 +9,16 @@
 // Codes 19 to 32, for what the routines find wrong themselves. Some share a
 // value with a DOS extended error code; here they mean only this.
 enum class LibraryCode : uint16_t {
-    BadName = 19,          // a name of length 0, or more than 64 bytes
-    Exists = 20,           // access denied, and the name exists
-    ShortWrite = 21,       // fewer bytes written than given
-    TooManyFiles = 22,     // creation denied, and the name does not exist
-    ShortRead = 23,        // fewer bytes read than asked
-    BufferTooShort = 27,   // an empty read or write buffer, a copy buffer of 64 bytes or fewer
-    NoFunction = 29,       // invalid function
-    LockViolation = 30,    // a locked region stands in the way
-    SharingViolation = 31, // the file is in use in a way that excludes this
-    ReadOnly = 32,         // access denied on a read-only file
+    BadName = 19,           // a name of length 0, or more than 64 bytes
+    Exists = 20,            // access denied, and the name exists
+    ShortWrite = 21,        // fewer bytes written than given
+    TooManyFiles = 22,      // creation denied, and the name does not exist
+    ShortRead = 23,         // fewer bytes read than asked
+    BufferTooShort = 27,    // an empty read or write buffer, a copy buffer of 64 bytes or fewer
+    NoFunction = 29,        // invalid function
+    LockViolation = 30,     // a locked region stands in the way
+    SharingViolation = 31,  // the file is in use in a way that excludes this
+    ReadOnly = 32,          // access denied on a read-only file
 };
 
 constexpr uint16_t code_of(LibraryCode code) {

@@ -17,7 +17,8 @@ int16_t critical_number(const CriticalRecord& record) {
         if (record.extended == code_of(DosError::SharingViolation)) {
             return error_number(code_of(LibraryCode::SharingViolation));
         }
-        if (record.extended == code_of(DosError::LockViolation)) return error_number(code_of(LibraryCode::LockViolation));
+        if (record.extended == code_of(DosError::LockViolation))
+            return error_number(code_of(LibraryCode::LockViolation));
     }
     return device_error_number(record.device_code);
 }

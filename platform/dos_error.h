@@ -12,12 +12,12 @@
 
 enum class DosError : uint16_t {
     None = 0x00,
-    InvalidFunction = 0x01,     // function number not known
-    FileNotFound = 0x02,        // no file of that name
-    PathNotFound = 0x03,        // a directory on the way is missing
-    TooManyOpenFiles = 0x04,    // no handle left
-    AccessDenied = 0x05,        // refused: read-only, a directory, in use, ...
-    InvalidHandle = 0x06,       // not an open handle
+    InvalidFunction = 0x01,   // function number not known
+    FileNotFound = 0x02,      // no file of that name
+    PathNotFound = 0x03,      // a directory on the way is missing
+    TooManyOpenFiles = 0x04,  // no handle left
+    AccessDenied = 0x05,      // refused: read-only, a directory, in use, ...
+    InvalidHandle = 0x06,     // not an open handle
     MemoryBlocksDestroyed = 0x07,
     InsufficientMemory = 0x08,
     InvalidMemoryBlock = 0x09,  // invalid memory block address

@@ -11,9 +11,9 @@
 
 #include "fileservices/fileservices.h"
 #include "platform/platform.h"
-#include "tests/support/test_string.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_string.h"
 #include "tests/support/tmpfs.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include "fileservices/fileservices.h"
 #include "fileservices/frame.h"
 #include "platform/posix/services.h"
-#include "tests/support/test_string.h"
 #include "tests/sim/sim.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_string.h"
 
 namespace {
 
@@ -393,8 +393,8 @@ TEST_F(Critical, DosCodesBecomeNumbers) {
         DosCode code;
         int16_t number;
     } rows[] = {
-        {1, 127},  {2, 53},  {3, 76},  {4, 78},  {5, 75},  {6, 52},  {7, 127},   {14, 127},
-        {15, 77},  {16, 75}, {17, 74}, {18, 53}, {33, 127}, {34, 127}, {0x40, 127}, {0xFFFF, 127},
+        {1, 127}, {2, 53},  {3, 76},  {4, 78},  {5, 75},   {6, 52},   {7, 127},    {14, 127},
+        {15, 77}, {16, 75}, {17, 74}, {18, 53}, {33, 127}, {34, 127}, {0x40, 127}, {0xFFFF, 127},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.code);
