@@ -276,30 +276,25 @@ TEST_F(PosixServices, FindFirstMatchesWildcardsWithoutRegardToCase) {
     }
 }
 
-TEST(HostErrors, OneTableTurnsErrnoIntoDosTerms) {
-    struct Case {
-        int err;
-        bool device;
-        uint8_t code;
-        uint16_t extended;
-    } cases[] = {
-        {ENOENT, false, 2, 2},        {ENOTDIR, false, 3, 3},   {EMFILE, false, 4, 4},
-        {EACCES, false, 5, 5},        {EEXIST, false, 5, 5},    {ETXTBSY, false, 5, 0x20},
-        {EBADF, false, 6, 6},         {EXDEV, false, 17, 17},   {EOVERFLOW, false, 1, 1},
-        {EROFS, true, 0, 0x13},       {ENXIO, true, 2, 0x15},   {ENOMEDIUM, true, 2, 0x15},
-        {EMEDIUMTYPE, true, 7, 0x1A}, {ENOSPC, true, 10, 0x1D}, {EIO, true, 12, 0x1F},
-        {EPROTO, false, 1, 1},  // fits nothing
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.err);
-        HostError error = host_error(c.err);
-        EXPECT_EQ(c.device, error.device);
-        EXPECT_EQ(c.code, error.code);
-        EXPECT_EQ(c.extended, error.extended);
-        if (!c.device) {
-            EXPECT_TRUE(c.code <= 18 || c.code > 33);  // never one of the library's own codes
+// The table itself is seen at work through the services above (a missing
+// file, a missing folder, a read-only file, a bad handle) and on real
+// devices (device_errors_test.cpp). What holds for every errno: it becomes a
+// DOS error code (1 to 18), never one of the library's own (19 to 32), or a
+// device error code that DOS hands to INT 24h (0 to 12), and the extended
+// error says the same or more.
+TEST(HostErrors, EveryErrnoBecomesADosCodeOrADeviceError) {
+    for (int err = 1; err < 4096; ++err) {
+        HostError error = host_error(err);
+        if (error.device) {
+            EXPECT_LE(error.code, 12) << err;
+            EXPECT_EQ(error.extended, 0x13 + error.code) << err;
+        } else {
+            EXPECT_GE(error.code, 1) << err;
+            EXPECT_LE(error.code, 18) << err;
+            EXPECT_TRUE(error.extended == error.code || error.extended == 0x20 || error.extended == 0x21) << err;
         }
     }
+    // A file in use is a sharing violation to a delete or rename, as DOS 3 and later say.
     EXPECT_EQ(0x20, host_refusal_code(host_error(ETXTBSY)));
     EXPECT_EQ(5, host_refusal_code(host_error(EACCES)));
 }
