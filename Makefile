@@ -2,15 +2,24 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build demo check clean
+.PHONY: all deps deps-build build build-with-tests demo check clean
 
 all: build
 
+# What building needs (a compiler, CMake, the terminal library), and what the
+# tests need as well; tools/install-deps.sh says which packages those are.
+deps-build:
+	@sh tools/install-deps.sh build
 deps:
-	@sh tools/install-deps.sh
+	@sh tools/install-deps.sh test
 
-build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The program alone: what make demo needs.
+build: deps-build
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRENNICK_TESTS=OFF >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+
+build-with-tests: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRENNICK_TESTS=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Patches a generated sample in build/demo/, with the terminal (or the input
@@ -26,7 +35,7 @@ demo: build
 # Every test, then every test again under ASan and UBSan, then a short
 # bounded pass of each fuzz target, the layout of the sources and the lint
 # (those live in mk/quality.mk).
-check: build
+check: build-with-tests
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory format-check
 	$(MAKE) --no-print-directory lint

@@ -62,8 +62,9 @@ class Bench:
         for tool in ("strace", "dd", "cp", "grep"):
             if shutil.which(tool) is None:
                 fail("needs " + tool + " (tools/install-deps.sh installs it)")
-        if not os.access("/usr/bin/time", os.X_OK):
-            fail("needs GNU time as /usr/bin/time (tools/install-deps.sh installs it)")
+        self.gnu_time = shutil.which("time")
+        if self.gnu_time is None:
+            fail("needs GNU time on PATH (tools/install-deps.sh installs it)")
         shutil.rmtree(self.work, ignore_errors=True)
         os.makedirs(self.work)
         self.keys = os.path.join(self.work, "keys")
@@ -242,7 +243,7 @@ class Bench:
             for _ in range(runs):
                 folder = self.fresh_folder(master)
                 report = os.path.join(self.work, "time.txt")
-                self.run_brennick(folder, position, wrap=["/usr/bin/time", "-v", "-o", report])
+                self.run_brennick(folder, position, wrap=[self.gnu_time, "-v", "-o", report])
                 with open(report) as f:
                     match = re.search(r"Maximum resident set size \(kbytes\): (\d+)", f.read())
                 if not match:

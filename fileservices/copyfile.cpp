@@ -19,15 +19,15 @@ enum : int16_t {
     kStagePartialDestination = 3,  // a write failed; the destination is to be removed
 };
 
+// What the cleanup and the end of the routine need to know.
 struct Copy {
+    bool have_break_setting;  // false when reading it met a device error
     uint8_t break_setting;
     bool source_open;
     bool destination_open;
-    bool have_stamp;
     uint16_t source;
     uint16_t destination;
     int16_t stage;
-    FileStamp stamp;
 };
 
 // Everything up to the cleanup. Returning early is the error exit: the
@@ -35,25 +35,26 @@ struct Copy {
 void copy(Copy& c, const String& source, const String& destination, String& buffer) {
     c.break_setting = svc_get_break();
     if (device_error_struck()) return;
+    c.have_break_setting = true;
     svc_set_break(0);
     if (device_error_struck()) return;
-    c.source_open = false;
-    c.destination_open = false;
-    c.stage = kStageNothingTouched;
     // The buffer must hold a name and its NUL as well as the data.
     if (buffer.length <= kNameMax) {
-        record_code(kCodeBufferTooShort);
+        record(LibraryCode::BufferTooShort);
         return;
     }
     c.stage = kStageSource;
-    uint16_t chunk = buffer.length;
+    const uint16_t chunk = buffer.length;
     char* name = reinterpret_cast<char*>(buffer.bytes);
     if (!convert_name(source, name)) {
-        record_code(kCodeBadName);
+        record(LibraryCode::BadName);
         return;
     }
     DosCode code = svc_open(name, kOpenRead, c.source);
-    if (device_error_struck()) return;
+    if (device_error_struck()) {
+        if (code == 0) close_abandoned(c.source);
+        return;
+    }
     if (code != 0) {
         record_code(code);
         return;
@@ -61,16 +62,20 @@ void copy(Copy& c, const String& source, const String& destination, String& buff
     c.source_open = true;
     // A stamp that cannot be read is not carried over; the copy itself goes on
     // (DOSBox, for one, fails this call without a reason).
-    c.have_stamp = svc_get_stamp(c.source, c.stamp) == 0;
+    FileStamp stamp;
+    const bool have_stamp = svc_get_stamp(c.source, stamp) == 0;
     if (device_error_struck()) return;
 
     c.stage = kStageDestination;
     if (!convert_name(destination, name)) {
-        record_code(kCodeBadName);
+        record(LibraryCode::BadName);
         return;
     }
     code = svc_create(name, kOrdinaryFile, c.destination);
-    if (device_error_struck()) return;
+    if (device_error_struck()) {
+        if (code == 0) close_abandoned(c.destination);
+        return;
+    }
     if (code != 0) {
         record_code(create_refinement(code, name));
         return;
@@ -94,60 +99,56 @@ void copy(Copy& c, const String& source, const String& destination, String& buff
         code = svc_write(c.destination, buffer.bytes, got, put);
         if (device_error_struck()) return;
         if (code != 0 || put != got) {
-            record_code(code != 0 ? code : kCodeShortWrite);
+            if (code != 0) {
+                record_code(code);
+            } else {
+                record(LibraryCode::ShortWrite);
+            }
             c.stage = kStagePartialDestination;
             return;
         }
     }
-    if (c.have_stamp) {
-        (void)svc_set_stamp(c.destination, c.stamp);
-        if (device_error_struck()) return;
+    if (have_stamp) {
+        (void)svc_set_stamp(c.destination, stamp);
+        (void)device_error_struck();  // recorded; the cleanup follows all the same
     }
 }
 
-// Closes what is open. Each file is marked closed before its close is asked
-// for, so a device error during a close, which restarts the cleanup, closes
-// nothing twice and cannot loop.
+// Closes what is open, the destination first, and removes a partial one. A
+// device error ends the step it strikes, with its number recorded, and the
+// cleanup goes on with the next step. Each file is marked closed before its
+// close is asked for, so none is closed twice.
 void clean_up(Copy& c, const String& destination, String& buffer) {
-    for (;;) {
-        if (c.source_open) {
-            if (c.destination_open) {
-                c.destination_open = false;
-                (void)svc_close(c.destination);
-                if (device_error_struck()) continue;
-                if (c.stage == kStagePartialDestination) {
-                    c.stage = kStageDestination;
-                    char* name = reinterpret_cast<char*>(buffer.bytes);
-                    (void)convert_name(destination, name);  // it converted before
-                    (void)svc_delete(name);
-                    if (device_error_struck()) continue;
-                }
-            }
-            c.source_open = false;
-            (void)svc_close(c.source);
-            if (device_error_struck()) continue;
+    if (c.destination_open) {
+        c.destination_open = false;
+        (void)svc_close(c.destination);
+        const bool closed = !device_error_struck();
+        // Not closed, it cannot go: stage 3 tells the caller it is still there.
+        if (closed && c.stage == kStagePartialDestination) {
+            c.stage = kStageDestination;
+            char* name = reinterpret_cast<char*>(buffer.bytes);
+            (void)convert_name(destination, name);  // it converted before
+            (void)svc_delete(name);
+            (void)device_error_struck();
         }
-        return;
+    }
+    if (c.source_open) {
+        c.source_open = false;
+        (void)svc_close(c.source);
+        (void)device_error_struck();
     }
 }
 
 }  // namespace
 
 void COPYFILE(const String& source, const String& destination, String& buffer, int16_t& stage) {
-    frame_enter();
-    Copy c;
-    c.break_setting = 0;
-    c.source_open = false;
-    c.destination_open = false;
-    c.have_stamp = false;
-    c.source = 0;
-    c.destination = 0;
-    c.stage = kStageNothingTouched;
+    const Frame frame;
+    Copy c = {};  // nothing open, no break setting yet, stage 0
     copy(c, source, destination, buffer);
     clean_up(c, destination, buffer);
     stage = c.stage;
-    svc_set_break(c.break_setting);
-    // Nothing is left to do but leave: a device error here is only recorded.
-    (void)device_error_struck();
-    frame_leave();
+    if (c.have_break_setting) {
+        svc_set_break(c.break_setting);
+        (void)device_error_struck();  // only recorded: nothing is left to do but leave
+    }
 }

@@ -2,67 +2,124 @@
 
 namespace {
 
-const int16_t kErrorTable[34] = {
-    0,    //  0 no error                                 -> no error
-    127,  //  1 DOS: invalid function                    -> other error
-    53,   //  2 DOS: file not found                      -> file not found
-    76,   //  3 DOS: path not found                      -> path not found
-    78,   //  4 DOS: too many open files                 -> too many open files
-    75,   //  5 DOS: access denied                       -> path/file access error
-    52,   //  6 DOS: invalid handle (or refused handle)  -> bad file name or number
-    127,  //  7 DOS: memory control blocks destroyed     -> other error
-    127,  //  8 DOS: insufficient memory                -> other error
-    127,  //  9 DOS: invalid memory block address       -> other error
-    127,  // 10 DOS: invalid environment                 -> other error
-    127,  // 11 DOS: invalid format                      -> other error
-    127,  // 12 DOS: invalid access code                 -> other error
-    127,  // 13 DOS: invalid data                        -> other error
-    127,  // 14 DOS: reserved                            -> other error
-    77,   // 15 DOS: invalid drive                       -> invalid drive
-    75,   // 16 DOS: attempt to remove current directory -> path/file access error
-    74,   // 17 DOS: not the same device                 -> rename across disks
-    53,   // 18 DOS: no more files                       -> file not found
-    64,   // 19 bad name                                 -> bad file name
-    58,   // 20 access denied, the name exists           -> file already exists
-    61,   // 21 short write                              -> disk full
-    67,   // 22 creation denied, no such name            -> too many files
-    62,   // 23 short read                               -> input past end of file
-    80,   // 24 (not produced)
-    81,   // 25 (not produced)
-    82,   // 26 (not produced)
-    83,   // 27 buffer too short                         -> buffer too short
-    84,   // 28 (not produced)
-    73,   // 29 invalid function                         -> advanced feature unavailable
-    85,   // 30 lock violation                           -> lock violation
-    86,   // 31 sharing violation                        -> sharing violation
-    87,   // 32 access denied on a read-only file        -> read-only file
-    127,  // 33 and above: any other code                -> other error
+// The Last-error numbers, with what each tells the caller.
+enum : int16_t {
+    kNoError = 0,
+    kDeviceFault = 25,
+    kOutOfPaper = 27,
+    kBadFileNumber = 52,  // bad file name or number
+    kFileNotFound = 53,
+    kDeviceIoError = 57,
+    kFileAlreadyExists = 58,
+    kDiskFull = 61,
+    kInputPastEnd = 62,  // input past end of file
+    kBadFileName = 64,
+    kTooManyFiles = 67,
+    kDeviceUnavailable = 68,
+    kPermissionDenied = 70,
+    kDiskNotReady = 71,
+    kDiskMediaError = 72,
+    kNoAdvancedFeature = 73,  // advanced feature unavailable
+    kRenameAcrossDisks = 74,
+    kAccessError = 75,  // path/file access error
+    kPathNotFound = 76,
+    kInvalidDrive = 77,
+    kTooManyOpenFiles = 78,
+    kBufferTooShort = 83,
+    kLockViolation = 85,
+    kSharingViolation = 86,
+    kReadOnlyFile = 87,
+    kOtherError = 127,
 };
 
-const int16_t kDeviceErrorTable[14] = {
-    70,   //  0 write-protected disk           -> permission denied
-    68,   //  1 unit not recognised            -> device unavailable
-    71,   //  2 drive not ready                -> disk not ready
-    57,   //  3 command not recognised         -> device I/O error
-    57,   //  4 data error (CRC)               -> device I/O error
-    57,   //  5 bad request structure length   -> device I/O error
-    57,   //  6 seek error                     -> device I/O error
-    72,   //  7 media type not recognised      -> disk-media error
-    57,   //  8 sector not found               -> device I/O error
-    27,   //  9 printer out of paper           -> out of paper
-    25,   // 10 write fault                    -> device fault
-    57,   // 11 read fault                     -> device I/O error
-    57,   // 12 general failure                -> device I/O error
-    127,  // 13 and above: any other           -> other error
+struct ErrorRow {
+    uint16_t code;
+    int16_t number;
 };
+
+constexpr uint16_t kAnyOtherCode = 33;
+
+// One row a code, in the order of the codes; 24 to 26 and 28 are produced by
+// no routine, and their numbers have no meaning of their own.
+constexpr ErrorRow kErrorTable[] = {
+    {0, kNoError},
+    {code_of(DosError::InvalidFunction), kOtherError},
+    {code_of(DosError::FileNotFound), kFileNotFound},
+    {code_of(DosError::PathNotFound), kPathNotFound},
+    {code_of(DosError::TooManyOpenFiles), kTooManyOpenFiles},
+    {code_of(DosError::AccessDenied), kAccessError},
+    {code_of(DosError::InvalidHandle), kBadFileNumber},  // also a handle the library refuses
+    {code_of(DosError::MemoryBlocksDestroyed), kOtherError},
+    {code_of(DosError::InsufficientMemory), kOtherError},
+    {code_of(DosError::InvalidMemoryBlock), kOtherError},
+    {code_of(DosError::InvalidEnvironment), kOtherError},
+    {code_of(DosError::InvalidFormat), kOtherError},
+    {code_of(DosError::InvalidAccessCode), kOtherError},
+    {code_of(DosError::InvalidData), kOtherError},
+    {code_of(DosError::Reserved), kOtherError},
+    {code_of(DosError::InvalidDrive), kInvalidDrive},
+    {code_of(DosError::RemoveCurrentDirectory), kAccessError},
+    {code_of(DosError::NotSameDevice), kRenameAcrossDisks},
+    {code_of(DosError::NoMoreFiles), kFileNotFound},
+    {code_of(LibraryCode::BadName), kBadFileName},
+    {code_of(LibraryCode::Exists), kFileAlreadyExists},
+    {code_of(LibraryCode::ShortWrite), kDiskFull},
+    {code_of(LibraryCode::TooManyFiles), kTooManyFiles},
+    {code_of(LibraryCode::ShortRead), kInputPastEnd},
+    {24, 80},
+    {25, 81},
+    {26, 82},
+    {code_of(LibraryCode::BufferTooShort), kBufferTooShort},
+    {28, 84},
+    {code_of(LibraryCode::NoFunction), kNoAdvancedFeature},
+    {code_of(LibraryCode::LockViolation), kLockViolation},
+    {code_of(LibraryCode::SharingViolation), kSharingViolation},
+    {code_of(LibraryCode::ReadOnly), kReadOnlyFile},
+    {kAnyOtherCode, kOtherError},
+};
+
+struct DeviceRow {
+    uint8_t device_code;
+    int16_t number;
+};
+
+constexpr uint8_t kAnyOtherDevice = 13;
+
+constexpr DeviceRow kDeviceErrorTable[] = {
+    {code_of(DeviceError::WriteProtected), kPermissionDenied}, {code_of(DeviceError::UnknownUnit), kDeviceUnavailable},
+    {code_of(DeviceError::DriveNotReady), kDiskNotReady},      {code_of(DeviceError::UnknownCommand), kDeviceIoError},
+    {code_of(DeviceError::CrcError), kDeviceIoError},          {code_of(DeviceError::BadRequestLength), kDeviceIoError},
+    {code_of(DeviceError::SeekError), kDeviceIoError},         {code_of(DeviceError::UnknownMedia), kDiskMediaError},
+    {code_of(DeviceError::SectorNotFound), kDeviceIoError},    {code_of(DeviceError::OutOfPaper), kOutOfPaper},
+    {code_of(DeviceError::WriteFault), kDeviceFault},          {code_of(DeviceError::ReadFault), kDeviceIoError},
+    {code_of(DeviceError::GeneralFailure), kDeviceIoError},    {kAnyOtherDevice, kOtherError},
+};
+
+// Both tables are looked up by position: each row must sit at its own code.
+constexpr bool error_rows_in_order() {
+    for (uint16_t i = 0; i <= kAnyOtherCode; ++i) {
+        if (kErrorTable[i].code != i) return false;
+    }
+    return sizeof kErrorTable / sizeof kErrorTable[0] == kAnyOtherCode + 1;
+}
+
+constexpr bool device_rows_in_order() {
+    for (uint8_t i = 0; i <= kAnyOtherDevice; ++i) {
+        if (kDeviceErrorTable[i].device_code != i) return false;
+    }
+    return sizeof kDeviceErrorTable / sizeof kDeviceErrorTable[0] == kAnyOtherDevice + 1;
+}
+
+static_assert(error_rows_in_order(), "a row of the error table is out of place");
+static_assert(device_rows_in_order(), "a row of the device-error table is out of place");
 
 }  // namespace
 
 int16_t error_number(uint16_t code) {
-    return kErrorTable[code > 33 ? 33 : code];
+    return kErrorTable[code > kAnyOtherCode ? kAnyOtherCode : code].number;
 }
 
 int16_t device_error_number(uint16_t device_code) {
-    uint16_t low = device_code & 0xFF;
-    return kDeviceErrorTable[low > 13 ? 13 : low];
+    const uint16_t low = device_code & 0xFF;
+    return kDeviceErrorTable[low > kAnyOtherDevice ? kAnyOtherDevice : low].number;
 }

@@ -14,15 +14,18 @@ unsigned char g_find_area[kFindAreaSize];
 
 int16_t critical_number(const CriticalRecord& record) {
     if (record.has_extended) {
-        if (record.extended == kExtendedSharingViolation) return error_number(kCodeSharingViolation);
-        if (record.extended == kExtendedLockViolation) return error_number(kCodeLockViolation);
+        if (record.extended == code_of(DosError::SharingViolation)) {
+            return error_number(code_of(LibraryCode::SharingViolation));
+        }
+        if (record.extended == code_of(DosError::LockViolation))
+            return error_number(code_of(LibraryCode::LockViolation));
     }
     return device_error_number(record.device_code);
 }
 
 }  // namespace
 
-void frame_enter() {
+Frame::Frame() {
     svc_get_int24(g_saved_int24);
     Int24Vector library;
     svc_library_int24(library);
@@ -34,7 +37,7 @@ void frame_enter() {
     g_critical = 0;
 }
 
-void frame_leave() {
+Frame::~Frame() {
     svc_set_int24(g_saved_int24);
 }
 
@@ -55,6 +58,13 @@ bool device_error_struck() {
 
 void record_code(uint16_t code) {
     g_last_error = error_number(code);
+}
+
+void close_abandoned(uint16_t handle) {
+    const int16_t recorded = g_last_error;
+    (void)svc_close(handle);
+    (void)device_error_struck();
+    g_last_error = recorded;
 }
 
 int16_t last_error_number() {

@@ -5,6 +5,8 @@
 
 #include <stdint.h>
 
+#include "fileservices/error_tables.h"
+#include "platform/dos_error.h"
 #include "platform/platform.h"
 #include "platform/string.h"
 
@@ -12,11 +14,17 @@ static const uint16_t kNameAreaSize = 65;  // 64 name bytes and the NUL
 static const uint16_t kFindAreaSize = 43;  // one find-first record
 static const uint16_t kNameMax = 64;
 
-// Entry: saves the INT 24h vector in force, installs the library's handler,
-// keeps the DOS major version and clears the number and the critical flag.
-void frame_enter();
-// Exit, on every path: puts the saved INT 24h vector back.
-void frame_leave();
+// The call frame of one routine, for the length of a scope. Made at the
+// routine's entry: saves the INT 24h vector in force, installs the library's
+// handler, keeps the DOS major version and clears the number and the critical
+// flag. Gone at its exit, on every path: puts the saved vector back.
+class Frame {
+public:
+    Frame();
+    ~Frame();
+    Frame(const Frame&) = delete;
+    Frame& operator=(const Frame&) = delete;
+};
 
 // Called after every DOS service a routine requests inside its frame. True
 // when a device error struck during that service: the handler's record is then
@@ -28,8 +36,20 @@ bool device_error_struck();
 // for the next guarded call to act on, as the handler does on DOS.
 void note_device_error();
 
-// Makes a library code (or a DOS error code) the Last-error number.
+// Makes a code the Last-error number: a DOS error code as a service returned
+// it (or as a refinement left it), or one of the library's own.
 void record_code(uint16_t code);
+inline void record(LibraryCode code) {
+    record_code(code_of(code));
+}
+inline void record(DosError code) {
+    record_code(code_of(code));
+}
+
+// Closes a handle that a service handed out although a device error struck
+// it, so that the error exit leaves nothing open. The number the device error
+// recorded stands, whatever the close meets.
+void close_abandoned(uint16_t handle);
 
 int16_t last_error_number();
 void set_last_error_number(int16_t number);

@@ -9,40 +9,40 @@
 // abandoned for a device error (which note_device_error records).
 
 uint16_t create_refinement(uint16_t code, const char* name) {
-    if (code != kCodeAccessDenied) return code;
+    if (code != code_of(DosError::AccessDenied)) return code;
     uint16_t attributes = 0;
     DosCode found = svc_get_attributes(name, attributes);
     note_device_error();
-    if (found != 0) return kCodeTooManyFiles;
-    if (attributes & kAttrReadOnly) return kCodeReadOnly;
-    return kCodeAccessDenied;
+    if (found != 0) return code_of(LibraryCode::TooManyFiles);
+    if (attributes & kAttrReadOnly) return code_of(LibraryCode::ReadOnly);
+    return code_of(DosError::AccessDenied);
 }
 
 uint16_t open_refinement(uint16_t code) {
-    if (code != kCodeAccessDenied) return code;
+    if (code != code_of(DosError::AccessDenied)) return code;
     if (frame_dos_major() < 3) return code;
     uint16_t extended = svc_extended_error();
     note_device_error();
-    if (extended == kExtendedSharingViolation) return kCodeSharingViolation;
-    if (extended == kExtendedLockViolation) return kCodeLockViolation;
-    return kCodeAccessDenied;
+    if (extended == code_of(DosError::SharingViolation)) return code_of(LibraryCode::SharingViolation);
+    if (extended == code_of(DosError::LockViolation)) return code_of(LibraryCode::LockViolation);
+    return code_of(DosError::AccessDenied);
 }
 
 uint16_t exists_refinement(uint16_t code, const char* name) {
-    if (code != kCodeAccessDenied) return code;
+    if (code != code_of(DosError::AccessDenied)) return code;
     uint16_t attributes = 0;
     DosCode found = svc_get_attributes(name, attributes);
     note_device_error();
-    return found == 0 ? kCodeExists : code;
+    return found == 0 ? code_of(LibraryCode::Exists) : code;
 }
 
 uint16_t invalid_function_refinement(uint16_t code) {
-    if (code == kCodeInvalidFunction) return kCodeNoFunction;
+    if (code == code_of(DosError::InvalidFunction)) return code_of(LibraryCode::NoFunction);
     uint16_t extended = svc_extended_error();
     note_device_error();
-    if (extended == kExtendedSharingViolation) return kCodeSharingViolation;
-    if (extended == kExtendedLockViolation) return kCodeLockViolation;
-    return kCodeAccessDenied;
+    if (extended == code_of(DosError::SharingViolation)) return code_of(LibraryCode::SharingViolation);
+    if (extended == code_of(DosError::LockViolation)) return code_of(LibraryCode::LockViolation);
+    return code_of(DosError::AccessDenied);
 }
 
 namespace {

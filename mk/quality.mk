@@ -11,7 +11,8 @@ LINT_BUILD ?= build-lint
 FUZZ_SECONDS ?= 60
 FUZZ_RUNS ?= 20000
 FUZZ_TARGETS := findtext_fuzz scanfile_fuzz
-FUZZ_CORPUS := tests/fuzz_corpus
+# Written by the build from fuzz/seeds.cpp.
+FUZZ_CORPUS = $(FUZZ_BUILD)/fuzz_corpus
 
 # Any sanitizer report fails the run: the first one ends the process with an
 # error, and reports from programs the tests start (whose output a test may
@@ -31,7 +32,7 @@ OUR_SOURCES = $(shell find patch fileservices platform tools tests fuzz \
 # built only as 16-bit code, which clang does not take).
 TIDY_SOURCES = $(filter-out platform/dos/% tests/dos/crittest.cpp,$(filter %.cpp,$(OUR_SOURCES)))
 
-.PHONY: check-sanitize check-fuzz fuzz fuzz-build format format-check lint lint-tools
+.PHONY: check-sanitize check-fuzz fuzz fuzz-build format format-check lint
 
 check-sanitize: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRENNICK_SANITIZE=ON -DBRENNICK_DOS=OFF >/dev/null
@@ -45,7 +46,7 @@ check-sanitize: deps
 fuzz-build: deps
 	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DBRENNICK_FUZZ=ON -DBRENNICK_DOS=OFF -DBRENNICK_TESTS=OFF >/dev/null
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZ_TARGETS)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZ_TARGETS) fuzz_seeds
 
 # A fixed number of runs and a fixed seed: the same work on every machine,
 # however fast. A difference stops the pass and leaves the input that showed
@@ -62,7 +63,7 @@ check-fuzz: fuzz-build
 		grep -E '^stat::number_of_executed_units|^Done' $(FUZZ_BUILD)/$$t-check.log; \
 	done
 
-# The grown corpus stays in the build folder; the seeds in tests/ are kept small.
+# The grown corpus stays in the build folder, apart from the seeds.
 fuzz: fuzz-build
 	mkdir -p $(FUZZ_BUILD)/artifacts
 	@for t in $(FUZZ_TARGETS); do \
@@ -73,29 +74,17 @@ fuzz: fuzz-build
 			$(FUZZ_BUILD)/corpus/$$t $(FUZZ_CORPUS)/$$t || exit 1; \
 	done
 
-lint-tools:
-	@missing=""; \
-	command -v clang-format >/dev/null || missing="$$missing clang-format"; \
-	command -v clang-tidy >/dev/null || missing="$$missing clang-tidy"; \
-	command -v cppcheck >/dev/null || missing="$$missing cppcheck"; \
-	if [ -n "$$missing" ]; then \
-		if [ "$$(id -u)" != 0 ]; then echo "Missing:$$missing (apt-get install$$missing)"; exit 1; fi; \
-		DEBIAN_FRONTEND=noninteractive apt-get update -qq && \
-		DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$missing; \
-	fi
-
-format: lint-tools
+format: deps
 	clang-format -i $(OUR_SOURCES)
 
-format-check: lint-tools
+format-check: deps
 	clang-format --dry-run --Werror $(OUR_SOURCES)
 
 # clang-tidy reads the compile commands of a host build of its own, less the
 # 16-bit compiles (the core again and the DOS platform, with gcc's DOS
-# options); the fuzz targets' commands come from a configured fuzz build.
+# options). The fuzz targets are in it too, as the replays of their seeds.
 # Both tools run; either one's findings fail the job.
-TIDY_FUZZ_SOURCES = $(filter fuzz/%,$(TIDY_SOURCES))
-TIDY_HOST_SOURCES = $(filter-out fuzz/%,$(TIDY_SOURCES))
+#
 # cppcheck: left out are the checks that misread this code base: system
 # headers it does not parse, functions only the whole program uses, raw loops
 # (the core has no standard algorithms), readdir (one thread), code after
@@ -109,20 +98,14 @@ CPPCHECK_FLAGS ?= --enable=warning,style,performance,portability --std=c++17 --l
 	--suppress=readdirCalled --suppress=unreachableCode --suppress='variableScope:platform/dos/*' \
 	--suppress='constVariable:tests/*' --suppress='knownConditionTrueFalse:tests/*'
 
-lint: lint-tools deps
-	cmake -S . -B $(LINT_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-		-DBRENNICK_FUZZ=ON -DBRENNICK_DOS=OFF -DBRENNICK_TESTS=OFF >/dev/null
+lint: deps
+	cmake -S . -B $(LINT_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRENNICK_TESTS=ON >/dev/null
 	mkdir -p $(LINT_BUILD)/tidy
-	python3 -c 'import json,sys; db=json.load(open(sys.argv[1])); \
-		json.dump([e for e in db if " -m16 " not in e["command"]], open(sys.argv[2], "w"), indent=1)' \
-		$(LINT_BUILD)/compile_commands.json $(LINT_BUILD)/tidy/compile_commands.json
+	python3 tools/host_compile_commands.py $(LINT_BUILD)/compile_commands.json $(LINT_BUILD)/tidy/compile_commands.json
 	@echo "clang-tidy over $(words $(TIDY_SOURCES)) files, cppcheck over $(words $(OUR_SOURCES))"
 	@failed=0; \
-	run-clang-tidy -quiet -p $(LINT_BUILD)/tidy -j $(JOBS) $(addprefix $(CURDIR)/,$(TIDY_HOST_SOURCES)) \
+	run-clang-tidy -quiet -p $(LINT_BUILD)/tidy -j $(JOBS) $(addprefix $(CURDIR)/,$(TIDY_SOURCES)) \
 		>$(LINT_BUILD)/clang-tidy.log 2>&1 || failed=1; \
-	run-clang-tidy -quiet -p $(FUZZ_BUILD) -j $(JOBS) $(addprefix $(CURDIR)/,$(TIDY_FUZZ_SOURCES)) \
-		>>$(LINT_BUILD)/clang-tidy.log 2>&1 || failed=1; \
 	sed 's/\x1b\[[0-9;]*m//g' $(LINT_BUILD)/clang-tidy.log | grep -E '(warning|error):' | sort -u; \
 	[ $$failed = 0 ] || echo "clang-tidy: findings (full log: $(LINT_BUILD)/clang-tidy.log)"; \
 	cppcheck --quiet --error-exitcode=1 -I . $(CPPCHECK_FLAGS) $(filter %.cpp,$(OUR_SOURCES)) \

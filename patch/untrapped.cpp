@@ -1,8 +1,12 @@
 #include "patch/untrapped.h"
 
+#include "fileservices/error_tables.h"
+#include "platform/dos_error.h"
+
 namespace {
 
-// Run-time error numbers and their messages.
+// Run-time error numbers and their messages (the numbers the report knows;
+// they are not DOS codes).
 struct ErrorText {
     uint16_t number;
     const char* message;
@@ -14,22 +18,14 @@ const ErrorText kErrorTexts[] = {
     {72, "Disk-media error"},     {75, "Path/File access error"}, {76, "Path not found"},
 };
 
-// DOS error codes that delete and rename tell apart.
-const DosCode kDosFileNotFound = 2;
-const DosCode kDosPathNotFound = 3;
-const DosCode kDosAccessDenied = 5;
-const DosCode kDosSharingViolation = 32;
+const uint16_t kDeviceIoError = 57;
 
-// Device error code (as INT 24h gets it) -> run-time error number.
+// Device error code (as INT 24h gets it) -> run-time error number: the file
+// services' table, but for its two rows that are no message of the report
+// (out of paper, 27, and any other code, 127), which are a device I/O error.
 uint16_t device_error(int16_t device_code) {
-    switch (device_code & 0xFF) {
-        case 0: return 70;   // write-protected disk
-        case 1: return 68;   // unit not recognised
-        case 2: return 71;   // drive not ready
-        case 7: return 72;   // media type not recognised
-        case 10: return 25;  // write fault
-        default: return 57;  // any other device error
-    }
+    int16_t number = device_error_number(static_cast<uint16_t>(device_code));
+    return (number == 27 || number == 127) ? kDeviceIoError : static_cast<uint16_t>(number);
 }
 
 void append(String& s, const char* text) {
@@ -48,18 +44,18 @@ void append_hex4(String& s, uint16_t value) {
 
 uint16_t delete_error(const OpOutcome& outcome) {
     if (outcome.device_code >= 0) return device_error(outcome.device_code);
-    if (outcome.code == kDosSharingViolation) return 70;
-    if (outcome.code == kDosAccessDenied) return 75;
+    if (outcome.code == code_of(DosError::SharingViolation)) return 70;
+    if (outcome.code == code_of(DosError::AccessDenied)) return 75;
     return 53;  // no such file, and every other refusal
 }
 
 uint16_t rename_error(const OpOutcome& outcome) {
     if (outcome.device_code >= 0) return device_error(outcome.device_code);
-    switch (outcome.code) {
-        case kDosFileNotFound: return 53;
-        case kDosPathNotFound: return 76;
-        case kDosAccessDenied: return 58;  // among other causes, the new name exists
-        case kDosSharingViolation: return 70;
+    switch (static_cast<DosError>(outcome.code)) {
+        case DosError::FileNotFound: return 53;
+        case DosError::PathNotFound: return 76;
+        case DosError::AccessDenied: return 58;  // among other causes, the new name exists
+        case DosError::SharingViolation: return 70;
         default: return 5;
     }
 }

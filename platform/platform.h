@@ -58,6 +58,8 @@ enum : uint16_t {
     kAttrArchive = 0x20,
 };
 
+// C names, so that a test build can wrap them at link time (-Wl,--wrap).
+extern "C" {
 uint8_t svc_dos_major();                        // AH=30h: the major version number
 void svc_set_dta(void* area);                   // AH=1Ah: area of at least 43 bytes
 uint8_t svc_get_break();                        // AX=3300h: 1 when break checking is on
@@ -82,6 +84,7 @@ DosCode svc_get_stamp(uint16_t handle, FileStamp& stamp);            // AX=5700h
 DosCode svc_set_stamp(uint16_t handle, const FileStamp& stamp);      // AX=5701h
 uint16_t svc_extended_error();                                       // AH=59h: AX
 bool svc_critical_take(CriticalRecord& record);                      // true once after the handler ran
+}
 
 // ---- Main-flow operations ----
 

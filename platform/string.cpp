@@ -53,6 +53,13 @@ bool str_join(String& out, const String& first, const String& second) {
     return true;
 }
 
+bool str_to_dos_name(const String& s, char* target) {
+    if (s.length == 0 || s.length > kDosNameMax) return false;
+    for (uint16_t i = 0; i < s.length; ++i) target[i] = static_cast<char>(s.bytes[i]);
+    target[s.length] = '\0';
+    return true;
+}
+
 bool str_equal(const String& a, const String& b) {
     if (a.length != b.length) return false;
     for (uint16_t i = 0; i < a.length; ++i) {

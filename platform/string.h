@@ -40,6 +40,15 @@ bool str_blanks(String& s, uint16_t count);   // count bytes of code 20h
 bool str_from_code(String& s, uint8_t code);  // one byte of that code
 bool str_join(String& out, const String& first, const String& second);
 
+// A DOS name: at most 64 bytes and a NUL, the limit of every DOS service
+// that takes a name.
+static const uint16_t kDosNameMax = 64;
+
+// The String's bytes as they are (no trimming, no change of case, no check of
+// the characters) and a NUL, into target (at least kDosNameMax + 1 bytes);
+// false, writing nothing, for an empty String or one longer than kDosNameMax.
+bool str_to_dos_name(const String& s, char* target);
+
 bool str_equal(const String& a, const String& b);  // same length, same bytes
 uint8_t str_first_code(const String& s);           // 0 for an empty String
 void str_release(String& s);                       // becomes empty; the storage stays the owner's

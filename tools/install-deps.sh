@@ -1,7 +1,19 @@
 #!/bin/sh
-# Installs, with apt-get, what the build and the tests need and this machine
-# lacks. Does nothing when everything is there; needs root otherwise.
+# Installs, with apt-get, what this machine lacks for one of two jobs:
+#
+#   install-deps.sh build   building the program (make build, make demo): a
+#                           compiler, CMake, make and the terminal library
+#   install-deps.sh test    all that make check runs as well (the default)
+#
+# Does nothing when everything is there; needs root otherwise. Tools are
+# looked for on PATH, headers where the compiler finds them.
 set -eu
+
+job=${1:-test}
+case $job in
+    build | test) ;;
+    *) echo "usage: $0 [build|test]" >&2; exit 2 ;;
+esac
 
 missing=""
 need() {  # need PACKAGE TEST-COMMAND...
@@ -10,37 +22,61 @@ need() {  # need PACKAGE TEST-COMMAND...
     if ! "$@" >/dev/null 2>&1; then missing="$missing $package"; fi
 }
 have() { command -v "$1"; }
-header() { test -e "/usr/include/$1"; }
+header() { printf '#include <%s>\n' "$1" | c++ -E -x c++ -; }
 
-need g++ have g++
-need cmake have cmake
-need make have make
-need pkg-config have pkg-config
-need binutils have ld
-need libgtest-dev header gtest/gtest.h
-need libncurses-dev header term.h
-need dosbox have dosbox
-need mtools have mformat
-need qemu-system-x86 have qemu-system-i386
-need strace have strace
-need time test -x /usr/bin/time
-need clang have clang++
-need clang-format have clang-format
-need clang-tidy have run-clang-tidy
-need cppcheck have cppcheck
-need libclang-rt-14-dev sh -c 'ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a'
-need man-db have man
-need groff-base have groff
+build_list() {
+    need g++ have g++
+    need cmake have cmake
+    need make have make
+    need binutils have ld
+    need pkg-config have pkg-config
+    need libncurses-dev header term.h
+}
 
-[ -z "$missing" ] && exit 0
+test_list() {
+    need libgtest-dev header gtest/gtest.h
+    need dosbox have dosbox
+    need mtools have mformat
+    need qemu-system-x86 have qemu-system-i386
+    need strace have strace
+    need time env time --version
+    need clang have clang++
+    need clang-format have clang-format
+    need clang-tidy have run-clang-tidy
+    need cppcheck have cppcheck
+    need man-db have man
+    need groff-base have groff
+    need python3 have python3
+}
 
-if [ "$(id -u)" != 0 ]; then
-    echo "Missing packages:$missing" >&2
-    echo "Install them (as root: apt-get install$missing) and run this again." >&2
-    exit 1
-fi
-echo "Installing:$missing"
-export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-# shellcheck disable=SC2086 # one word per package
-apt-get install -y -qq --no-install-recommends $missing
+# libFuzzer comes apart from clang, in the runtime package of its version.
+fuzzer_list() {
+    version=$(clang++ -dumpversion 2>/dev/null | cut -d. -f1)
+    [ -n "$version" ] || return 0
+    need "libclang-rt-$version-dev" sh -c \
+        'echo "extern \"C\" int LLVMFuzzerTestOneInput(const char*, long) { return 0; }" |
+         clang++ -fsanitize=fuzzer -x c++ - -o /dev/null'
+}
+
+install_missing() {
+    [ -z "$missing" ] && return 0
+    if [ "$(id -u)" != 0 ]; then
+        echo "Missing packages:$missing" >&2
+        echo "Install them (as root: apt-get install$missing) and run this again." >&2
+        exit 1
+    fi
+    echo "Installing:$missing"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    # shellcheck disable=SC2086 # one word per package
+    apt-get install -y -qq --no-install-recommends $missing
+    missing=""
+}
+
+build_list
+[ "$job" = test ] && test_list
+install_missing
+# Only now is clang there to say which runtime it needs.
+[ "$job" = test ] && fuzzer_list
+install_missing
+exit 0

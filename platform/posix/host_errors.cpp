@@ -6,58 +6,62 @@
 
 #include <errno.h>
 
+#include "platform/dos_error.h"
+
 namespace {
 
-enum : uint8_t { kCode = 0, kDevice = 1 };
-
-// DOS extended error codes beyond 1..18 that the host can produce.
-const uint16_t kExtSharingViolation = 0x20;
-const uint16_t kExtLockViolation = 0x21;
-const uint16_t kExtFirstDevice = 0x13;  // 13h + device code: write-protected .. general failure
-
+// A row maps an errno either to a DOS error code (an ordinary refusal) or to
+// a device error code (the critical path), and may name the extended error
+// that AH=59h then reports (when it says more than the code).
 struct Row {
     int err;
-    uint8_t kind;
-    uint8_t code;       // DOS error code, or device error code for kDevice
-    uint16_t extended;  // 0: the same as the DOS code (or 13h + device code)
+    bool device;
+    uint8_t code;       // DosError, or DeviceError for a device row
+    DosError extended;  // None: the same as the code (13h + the device code for a device row)
 };
 
+constexpr Row refusal(int err, DosError code, DosError extended = DosError::None) {
+    return {err, false, static_cast<uint8_t>(code), extended};
+}
+
+constexpr Row device(int err, DeviceError code) {
+    return {err, true, code_of(code), DosError::None};
+}
+
 const Row kRows[] = {
-    // Ordinary refusals.
-    {ENOENT, kCode, 2, 0},                      // file not found
-    {ENOTDIR, kCode, 3, 0},                     // a directory on the way is missing (or is a file)
-    {ENAMETOOLONG, kCode, 3, 0},                // path not found
-    {ELOOP, kCode, 3, 0},                       // path not found: links that go round
-    {EMFILE, kCode, 4, 0},                      // too many open files (process)
-    {ENFILE, kCode, 4, 0},                      // too many open files (system)
-    {EACCES, kCode, 5, 0},                      // access denied, read-only included
-    {EPERM, kCode, 5, 0},                       // access denied
-    {EISDIR, kCode, 5, 0},                      // a directory where a file is wanted
-    {EEXIST, kCode, 5, 0},                      // the new name exists: DOS refuses a rename onto it
-    {ENOTEMPTY, kCode, 5, 0},                   // access denied
-    {ETXTBSY, kCode, 5, kExtSharingViolation},  // a running program's file: in use
-    {EBUSY, kCode, 5, kExtSharingViolation},    // in use by the system
-    {EAGAIN, kCode, 5, kExtLockViolation},      // a lock stands in the way
-    {EBADF, kCode, 6, 0},                       // invalid handle
-    {ENOMEM, kCode, 8, 0},                      // insufficient memory
-    {EXDEV, kCode, 17, 0},                      // not the same device
-    {EINVAL, kCode, 1, 0},                      // invalid function
-    {EOVERFLOW, kCode, 1, 0},                   // a position beyond 2^31 - 1
-    {EFBIG, kCode, 1, 0},                       // a position beyond what the file system holds
-    {ENOTSUP, kCode, 1, 0},                     // invalid function
-    // Device errors.
-    {EROFS, kDevice, 0, 0},        // write-protected disk
-    {ENXIO, kDevice, 2, 0},        // drive not ready: no such device behind the name
-    {ENODEV, kDevice, 2, 0},       // drive not ready
-    {ENOMEDIUM, kDevice, 2, 0},    // drive not ready: no medium
-    {EMEDIUMTYPE, kDevice, 7, 0},  // media type not recognised
-    {ENOSPC, kDevice, 10, 0},      // write fault: a write that is not a plain short write
-    {EDQUOT, kDevice, 10, 0},      // write fault
-    {EIO, kDevice, 12, 0},         // general failure
-    {ESTALE, kDevice, 12, 0},      // general failure: a network file gone away
-    {ETIMEDOUT, kDevice, 2, 0},    // drive not ready: a network share that does not answer
-    {EHOSTDOWN, kDevice, 2, 0},    // drive not ready
-    {ENOTCONN, kDevice, 2, 0},     // drive not ready
+    refusal(ENOENT, DosError::FileNotFound),
+    refusal(ENOTDIR, DosError::PathNotFound),  // a directory on the way is missing (or is a file)
+    refusal(ENAMETOOLONG, DosError::PathNotFound),
+    refusal(ELOOP, DosError::PathNotFound),       // links that go round
+    refusal(EMFILE, DosError::TooManyOpenFiles),  // the process's limit
+    refusal(ENFILE, DosError::TooManyOpenFiles),  // the system's limit
+    refusal(EACCES, DosError::AccessDenied),      // read-only included
+    refusal(EPERM, DosError::AccessDenied),
+    refusal(EISDIR, DosError::AccessDenied),  // a directory where a file is wanted
+    refusal(EEXIST, DosError::AccessDenied),  // DOS refuses a rename onto an existing name
+    refusal(ENOTEMPTY, DosError::AccessDenied),
+    refusal(ETXTBSY, DosError::AccessDenied, DosError::SharingViolation),  // a running program's file
+    refusal(EBUSY, DosError::AccessDenied, DosError::SharingViolation),    // in use by the system
+    refusal(EAGAIN, DosError::AccessDenied, DosError::LockViolation),      // a lock stands in the way
+    refusal(EBADF, DosError::InvalidHandle),
+    refusal(ENOMEM, DosError::InsufficientMemory),
+    refusal(EXDEV, DosError::NotSameDevice),
+    refusal(EINVAL, DosError::InvalidFunction),
+    refusal(EOVERFLOW, DosError::InvalidFunction),  // a position beyond 2^31 - 1
+    refusal(EFBIG, DosError::InvalidFunction),      // a position beyond what the file system holds
+    refusal(ENOTSUP, DosError::InvalidFunction),
+    device(EROFS, DeviceError::WriteProtected),  // a read-only file system
+    device(ENXIO, DeviceError::DriveNotReady),   // no device behind the name
+    device(ENODEV, DeviceError::DriveNotReady),
+    device(ENOMEDIUM, DeviceError::DriveNotReady),  // no medium
+    device(EMEDIUMTYPE, DeviceError::UnknownMedia),
+    device(ENOSPC, DeviceError::WriteFault),  // a write that is not a plain short write
+    device(EDQUOT, DeviceError::WriteFault),
+    device(EIO, DeviceError::GeneralFailure),
+    device(ESTALE, DeviceError::GeneralFailure),    // a network file gone away
+    device(ETIMEDOUT, DeviceError::DriveNotReady),  // a network share that does not answer
+    device(EHOSTDOWN, DeviceError::DriveNotReady),
+    device(ENOTCONN, DeviceError::DriveNotReady),
 };
 
 }  // namespace
@@ -65,15 +69,19 @@ const Row kRows[] = {
 HostError host_error(int err) {
     for (const Row& row : kRows) {
         if (row.err != err) continue;
-        HostError error = {row.kind == kDevice, row.code, row.extended};
-        if (error.extended == 0) error.extended = error.device ? kExtFirstDevice + row.code : row.code;
+        HostError error = {row.device, row.code, code_of(row.extended)};
+        if (row.extended == DosError::None) {
+            error.extended = row.device ? code_of(DosError::WriteProtected) + row.code : row.code;
+        }
         return error;
     }
-    HostError other = {false, 1, 1};
-    return other;
+    // A host error that fits no DOS code.
+    return {false, static_cast<uint8_t>(DosError::InvalidFunction), code_of(DosError::InvalidFunction)};
 }
 
 uint16_t host_refusal_code(const HostError& error) {
-    if (error.extended == kExtSharingViolation || error.extended == kExtLockViolation) return error.extended;
+    if (error.extended == code_of(DosError::SharingViolation) || error.extended == code_of(DosError::LockViolation)) {
+        return error.extended;
+    }
     return error.code;
 }

@@ -22,7 +22,7 @@ Entry classify(const char* path) {
     if (S_ISLNK(st.st_mode) && stat(path, &st) != 0) return Entry::kOther;  // a dangling link
     if (S_ISDIR(st.st_mode)) return Entry::kDirectory;
     if (!S_ISREG(st.st_mode)) return Entry::kOther;
-    return (st.st_mode & S_IWUSR) ? Entry::kFile : Entry::kReadOnlyFile;
+    return read_only(st) ? Entry::kReadOnlyFile : Entry::kFile;
 }
 
 // A rename that refuses to replace, where the file system offers no flag

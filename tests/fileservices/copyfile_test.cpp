@@ -1,9 +1,7 @@
 // COPYFILE on real files, through the real POSIX services: a real full disk
 // and a real write-protected disk come from small tmpfs mounts when the tests
 // run as root.
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,8 +11,10 @@
 
 #include "fileservices/fileservices.h"
 #include "platform/platform.h"
-#include "tests/fileservices/test_string.h"
+#include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_string.h"
+#include "tests/support/tmpfs.h"
 
 namespace {
 
@@ -22,15 +22,6 @@ std::string sample(size_t n) {
     std::string bytes(n, '\0');
     for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>((i * 13 + i / 251) & 0xFF);
     return bytes;
-}
-
-int open_descriptors() {
-    int count = 0;
-    if (DIR* fds = opendir("/proc/self/fd")) {
-        while (readdir(fds) != nullptr) ++count;
-        closedir(fds);
-    }
-    return count;
 }
 
 struct timespec modification_time(const std::string& path) {
@@ -175,39 +166,10 @@ TEST_F(CopyFile, PutsBackTheCriticalErrorHandler) {
     }
 }
 
-// A small tmpfs of its own, mounted for one test.
-class SmallDisk {
-public:
-    SmallDisk(const std::string& at, const char* options) : at_(at) {
-        if (geteuid() != 0) {
-            why_not_ = "needs root to mount a small tmpfs";
-            return;
-        }
-        if (mkdir(at.c_str(), 0755) != 0 || mount("brennick", at.c_str(), "tmpfs", 0, options) != 0) {
-            why_not_ = "could not mount a tmpfs at " + at;
-            return;
-        }
-        mounted_ = true;
-    }
-    ~SmallDisk() {
-        if (mounted_) umount2(at_.c_str(), MNT_DETACH);
-    }
-    bool mounted() const { return mounted_; }
-    const std::string& why_not() const { return why_not_; }
-    bool remount(const char* options) {
-        return mount("brennick", at_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, options) == 0;
-    }
-
-private:
-    std::string at_;
-    bool mounted_ = false;
-    std::string why_not_;
-};
-
 TEST_F(CopyFile, OntoADiskThatFillsUp) {
-    SmallDisk disk(dir.file("DISK"), "size=64k");
+    Tmpfs disk(dir.file("DISK"), "size=64k");
     if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
-    dir.write("SOURCE.BIN", sample(300000));
+    dir.write("SOURCE.BIN", sample(100000));  // more than the disk holds
     Outcome outcome = copy("SOURCE.BIN", "DISK/COPY.BIN");
     EXPECT_EQ(outcome.stage, 2);
     EXPECT_EQ(outcome.number, 61);
@@ -215,9 +177,9 @@ TEST_F(CopyFile, OntoADiskThatFillsUp) {
 }
 
 TEST_F(CopyFile, OntoAWriteProtectedDisk) {
-    SmallDisk disk(dir.file("DISK"), "size=64k");
+    Tmpfs disk(dir.file("DISK"), "size=64k");
     if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
-    if (!disk.remount("size=64k")) GTEST_SKIP() << "could not make the tmpfs read-only";
+    if (!disk.write_protect()) GTEST_SKIP() << "could not make the tmpfs read-only";
     dir.write("SOURCE.BIN", sample(100));
     Int24Vector before, after;
     svc_get_int24(before);

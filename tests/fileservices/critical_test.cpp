@@ -10,14 +10,16 @@
 #include "fileservices/fileservices.h"
 #include "fileservices/frame.h"
 #include "platform/posix/services.h"
-#include "tests/fileservices/test_string.h"
 #include "tests/sim/sim.h"
+#include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_string.h"
 
 namespace {
 
 const uint32_t kPreviousHandler = 0x12345678u;
-const int kNotReady = 2;  // device code of a drive that is not ready: number 71
+const int kNotReady = 2;        // device code of a drive that is not ready: number 71
+const int kWriteProtected = 0;  // number 70
 
 SimFault device_error(SimCall call, int nth = 1, int code = kNotReady) {
     SimFault fault;
@@ -44,10 +46,20 @@ SimFault short_transfer(SimCall call, int count, int nth = 1) {
     return fault;
 }
 
+SimFault with_code(SimFault fault, DosCode code) {
+    fault.dos_code = code;
+    return fault;
+}
+
+SimFault with_extended(SimFault fault, uint16_t extended) {
+    fault.extended = extended;
+    return fault;
+}
+
 // Opens the folder's data file behind the simulation's back: not counted.
 FileHandle open_data() {
     uint16_t handle = 0;
-    EXPECT_EQ(posix_svc_open("DATA.BIN", 2, handle), 0);
+    EXPECT_EQ(__real_svc_open("DATA.BIN", 2, handle), 0);
     return static_cast<FileHandle>(handle);
 }
 
@@ -89,12 +101,7 @@ TEST_F(Critical, EachRoutineEndsAtItsErrorExit) {
              TestString n("DATA.BIN");
              return FILEEXISTS(n) == 0;
          }},
-        {"OPENFILE",
-         [] {
-             SimFault f = device_error(SimCall::Open);
-             f.dos_code = 5;
-             return f;
-         }(),
+        {"OPENFILE", with_code(device_error(SimCall::Open), 5),
          [] {
              TestString n("DATA.BIN");
              FileHandle h = 1;
@@ -112,7 +119,7 @@ TEST_F(Critical, EachRoutineEndsAtItsErrorExit) {
              FileHandle h = open_data();
              TestString b(blanks(500));  // would be a short read
              READFILE(h, b);
-             posix_svc_close(h);
+             __real_svc_close(h);
              return true;
          }},
         {"WRITEFILE", device_error(SimCall::Write),
@@ -120,36 +127,15 @@ TEST_F(Critical, EachRoutineEndsAtItsErrorExit) {
              FileHandle h = open_data();
              TestString b("abc");
              WRITEFILE(h, b);
-             posix_svc_close(h);
+             __real_svc_close(h);
              return true;
          }},
         {"SEEKFILE", device_error(SimCall::Seek),
          [] {
              FileHandle h = open_data();
              SEEKFILE(h, 5);
-             posix_svc_close(h);
+             __real_svc_close(h);
              return true;
-         }},
-        {"FILESIZE, first move", device_error(SimCall::Seek, 1),
-         [] {
-             FileHandle h = open_data();
-             Position p = FILESIZE(h);
-             posix_svc_close(h);
-             return p == -1;
-         }},
-        {"FILESIZE, second move", device_error(SimCall::Seek, 2),
-         [] {
-             FileHandle h = open_data();
-             Position p = FILESIZE(h);
-             posix_svc_close(h);
-             return p == -1;
-         }},
-        {"FILESIZE, third move", device_error(SimCall::Seek, 3),
-         [] {
-             FileHandle h = open_data();
-             Position p = FILESIZE(h);
-             posix_svc_close(h);
-             return p == -1;
          }},
     };
     for (Row& row : rows) {
@@ -160,6 +146,77 @@ TEST_F(Critical, EachRoutineEndsAtItsErrorExit) {
         EXPECT_TRUE(row.run()) << "wrong failure value";
         EXPECT_EQ(ERRORNUMBER(), 71);
         expect_handler_in_place();
+    }
+}
+
+// Each of its three moves of the file pointer (to learn the position, the
+// length, and to go back) ends FILESIZE at its error exit.
+TEST_F(Critical, FileSizeAtEachOfItsMoves) {
+    for (int move : {1, 2, 3}) {
+        SCOPED_TRACE("move " + std::to_string(move));
+        sim_reset();
+        sim_set_vector(kPreviousHandler);
+        sim_inject(device_error(SimCall::Seek, move));
+        FileHandle handle = open_data();
+        EXPECT_EQ(FILESIZE(handle), -1);
+        __real_svc_close(static_cast<uint16_t>(handle));
+        EXPECT_EQ(ERRORNUMBER(), 71);
+        EXPECT_EQ(sim_calls(SimCall::Seek), move) << "a move after the device error";
+        expect_handler_in_place();
+    }
+}
+
+// A device error that DOS answers with Ignore can leave the open or create
+// done: the handle it gave is closed again before the error exit, and the
+// number stays the device's, whatever that close meets.
+TEST_F(Critical, NoHandleLeftOpenAfterADeviceError) {
+    dir.write("SOURCE.BIN", std::string(3000, 's'));
+    struct Row {
+        const char* what;
+        SimCall struck;
+        std::function<void()> run;
+        int closes;
+    } rows[] = {
+        {"OPENFILE", SimCall::Open,
+         [] {
+             TestString name("DATA.BIN");
+             FileHandle handle = 1;
+             OPENFILE(name, handle);
+             EXPECT_EQ(handle, -1);
+         },
+         1},
+        {"COPYFILE, opening the source", SimCall::Open,
+         [] {
+             TestString source("SOURCE.BIN"), destination("COPY.BIN"), buffer(blanks(2048));
+             int16_t stage = -7;
+             COPYFILE(source, destination, buffer, stage);
+             EXPECT_EQ(stage, 1);
+         },
+         1},
+        {"COPYFILE, creating the destination", SimCall::Create,
+         [] {
+             TestString source("SOURCE.BIN"), destination("COPY.BIN"), buffer(blanks(2048));
+             int16_t stage = -7;
+             COPYFILE(source, destination, buffer, stage);
+             EXPECT_EQ(stage, 2);
+         },
+         2},  // the copy, then the source
+    };
+    for (Row& row : rows) {
+        for (bool close_struck_too : {false, true}) {
+            SCOPED_TRACE(std::string(row.what) + (close_struck_too ? ", the close write-protected" : ""));
+            sim_reset();
+            sim_set_vector(kPreviousHandler);
+            sim_inject(device_error(row.struck));  // DOS still does the call
+            if (close_struck_too) sim_inject(device_error(SimCall::Close, 1, kWriteProtected));
+            const int before = open_descriptors();
+            row.run();
+            EXPECT_EQ(open_descriptors(), before) << "a handle was left open";
+            EXPECT_EQ(sim_calls(SimCall::Close), row.closes);
+            EXPECT_EQ(ERRORNUMBER(), 71);
+            expect_handler_in_place();
+            if (dir.exists("COPY.BIN")) std::remove(dir.file("COPY.BIN").c_str());
+        }
     }
 }
 
@@ -202,10 +259,7 @@ TEST_F(Critical, SharingAndLockViolationsOnDos3AndLater) {
         SCOPED_TRACE("DOS " + std::to_string(row.major) + ", extended " + std::to_string(row.extended));
         sim_reset();
         sim_set_dos_major(row.major);
-        SimFault fault = device_error(SimCall::Open);
-        fault.extended = row.extended;
-        fault.dos_code = 5;
-        sim_inject(fault);
+        sim_inject(with_code(with_extended(device_error(SimCall::Open), row.extended), 5));
         TestString name("DATA.BIN");
         FileHandle handle = 1;
         OPENFILE(name, handle);
@@ -222,7 +276,7 @@ TEST_F(Critical, ADeviceErrorOutsideTheLibraryIsNotItsBusiness) {
     char byte = 0;
     FileHandle handle = open_data();
     (void)svc_read(static_cast<uint16_t>(handle), &byte, 1, done);
-    posix_svc_close(handle);
+    __real_svc_close(handle);
     TestString name("DATA.BIN");
     EXPECT_EQ(FILEEXISTS(name), -1);
     EXPECT_EQ(ERRORNUMBER(), 0);
@@ -332,6 +386,27 @@ TEST_F(Critical, RoutinesSucceedUnderTheLibraryHandler) {
     EXPECT_EQ(dir.read("COPY.BIN"), dir.read("DATA.BIN"));
 }
 
+// The DOS codes a service can return, through the error table, as CLOSEFILE
+// records them: each distinct number, and codes past the table's end.
+TEST_F(Critical, DosCodesBecomeNumbers) {
+    struct Row {
+        DosCode code;
+        int16_t number;
+    } rows[] = {
+        {1, 127}, {2, 53},  {3, 76},  {4, 78},  {5, 75},   {6, 52},   {7, 127},    {14, 127},
+        {15, 77}, {16, 75}, {17, 74}, {18, 53}, {33, 127}, {34, 127}, {0x40, 127}, {0xFFFF, 127},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.code);
+        sim_reset();
+        sim_inject(dos_error(SimCall::Close, row.code));
+        FileHandle handle = open_data();
+        CLOSEFILE(handle);
+        __real_svc_close(static_cast<uint16_t>(handle));
+        EXPECT_EQ(ERRORNUMBER(), row.number);
+    }
+}
+
 TEST_F(Critical, FileExistsReportsFailuresOtherThanNotFound) {
     struct Row {
         DosCode code;
@@ -378,6 +453,13 @@ TEST_F(Critical, OpenRefinement) {
 
 // ---- COPYFILE ----
 
+// COPYFILE's services by what they do to which file. Through its 2048-byte
+// buffer the 5000-byte source takes three reads and three writes; the copy
+// is closed before the source.
+const int kSecondChunk = 2;
+const int kClosingTheCopy = 1;
+const int kClosingTheSource = 2;
+
 struct CopyRow {
     const char* what;
     std::vector<SimFault> faults;
@@ -400,15 +482,17 @@ protected:
         SCOPED_TRACE(row.what);
         sim_reset();
         sim_set_vector(kPreviousHandler);
-        posix_svc_set_break(1);
+        __real_svc_set_break(1);
         for (const SimFault& fault : row.faults) sim_inject(fault);
         TestString source("SOURCE.BIN"), destination("COPY.BIN"), buffer(blanks(2048));
         int16_t stage = -7;
+        const int descriptors = open_descriptors();
         COPYFILE(source, destination, buffer, stage);
         EXPECT_EQ(stage, row.stage);
         EXPECT_EQ(ERRORNUMBER(), row.number);
         EXPECT_EQ(sim_calls(SimCall::Close), row.closes);
-        EXPECT_EQ(posix_svc_get_break(), 1) << "break checking not put back";
+        EXPECT_EQ(open_descriptors(), descriptors) << "a file was left open";
+        EXPECT_EQ(__real_svc_get_break(), 1) << "break checking not put back";
         expect_handler_in_place();
         switch (row.destination) {
             case CopyRow::kNone: EXPECT_FALSE(dir.exists("COPY.BIN")); break;
@@ -425,12 +509,8 @@ protected:
     }
 };
 
-SimFault with_code(SimFault fault, DosCode code) {
-    fault.dos_code = code;
-    return fault;
-}
-
 TEST_F(CriticalCopy, Stages) {
+    const SimFault short_write = short_transfer(SimCall::Write, 100, kSecondChunk);
     const CopyRow rows[] = {
         {"success", {}, 2, 0, CopyRow::kWhole, 2},
         {"device error opening the source", {with_code(device_error(SimCall::Open), 5)}, 1, 71, CopyRow::kNone, 0},
@@ -441,51 +521,67 @@ TEST_F(CriticalCopy, Stages) {
          71,
          CopyRow::kNone,
          1},
-        {"device error reading", {device_error(SimCall::Read, 2)}, 2, 71, CopyRow::kPartial, 2},
-        {"device error writing", {device_error(SimCall::Write, 2)}, 2, 71, CopyRow::kPartial, 2},
+        {"device error reading", {device_error(SimCall::Read, kSecondChunk)}, 2, 71, CopyRow::kPartial, 2},
+        {"device error writing", {device_error(SimCall::Write, kSecondChunk)}, 2, 71, CopyRow::kPartial, 2},
         {"device error setting the time", {device_error(SimCall::SetStamp)}, 2, 71, CopyRow::kWhole, 2},
-        {"device error closing the copy", {device_error(SimCall::Close, 1)}, 2, 71, CopyRow::kWhole, 2},
-        {"device error closing the source", {device_error(SimCall::Close, 2)}, 2, 71, CopyRow::kWhole, 2},
-        {"short write", {short_transfer(SimCall::Write, 100, 2)}, 2, 61, CopyRow::kNone, 2},
+        {"device error closing the copy", {device_error(SimCall::Close, kClosingTheCopy)}, 2, 71, CopyRow::kWhole, 2},
+        {"device error closing the source",
+         {device_error(SimCall::Close, kClosingTheSource)},
+         2,
+         71,
+         CopyRow::kWhole,
+         2},
+        {"short write", {short_write}, 2, 61, CopyRow::kNone, 2},
         // A later record replaces the earlier one.
         {"short write, then a device error closing the copy",
-         {short_transfer(SimCall::Write, 100, 2), device_error(SimCall::Close, 1)},
+         {short_write, device_error(SimCall::Close, kClosingTheCopy)},
          3,
          71,
          CopyRow::kPartial,
          2},
         {"short write, then a device error deleting the copy",
-         {short_transfer(SimCall::Write, 100, 2), device_error(SimCall::Delete, 1)},
+         {short_write, device_error(SimCall::Delete)},
          2,
          71,
          CopyRow::kNone,
          2},
         {"short write, then a device error closing the source",
-         {short_transfer(SimCall::Write, 100, 2), device_error(SimCall::Close, 2)},
+         {short_write, device_error(SimCall::Close, kClosingTheSource)},
          2,
          71,
          CopyRow::kNone,
          2},
         {"sharing violation opening the source",
-         {[] {
-             SimFault f = device_error(SimCall::Open);
-             f.extended = 0x20;
-             f.dos_code = 5;
-             return f;
-         }()},
+         {with_code(with_extended(device_error(SimCall::Open), 0x20), 5)},
          1,
          86,
          CopyRow::kNone,
          0},
         // The source's open is not refined: a plain access denied.
         {"source refused", {dos_error(SimCall::Open, 5, 0x20)}, 1, 75, CopyRow::kNone, 0},
-        {"read refused outright", {dos_error(SimCall::Read, 5, 0, 2)}, 2, 75, CopyRow::kNone, 2},
-        {"write refused outright", {dos_error(SimCall::Write, 5, 0, 2)}, 2, 75, CopyRow::kNone, 2},
+        {"read refused outright", {dos_error(SimCall::Read, 5, 0, kSecondChunk)}, 2, 75, CopyRow::kNone, 2},
+        {"write refused outright", {dos_error(SimCall::Write, 5, 0, kSecondChunk)}, 2, 75, CopyRow::kNone, 2},
         {"time not readable", {dos_error(SimCall::GetStamp, 1)}, 2, 0, CopyRow::kWhole, 2},
         {"time not settable", {dos_error(SimCall::SetStamp, 1)}, 2, 0, CopyRow::kWhole, 2},
         {"device error reading break checking", {device_error(SimCall::GetBreak)}, 0, 71, CopyRow::kNone, 0},
+        {"device error switching break checking off", {device_error(SimCall::SetBreak)}, 0, 71, CopyRow::kNone, 0},
     };
     for (const CopyRow& row : rows) check(row);
+}
+
+// A setting read under a device error means nothing; writing it back could
+// only change what the user had.
+TEST_F(CriticalCopy, BreakCheckingNotWrittenBackWhenItCouldNotBeRead) {
+    for (bool struck : {false, true}) {
+        SCOPED_TRACE(struck ? "device error reading it" : "read");
+        sim_reset();
+        if (struck) sim_inject(device_error(SimCall::GetBreak));
+        TestString source("SOURCE.BIN"), destination("COPY.BIN"), buffer(blanks(2048));
+        int16_t stage = -7;
+        COPYFILE(source, destination, buffer, stage);
+        // Switched off and put back; or not touched at all.
+        EXPECT_EQ(sim_calls(SimCall::SetBreak), struck ? 0 : 2);
+    }
 }
 
 TEST_F(CriticalCopy, CreateRefinement) {
@@ -523,7 +619,7 @@ TEST_F(CriticalCopy, CreateRefinement) {
 // happens; the refined code, recorded after it, replaces it, and the raised
 // flag sends the next guarded call (the source's close) to the error exit.
 TEST_F(CriticalCopy, DeviceErrorDuringTheCreateRefinement) {
-    posix_svc_set_break(1);
+    __real_svc_set_break(1);
     sim_inject(dos_error(SimCall::Create, 5));
     sim_inject(device_error(SimCall::GetAttributes));
     TestString source("SOURCE.BIN"), destination("NEW.BIN"), buffer(blanks(100));
@@ -532,7 +628,7 @@ TEST_F(CriticalCopy, DeviceErrorDuringTheCreateRefinement) {
     EXPECT_EQ(stage, 2);
     EXPECT_EQ(ERRORNUMBER(), 67);
     EXPECT_EQ(sim_calls(SimCall::Close), 1);
-    EXPECT_EQ(posix_svc_get_break(), 1);
+    EXPECT_EQ(__real_svc_get_break(), 1);
     expect_handler_in_place();
     // The flag does not outlive the routine.
     TestString name("SOURCE.BIN");

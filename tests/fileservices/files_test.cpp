@@ -9,8 +9,8 @@
 #include <string>
 
 #include "fileservices/fileservices.h"
-#include "tests/fileservices/test_string.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_string.h"
 
 namespace {
 

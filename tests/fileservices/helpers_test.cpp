@@ -1,4 +1,6 @@
-// The library's tables and its helpers that no routine of the program calls.
+// The range of the library's tables, and its helpers that no routine of the
+// program calls. The tables themselves are tested through the routines
+// (critical_test.cpp).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,31 +12,15 @@
 
 namespace {
 
-TEST(ErrorTable, EveryCode) {
-    const int16_t expected[34] = {
-        0,  127, 53, 76, 78, 75, 52, 127, 127, 127, 127, 127, 127, 127, 127, 77, 75,
-        74, 53,  64, 58, 61, 67, 62, 80,  81,  82,  83,  84,  73,  85,  86,  87, 127,
-    };
-    for (uint16_t code = 0; code < 34; ++code) {
-        SCOPED_TRACE(code);
-        EXPECT_EQ(error_number(code), expected[code]);
-    }
-    for (uint16_t code : {34, 53, 0x100, 0xFFFF}) {
-        SCOPED_TRACE(code);
-        EXPECT_EQ(error_number(code), 127);  // counts as 33
-    }
-}
-
-TEST(DeviceErrorTable, EveryCode) {
-    const int16_t expected[14] = {70, 68, 71, 57, 57, 57, 57, 72, 57, 27, 25, 57, 57, 127};
-    for (uint16_t code = 0; code < 14; ++code) {
-        SCOPED_TRACE(code);
-        EXPECT_EQ(device_error_number(code), expected[code]);
-        EXPECT_EQ(device_error_number(static_cast<uint16_t>(0xAB00 | code)), expected[code]);  // low byte only
-    }
-    for (uint16_t code : {14, 0xFF, 0x10E}) {
-        SCOPED_TRACE(code);
-        EXPECT_EQ(device_error_number(code), 127);
+// What a routine records comes from one of the two tables, so every number
+// lies between 0 and 127 whatever the code, an out-of-range one included.
+TEST(ErrorTables, EveryNumberFromZeroTo127) {
+    for (uint32_t code = 0; code <= 0xFFFF; ++code) {
+        const int16_t number = error_number(static_cast<uint16_t>(code));
+        const int16_t device_number = device_error_number(static_cast<uint16_t>(code));
+        if (number < 0 || number > 127 || device_number < 0 || device_number > 127) {
+            FAIL() << "code " << code << ": " << number << ", device " << device_number;
+        }
     }
 }
 
@@ -50,7 +36,7 @@ protected:
 };
 
 TEST_F(Refinements, ExistsTurnsAccessDeniedIntoExistsWhenTheNameIsThere) {
-    EXPECT_EQ(exists_refinement(5, there().c_str()), kCodeExists);
+    EXPECT_EQ(exists_refinement(5, there().c_str()), code_of(LibraryCode::Exists));
     EXPECT_EQ(error_number(exists_refinement(5, there().c_str())), 58);
     EXPECT_EQ(exists_refinement(5, missing().c_str()), 5);
     EXPECT_EQ(exists_refinement(2, there().c_str()), 2);

@@ -1,10 +1,14 @@
-// The host program on the simulated services: the fault named in
-// BRENNICK_FAULT strikes one service call, so that the program's answer to
-// failures that no real disk here produces can be watched from outside.
+// The host program on the simulated services: the faults named in
+// BRENNICK_FAULT strike chosen calls, so that the program's answer to
+// failures that no real disk here produces can be watched from outside, and a
+// run can be stopped at a known point of its work.
 //
-//   BRENNICK_FAULT=KIND:NTH:WHAT=VALUE   KIND: open, close, read, write, seek, create
-//                                        WHAT: device (a device error code), dos (a DOS
-//                                        error code) or short (bytes moved at most)
+//   BRENNICK_FAULT=FAULT[,FAULT...]   FAULT: KIND:NTH:WHAT=VALUE or KIND:NTH:stop
+//     KIND: open, close, read, write, seek, create (the file services' calls),
+//           op-delete, op-rename (the main flow's own delete and rename)
+//     WHAT: device (a device error code), dos (a DOS error code) or short
+//           (bytes moved at most); stop: the process stops itself (SIGSTOP)
+//           at that call, before it is done
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +19,11 @@
 
 namespace {
 
+[[noreturn]] void usage(const std::string& why) {
+    std::fprintf(stderr, "BRENNICK_FAULT: %s\n", why.c_str());
+    std::exit(2);
+}
+
 SimCall call_named(const std::string& name) {
     if (name == "open") return SimCall::Open;
     if (name == "close") return SimCall::Close;
@@ -22,31 +31,33 @@ SimCall call_named(const std::string& name) {
     if (name == "write") return SimCall::Write;
     if (name == "seek") return SimCall::Seek;
     if (name == "create") return SimCall::Create;
-    std::fprintf(stderr, "unknown call kind %s\n", name.c_str());
-    std::exit(2);
+    if (name == "op-delete") return SimCall::PlatDelete;
+    if (name == "op-rename") return SimCall::PlatRename;
+    usage("unknown call kind " + name);
 }
 
 int number(const std::string& text) {
     char* end = nullptr;
     long value = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0') {
-        std::fprintf(stderr, "not a number: %s\n", text.c_str());
-        std::exit(2);
-    }
+    if (text.empty() || *end != '\0') usage("not a number: " + text);
     return static_cast<int>(value);
 }
 
 SimFault parse(const std::string& text) {
-    size_t first = text.find(':'), second = text.find(':', first + 1), equals = text.find('=', second + 1);
-    if (first == std::string::npos || second == std::string::npos || equals == std::string::npos) {
-        std::fprintf(stderr, "BRENNICK_FAULT must read KIND:NTH:WHAT=VALUE\n");
-        std::exit(2);
-    }
+    size_t first = text.find(':'), second = text.find(':', first + 1);
+    if (first == std::string::npos || second == std::string::npos) usage("a fault reads KIND:NTH:WHAT=VALUE");
     SimFault fault;
     fault.call = call_named(text.substr(0, first));
     fault.nth = number(text.substr(first + 1, second - first - 1));
-    const std::string what = text.substr(second + 1, equals - second - 1);
-    const int value = number(text.substr(equals + 1));
+    const std::string rest = text.substr(second + 1);
+    if (rest == "stop") {
+        fault.stop = true;
+        return fault;
+    }
+    size_t equals = rest.find('=');
+    if (equals == std::string::npos) usage("a fault reads KIND:NTH:WHAT=VALUE");
+    const std::string what = rest.substr(0, equals);
+    const int value = number(rest.substr(equals + 1));
     if (what == "device") {
         fault.device_code = value;
     } else if (what == "dos") {
@@ -54,8 +65,7 @@ SimFault parse(const std::string& text) {
     } else if (what == "short") {
         fault.short_count = value;
     } else {
-        std::fprintf(stderr, "unknown fault %s\n", what.c_str());
-        std::exit(2);
+        usage("unknown fault " + what);
     }
     return fault;
 }
@@ -64,6 +74,14 @@ SimFault parse(const std::string& text) {
 
 int main() {
     sim_reset();
-    if (const char* fault = std::getenv("BRENNICK_FAULT")) sim_inject(parse(fault));
+    if (const char* faults = std::getenv("BRENNICK_FAULT")) {
+        std::string list = faults;
+        for (size_t start = 0; start <= list.size();) {
+            size_t comma = list.find(',', start);
+            if (comma == std::string::npos) comma = list.size();
+            if (comma > start) sim_inject(parse(list.substr(start, comma - start)));
+            start = comma + 1;
+        }
+    }
     brennick_main();
 }

@@ -1,8 +1,13 @@
-// The program's answer to failures inside the file services: a copy or a
-// patch that fails is never reported as a patch, and the folder is left with
-// the original under its own name.
+// The program's answer to failures that no real disk here produces, on the
+// simulated services: a copy, scan or patch that fails is never reported as
+// a patch and leaves the folder as it was; a delete or rename that fails
+// ends with the report of its own place; and a run stopped at any point of
+// its work, then killed, leaves the original, and the next run finishes.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -15,53 +20,265 @@
 namespace {
 
 const std::string kProgram = BRENNICK_FAULTY;
+using Names = std::vector<std::string>;
 
 // A 3000-byte file: the copy through its 2048-byte buffer makes service calls
 // in a fixed order. Opens: 1 the copy's source, 2 the scan, 3 the patch.
+// Reads: 1 to 3 the copy (the third brings nothing), 4 the scan's one block.
 // Writes: 1 and 2 the copy, 3 the patch. Closes: 1 the copy's destination,
-// 2 its source, 3 the scan, 4 the patch. Seeks: 1 to 4 the scan, 5 the patch.
+// 2 its source, 3 the scan, 4 the patch. Seeks: 1 to 3 the scan's measure,
+// 4 its block, 5 the patch. The main flow's own: deletes (1 a stale backup),
+// renames (1 QBASIC.EXE to QBASIC.BAK, 2 the working copy to QBASIC.EXE).
 const std::string kOriginal = sample_program(3000, {{2100, "*.TXT"}});
+const std::string kPatched = patched_at(kOriginal, 2100);
+const std::string kStale = "stale backup";
 
-struct Case {
-    const char* fault;
-    std::string result_line;
-};
+RunResult run_with_faults(const std::string& faults, const TempDir& dir, const std::string& keys = "\r\r") {
+    setenv("BRENNICK_FAULT", faults.c_str(), 1);
+    RunResult r = run_program(kProgram, dir.path(), keys);
+    unsetenv("BRENNICK_FAULT");
+    return r;
+}
 
-TEST(MainFlowFaults, FailuresRestoreTheOriginal) {
-    const Case cases[] = {
+bool holds(const TempDir& dir, const std::string& name, const std::string& bytes) {
+    return dir.exists(name) && dir.read(name) == bytes;
+}
+
+// The folder as a whole patch leaves it.
+void expect_patched(const TempDir& dir) {
+    EXPECT_EQ(dir.names(), (Names{"QBASIC.BAK", "QBASIC.EXE"}));
+    EXPECT_TRUE(holds(dir, "QBASIC.BAK", kOriginal));
+    EXPECT_TRUE(holds(dir, "QBASIC.EXE", kPatched));
+}
+
+std::string report(const std::string& message, const std::string& place) {
+    return "\n" + message + " in module BRENNICK at address " + place + "\n";
+}
+
+TEST(MainFlowFaults, FailuresChangeNothing) {
+    struct Case {
+        const char* fault;
+        std::string result_line;
+    } cases[] = {
         {"read:1:device=2", kCopyFailed},    // drive not ready while copying
         {"write:2:short=100", kCopyFailed},  // the disk fills up during the copy
         {"create:1:dos=4", kCopyFailed},     // no handle left for the working copy
         {"write:1:device=0", kCopyFailed},   // write-protected disk
         {"open:2:dos=5", kCopyFailed},       // the working copy cannot be opened to be scanned
-        {"open:3:dos=5", kPatchFailed},      // ... nor to be patched
-        {"seek:5:device=2", kPatchFailed},   // the scan measures with 3 seeks and reads with 1
-        {"write:3:short=2", kPatchFailed},   // half the patch written
+        {"seek:4:dos=6", kCopyFailed},       // the scan cannot place its block ...
+        {"read:4:device=4", kCopyFailed},    // ... nor read it: no position from a block not read
+        {"read:4:short=10", kCopyFailed},    // a block that came short is not searched either
+        {"open:3:dos=5", kPatchFailed},      // the working copy cannot be opened to be patched
+        {"seek:5:device=2", kPatchFailed},   {"write:3:short=2", kPatchFailed},
         {"write:3:device=10", kPatchFailed}, {"close:4:device=12", kPatchFailed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
         TempDir dir;
         dir.write("QBASIC.EXE", kOriginal);
-        setenv("BRENNICK_FAULT", c.fault, 1);
-        RunResult r = run_program(kProgram, dir.path(), "\r\r");
-        unsetenv("BRENNICK_FAULT");
+        dir.write("QBASIC.BAK", kStale);
+        RunResult r = run_with_faults(c.fault, dir);
         EXPECT_EQ(r.exit_code, 0);
         EXPECT_EQ(r.out, kBanner + kCopying + c.result_line + kFinalWait);
-        EXPECT_EQ(dir.names(), (std::vector<std::string>{"QBASIC.EXE"}));
+        EXPECT_EQ(dir.names(), (Names{"QBASIC.BAK", "QBASIC.EXE"})) << "no working copy is left";
         EXPECT_TRUE(dir.read("QBASIC.EXE") == kOriginal) << "the original, byte for byte";
+        EXPECT_EQ(dir.read("QBASIC.BAK"), kStale) << "an earlier backup stays when nothing is patched";
     }
 }
 
-// Without a fault the simulated run is the real one: the fault table above
-// proves something only if this passes.
+// Without a fault the simulated run is the real one: the tables here prove
+// something only if this passes.
 TEST(MainFlowFaults, NoFaultPatches) {
     TempDir dir;
     dir.write("QBASIC.EXE", kOriginal);
-    RunResult r = run_program(kProgram, dir.path(), "\r\r");
+    dir.write("QBASIC.BAK", kStale);
+    RunResult r = run_with_faults("", dir);
     EXPECT_EQ(r.out, kBanner + kCopying + kComplete + kFinalWait);
-    EXPECT_EQ(dir.read("QBASIC.EXE"), patched_at(kOriginal, 2100));
-    EXPECT_EQ(dir.read("QBASIC.BAK"), kOriginal);
+    expect_patched(dir);
+}
+
+// Each delete and rename of the main flow has its own place in the report,
+// and the folder keeps the original under one of its two names.
+TEST(MainFlowFaults, EachStepThatFailsReportsItsOwnPlace) {
+    struct Case {
+        const char* what;
+        const char* faults;
+        std::string original;  // QBASIC.EXE before the run
+        bool stale_backup;
+        std::string message, place;
+        std::vector<std::pair<std::string, std::string>> after;  // every file left, with its bytes
+    } cases[] = {
+        {"the stale backup is write-protected",
+         "op-delete:1:device=0",
+         kOriginal,
+         true,
+         "Permission denied",
+         "0002:0001",
+         {{"QBASIC.BAK", kStale}, {"QBASIC.EXE", kOriginal}}},
+        {"the stale backup is shared",
+         "op-delete:1:dos=32",
+         kOriginal,
+         true,
+         "Permission denied",
+         "0002:0001",
+         {{"QBASIC.BAK", kStale}, {"QBASIC.EXE", kOriginal}}},
+        {"QBASIC.EXE cannot become the backup",
+         "op-rename:1:device=2",
+         kOriginal,
+         false,
+         "Disk not ready",
+         "0007:0001",
+         {{"QBASIC.EXE", kOriginal}}},
+        {"the patched copy cannot be renamed in",
+         "op-rename:2:dos=5",
+         kOriginal,
+         false,
+         "File already exists",
+         "0007:0002",
+         {{"QBASIC.$$$", kPatched}, {"QBASIC.EXE", kOriginal}}},
+        {"... nor the backup back",
+         "op-rename:2:dos=5,op-rename:3:device=12",
+         kOriginal,
+         false,
+         "Device I/O error",
+         "000B:0002",
+         {{"QBASIC.$$$", kPatched}, {"QBASIC.BAK", kOriginal}}},
+        {"the working copy of an unpatchable file cannot be deleted",
+         "op-delete:1:device=10",
+         sample_program(3000),
+         true,
+         "Device fault",
+         "000B:0001",
+         {{"QBASIC.$$$", sample_program(3000)}, {"QBASIC.BAK", kStale}, {"QBASIC.EXE", sample_program(3000)}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        dir.write("QBASIC.EXE", c.original);
+        if (c.stale_backup) dir.write("QBASIC.BAK", kStale);
+        RunResult r = run_with_faults(c.faults, dir);
+        EXPECT_EQ(r.exit_code, 0);
+        const std::string outcome = c.place == "000B:0001" ? kNotFound : "";
+        EXPECT_EQ(r.out, kBanner + kCopying + outcome + report(c.message, c.place));
+        Names names;
+        for (const auto& [name, bytes] : c.after) {
+            names.push_back(name);
+            EXPECT_TRUE(holds(dir, name, bytes)) << name;
+        }
+        EXPECT_EQ(dir.names(), names);
+    }
+}
+
+// What a failing delete or rename reports, by the cause: the message of the
+// report for each device error code and each DOS refusal.
+TEST(MainFlowFaults, EachCauseHasItsMessage) {
+    struct Case {
+        const char* fault;
+        const char* message;
+    } cases[] = {
+        {"op-rename:1:device=0", "Permission denied"},   {"op-rename:1:device=1", "Device unavailable"},
+        {"op-rename:1:device=2", "Disk not ready"},      {"op-rename:1:device=4", "Device I/O error"},
+        {"op-rename:1:device=7", "Disk-media error"},    {"op-rename:1:device=9", "Device I/O error"},
+        {"op-rename:1:device=10", "Device fault"},       {"op-rename:1:device=13", "Device I/O error"},
+        {"op-rename:1:device=200", "Device I/O error"},  {"op-rename:1:dos=2", "File not found"},
+        {"op-rename:1:dos=3", "Path not found"},         {"op-rename:1:dos=5", "File already exists"},
+        {"op-rename:1:dos=32", "Permission denied"},     {"op-rename:1:dos=17", "Illegal function call"},
+        {"op-delete:1:device=2", "Disk not ready"},      {"op-delete:1:dos=2", "File not found"},
+        {"op-delete:1:dos=5", "Path/File access error"}, {"op-delete:1:dos=32", "Permission denied"},
+        {"op-delete:1:dos=3", "File not found"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        TempDir dir;
+        dir.write("QBASIC.EXE", kOriginal);
+        dir.write("QBASIC.BAK", kStale);
+        RunResult r = run_with_faults(c.fault, dir);
+        const char* place = std::string(c.fault).compare(0, 9, "op-delete") == 0 ? "0002:0001" : "0007:0001";
+        EXPECT_EQ(r.out, kBanner + kCopying + report(c.message, place));
+        EXPECT_TRUE(holds(dir, "QBASIC.EXE", kOriginal));
+    }
+}
+
+// The program, stopped by the simulation at a known call and then sent sig.
+// Its status once it has gone.
+int stopped_then_signalled(const TempDir& dir, const std::string& stop_at, int sig) {
+    TempDir io;
+    io.write("keys", "\r\r");
+    const std::string keys = io.file("keys");
+    const std::string fault = stop_at + ":stop";
+    pid_t pid = fork();
+    if (pid == 0) {
+        setenv("BRENNICK_FAULT", fault.c_str(), 1);
+        if (!freopen(keys.c_str(), "r", stdin) || !freopen("/dev/null", "w", stdout) || chdir(dir.path().c_str()) != 0)
+            _exit(126);
+        execl(kProgram.c_str(), kProgram.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    if (waitpid(pid, &status, WUNTRACED) != pid || !WIFSTOPPED(status)) {
+        ADD_FAILURE() << "the run did not stop at " << stop_at;
+        return status;
+    }
+    kill(pid, sig);
+    kill(pid, SIGCONT);
+    waitpid(pid, &status, 0);
+    return status;
+}
+
+const char* const kStopPoints[] = {
+    "create:1",     // before the working copy exists
+    "write:2",      // half of it copied
+    "close:1",      // copied, not yet committed
+    "read:4",       // being scanned
+    "write:3",      // being patched
+    "close:4",      // patched, not yet committed
+    "op-delete:1",  // the stale backup about to go
+    "op-rename:1",  // QBASIC.EXE about to become the backup
+    "op-rename:2",  // the patched copy about to become QBASIC.EXE
+};
+
+// A run on the original and a stale backup, stopped at point and sent sig,
+// which must be what ended it.
+void signal_at(const TempDir& dir, const char* point, int sig) {
+    dir.write("QBASIC.EXE", kOriginal);
+    dir.write("QBASIC.BAK", kStale);
+    int status = stopped_then_signalled(dir, point, sig);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig);
+}
+
+// A kill can come at any moment (or the power can go): the original is
+// always there, and running the program again finishes the job, except after
+// the one moment between the two renames, which the next run leaves alone.
+TEST(MainFlowFaults, KilledAnywhereThenRunAgain) {
+    for (const char* point : kStopPoints) {
+        SCOPED_TRACE(point);
+        TempDir dir;
+        signal_at(dir, point, SIGKILL);
+        EXPECT_TRUE(holds(dir, "QBASIC.EXE", kOriginal) || holds(dir, "QBASIC.BAK", kOriginal));
+
+        RunResult again = run_program(BRENNICK_BINARY, dir.path(), "\r\r");
+        EXPECT_EQ(again.exit_code, 0);
+        if (std::string(point) == "op-rename:2") {
+            EXPECT_EQ(again.out, kNotThere + kFinalWait);
+            EXPECT_EQ(dir.names(), (Names{"QBASIC.$$$", "QBASIC.BAK"})) << "deletes nothing";
+            EXPECT_TRUE(holds(dir, "QBASIC.BAK", kOriginal));
+            EXPECT_TRUE(holds(dir, "QBASIC.$$$", kPatched));
+        } else {
+            EXPECT_EQ(again.out, kBanner + kCopying + kComplete + kFinalWait);
+            expect_patched(dir);
+        }
+    }
+}
+
+// A polite signal (Ctrl+C, a hang-up, kill's default) waits for the work to
+// be done: the run ends patched, and only then by the signal.
+TEST(MainFlowFaults, TermAnywhereWaitsForTheWholePatch) {
+    for (const char* point : kStopPoints) {
+        SCOPED_TRACE(point);
+        TempDir dir;
+        signal_at(dir, point, SIGTERM);
+        expect_patched(dir);
+    }
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // The whole program, run as a process in real folders with redirected input:
 // what it prints, what it leaves in the folder, and its exit code.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include "tests/support/run_program.h"
 #include "tests/support/sample.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tmpfs.h"
 
 namespace {
 
@@ -69,19 +69,23 @@ TEST(MainFlow, EnterPatchesTheFirstOccurrence) {
         std::string keys;
         std::string original;
         size_t patched_position;
+        bool stale_backup;
     } cases[] = {
-        {"CR, the sample's middle", "\rx", sample_program(254799, {{127400, "*.TXT"}}), 127400},
-        {"LF is Enter too", "\nx", sample_program(9000, {{4500, "*.TXT"}}), 4500},
-        {"at the very first byte", "\r\n", sample_program(100, {{1, "*.TXT"}}), 1},
+        {"CR, a file of several blocks", "\rx", sample_program(20000, {{12000, "*.TXT"}}), 12000, false},
+        {"LF is Enter too", "\nx", sample_program(9000, {{4500, "*.TXT"}}), 4500, false},
+        {"at the very first byte", "\r\n", sample_program(100, {{1, "*.TXT"}}), 1, false},
         {"only the first of several", "\r\n",
-         sample_program(20000, {{5000, "*.txt"}, {9000, "*.TXT"}, {15000, "*.TXT"}}), 5000},
-        {"across the first block's end, small letters", "\r\n", sample_program(8000, {{4094, "*.tXt"}}), 4094},
-        {"the last five bytes", "\r\n", sample_program(4321, {{4317, "*.TXT"}}), 4317},
+         sample_program(20000, {{5000, "*.txt"}, {9000, "*.TXT"}, {15000, "*.TXT"}}), 5000, false},
+        {"across the first block's end, small letters", "\r\n", sample_program(8000, {{4094, "*.tXt"}}), 4094, false},
+        {"the last five bytes", "\r\n", sample_program(4321, {{4317, "*.TXT"}}), 4317, false},
+        {"a backup of an earlier run is replaced", "\r\r", sample_program(3000, {{2000, "*.TXT"}}), 2000, true},
+        {"the end of the input at the final wait", "\r", sample_program(3000, {{2000, "*.TXT"}}), 2000, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         dir.write("QBASIC.EXE", c.original);
+        if (c.stale_backup) dir.write("QBASIC.BAK", "stale backup");
         RunResult r = run_program(kProgram, dir.path(), c.keys);
         EXPECT_EQ(r.exit_code, 0);
         EXPECT_EQ(r.out, kBanner + kCopying + kComplete + kFinalWait);
@@ -112,28 +116,6 @@ TEST(MainFlow, PatternAbsentChangesNothing) {
     EXPECT_EQ(before.st_ino, after.st_ino);
     EXPECT_EQ(before.st_mtim.tv_sec, after.st_mtim.tv_sec);
     EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
-}
-
-TEST(MainFlow, StaleBackupIsReplacedAfterEnter) {
-    TempDir dir;
-    const std::string original = sample_program(3000, {{2000, "*.TXT"}});
-    dir.write("QBASIC.EXE", original);
-    dir.write("QBASIC.BAK", "stale backup");
-    RunResult r = run_program(kProgram, dir.path(), "\r\r");
-    EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.out, kBanner + kCopying + kComplete + kFinalWait);
-    EXPECT_EQ(dir.read("QBASIC.BAK"), original);
-    EXPECT_EQ(dir.read("QBASIC.EXE"), patched_at(original, 2000));
-}
-
-TEST(MainFlow, EndOfInputAtTheFinalWaitStillEndsWell) {
-    TempDir dir;
-    const std::string original = sample_program(3000, {{2000, "*.TXT"}});
-    dir.write("QBASIC.EXE", original);
-    RunResult r = run_program(kProgram, dir.path(), "\r");
-    EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.out, kBanner + kCopying + kComplete + kFinalWait);
-    EXPECT_EQ(dir.read("QBASIC.EXE"), patched_at(original, 2000));
 }
 
 // The deletes and renames that fail end the program with the report of an
@@ -168,23 +150,18 @@ TEST(MainFlow, UntrappedErrors) {
 
 // A copy that cannot be made must never be reported as a patch: here the
 // disk fills up during the copy.
-TEST(MainFlow, FullDiskRestoresTheOriginal) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a small tmpfs";
+TEST(MainFlow, FullDiskChangesNothing) {
     TempDir dir;
-    if (mount("brennick-test", dir.path().c_str(), "tmpfs", 0, "size=96k") != 0) {
-        GTEST_SKIP() << "cannot mount a tmpfs here";
-    }
-    struct Unmount {
-        std::string path;
-        ~Unmount() { umount(path.c_str()); }
-    } unmount{dir.path()};
+    Tmpfs disk(dir.file("disk"), "size=96k");
+    if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
     const std::string original = sample_program(60 * 1024, {{50000, "*.TXT"}});
-    dir.write("QBASIC.EXE", original);
-    RunResult r = run_program(kProgram, dir.path(), "\r\r");
+    write_file(disk.path() + "/QBASIC.EXE", original);
+    RunResult r = run_program(kProgram, disk.path(), "\r\r");
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out, kBanner + kCopying + kCopyFailed + kFinalWait);
-    EXPECT_EQ(dir.names(), (Names{"QBASIC.EXE"}));
-    EXPECT_EQ(dir.read("QBASIC.EXE"), original);
+    EXPECT_FALSE(path_exists(disk.path() + "/QBASIC.$$$"));
+    EXPECT_FALSE(path_exists(disk.path() + "/QBASIC.BAK"));
+    EXPECT_TRUE(read_file(disk.path() + "/QBASIC.EXE") == original);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <string.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include "platform/platform.h"
 #include "platform/posix/services.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tmpfs.h"
 
 namespace {
 
@@ -23,29 +23,19 @@ const uint8_t kWriteProtected = 0;
 class MountedDisk : public ::testing::Test {
 protected:
     TempDir dir;
-    std::string disk = dir.file("DISK");
-    bool mounted = false;
+    Tmpfs tmpfs{dir.file("DISK"), "size=64k"};
+    std::string disk = tmpfs.path();
 
     void SetUp() override {
-        if (geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
-        mkdir(disk.c_str(), 0755);
-        if (mount("none", disk.c_str(), "tmpfs", 0, "size=64k") != 0) {
-            GTEST_SKIP() << "cannot mount a tmpfs here: " << strerror(errno);
-        }
-        mounted = true;
+        if (!tmpfs.mounted()) GTEST_SKIP() << tmpfs.why_not();
     }
-    void TearDown() override {
-        if (mounted) umount2(disk.c_str(), MNT_DETACH);
-    }
-    void write_protect() {
-        ASSERT_EQ(0, mount("none", disk.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, "size=64k")) << strerror(errno);
-    }
+    void write_protect() { ASSERT_TRUE(tmpfs.write_protect()) << strerror(errno); }
     std::string name(const char* file) const { return disk + "/" + file; }
 };
 
 Int24Vector library_handler() {
     Int24Vector vector = {0};
-    posix_svc_library_int24(vector);
+    svc_library_int24(vector);
     return vector;
 }
 
@@ -54,24 +44,24 @@ TEST_F(MountedDisk, WriteProtectedDiskTakesTheCriticalPath) {
     write_protect();
 
     Int24Vector before = {0};
-    posix_svc_get_int24(before);
-    posix_svc_set_int24(library_handler());
+    svc_get_int24(before);
+    svc_set_int24(library_handler());
     uint16_t handle = 0;
     CriticalRecord record = {};
-    EXPECT_FALSE(posix_svc_critical_take(record));
-    EXPECT_EQ(0, posix_svc_create(name("NEW.EXE").c_str(), 0, handle));  // as after an Ignore
-    ASSERT_TRUE(posix_svc_critical_take(record));
+    EXPECT_FALSE(svc_critical_take(record));
+    EXPECT_EQ(0, svc_create(name("NEW.EXE").c_str(), 0, handle));  // as after an Ignore
+    ASSERT_TRUE(svc_critical_take(record));
     EXPECT_EQ(kWriteProtected, record.device_code);
     EXPECT_EQ(1, record.has_extended);
     EXPECT_EQ(0x13, record.extended);
-    EXPECT_FALSE(posix_svc_critical_take(record));  // taken once
-    EXPECT_EQ(0, posix_svc_open(name("QBASIC.EXE").c_str(), 2, handle));
-    EXPECT_TRUE(posix_svc_critical_take(record));
+    EXPECT_FALSE(svc_critical_take(record));  // taken once
+    EXPECT_EQ(0, svc_open(name("QBASIC.EXE").c_str(), 2, handle));
+    EXPECT_TRUE(svc_critical_take(record));
 
     // Without the library's handler the service fails instead ("fail on INT 24h").
-    posix_svc_set_int24(before);
-    EXPECT_EQ(0x53, posix_svc_create(name("NEW.EXE").c_str(), 0, handle));
-    EXPECT_FALSE(posix_svc_critical_take(record));
+    svc_set_int24(before);
+    EXPECT_EQ(0x53, svc_create(name("NEW.EXE").c_str(), 0, handle));
+    EXPECT_FALSE(svc_critical_take(record));
 
     // The platform's own delete and rename report the device error code.
     unsigned char storage[2][80];
@@ -88,18 +78,18 @@ TEST_F(MountedDisk, WriteProtectedDiskTakesTheCriticalPath) {
 
 TEST_F(MountedDisk, FullDiskGivesShortWrites) {
     uint16_t handle = 0;
-    ASSERT_EQ(0, posix_svc_create(name("BIG").c_str(), 0, handle));
+    ASSERT_EQ(0, svc_create(name("BIG").c_str(), 0, handle));
     std::string chunk(2048, 'x');
     uint16_t done = 0;
     long total = 0;
     for (int i = 0; i < 1000; ++i) {
-        ASSERT_EQ(0, posix_svc_write(handle, chunk.data(), 2048, done));  // never an error
+        ASSERT_EQ(0, svc_write(handle, chunk.data(), 2048, done));  // never an error
         total += done;
         if (done < 2048) break;
     }
     EXPECT_LT(done, 2048);
     EXPECT_LE(total, 64 * 1024);
-    EXPECT_EQ(0, posix_svc_close(handle));
+    EXPECT_EQ(0, svc_close(handle));
 }
 
 }  // namespace

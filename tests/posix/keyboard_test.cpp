@@ -1,9 +1,11 @@
 // The keyboard and the terminal, through a real pseudo-terminal running the
 // real program in a folder with a sample QBASIC.EXE.
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 
 #include "platform/posix/terminal.h"
 #include "tests/posix/pty_session.h"
+#include "tests/support/banner.h"
 #include "tests/support/run_program.h"
 #include "tests/support/sample.h"
 #include "tests/support/temp_dir.h"
@@ -22,7 +25,8 @@ namespace {
 
 const size_t kSize = 20000;
 const size_t kPatternAt = 9000;
-const char kPrompt[] = "Hit the ENTER key to patch QBASIC.EXE, or any other key to abort...\r\n\r\n\r\n";
+// The banner's last lines, the prompt and two empty ones, as a terminal shows them.
+const std::string kPrompt = as_text({kBannerLines.end() - 3, kBannerLines.end()}, "\r\n");
 
 bool in_raw_mode(const struct termios& t) {
     return (t.c_lflag & (ECHO | ICANON | ISIG)) == 0;
@@ -101,8 +105,16 @@ TEST_F(Keyboard, AnyOtherKeyAborts) {
         const char* name;
         std::string keys;
     } cases[] = {
-        {"Esc", "\x1b"},       {"a letter", "x"},   {"Ctrl+C", "\x03"}, {"F1", "\x1bOP"}, {"an arrow key", "\x1b[A"},
-        {"Delete", "\x1b[3~"}, {"line feed", "\n"},
+        {"Esc", "\x1b"},
+        {"a letter", "x"},
+        {"Ctrl+C", "\x03"},
+        {"F1", "\x1bOP"},
+        {"an arrow key", "\x1b[A"},
+        {"Delete", "\x1b[3~"},
+        {"line feed", "\n"},
+        // Esc and at once a byte that starts no key sequence: the Esc key.
+        {"Esc, then a letter at once", "\x1bx"},
+        {"Esc, then Enter at once", "\x1b\r"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -111,7 +123,7 @@ TEST_F(Keyboard, AnyOtherKeyAborts) {
         PtySession session(BRENNICK_BINARY, scenario.path());
         struct termios before = session.initial_settings();
         ASSERT_TRUE(session.wait_for(kPrompt)) << session.output();
-        size_t prompt_end = session.output().find(kPrompt) + sizeof kPrompt - 1;
+        size_t prompt_end = session.output().find(kPrompt) + kPrompt.size();
         session.type(c.keys);
         EXPECT_EQ(0, session.finish());
         // Nothing echoed between the prompt and the answer, and no final wait.
@@ -155,7 +167,7 @@ TEST_F(Keyboard, StopAtThePromptHandsTheTerminalBackUntilContinued) {
     PtySession session(BRENNICK_BINARY, dir.path(), PtySession::Start::kForegroundJob);
     struct termios before = session.initial_settings();
     ASSERT_TRUE(session.wait_for(kPrompt)) << session.output();
-    size_t prompt_end = session.output().find(kPrompt) + sizeof kPrompt - 1;
+    size_t prompt_end = session.output().find(kPrompt) + kPrompt.size();
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE("stop " + std::to_string(round));
         session.signal(SIGTSTP);
@@ -172,12 +184,70 @@ TEST_F(Keyboard, StopAtThePromptHandsTheTerminalBackUntilContinued) {
     EXPECT_EQ(original, dir.read("QBASIC.EXE"));
 }
 
+// The system call a process sits in now, from /proc (-1 when running or gone).
+long current_syscall(pid_t pid) {
+    std::string text;
+    try {
+        text = read_file("/proc/" + std::to_string(pid) + "/syscall");
+    } catch (...) {
+        return -1;
+    }
+    char* end = nullptr;
+    long number = strtol(text.c_str(), &end, 10);
+    return end == text.c_str() ? -1 : number;
+}
+
+// Standard input a pipe that its writer made non-blocking: "no byte yet" is
+// no answer and not the end of the input. The key is written only once the
+// program waits for it.
+TEST_F(Keyboard, NonBlockingPipeWithNoByteYetWaits) {
+    int in[2], out[2];
+    ASSERT_EQ(0, pipe(in));
+    ASSERT_EQ(0, pipe(out));
+    ASSERT_EQ(0, fcntl(in[0], F_SETFL, fcntl(in[0], F_GETFL) | O_NONBLOCK));
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        close(in[1]);
+        close(out[0]);
+        if (chdir(dir.path().c_str()) != 0) _exit(126);
+        execl(BRENNICK_BINARY, BRENNICK_BINARY, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    // Waiting for a key means sitting in poll (7) or ppoll (271), not ending.
+    bool waiting = false;
+    for (int tries = 0; tries < 6000 && !waiting; ++tries) {
+        long call = current_syscall(pid);
+        waiting = call == 7 || call == 271;
+        if (!waiting) {
+            struct timespec step = {0, 10 * 1000 * 1000};
+            nanosleep(&step, nullptr);
+        }
+    }
+    EXPECT_TRUE(waiting) << "the program never waited for its key";
+    ASSERT_EQ(2, write(in[1], "\r\r", 2));
+    close(in[1]);
+    std::string output;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(out[0], buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_NE(std::string::npos, output.find("Patch complete...\n")) << output;
+    EXPECT_EQ(patched_at(original, kPatternAt), dir.read("QBASIC.EXE"));
+}
+
 TEST_F(Keyboard, RedirectedOutputHoldsNoTerminalCodes) {
     RunResult result = run_program(BRENNICK_BINARY, dir.path(), "\n");
     EXPECT_EQ(0, result.exit_code);
     EXPECT_EQ(std::string::npos, result.out.find('\x1b'));
     EXPECT_EQ(std::string::npos, result.out.find('\r'));
-    EXPECT_EQ(0u, result.out.find("                      Brennick\n"));
+    EXPECT_EQ(0u, result.out.find(kBannerLines[0] + "\n"));
     EXPECT_EQ(patched_at(original, kPatternAt), dir.read("QBASIC.EXE"));
 }
 

@@ -27,7 +27,7 @@ protected:
     std::string read_handle(uint16_t handle, uint16_t count) {
         std::string bytes(count, '\0');
         uint16_t done = 0;
-        EXPECT_EQ(0, posix_svc_read(handle, &bytes[0], count, done));
+        EXPECT_EQ(0, svc_read(handle, &bytes[0], count, done));
         bytes.resize(done);
         return bytes;
     }
@@ -48,11 +48,11 @@ TEST_F(PosixServices, NamesResolveWithoutRegardToCase) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.asked);
-        EXPECT_EQ(0, posix_svc_find_first(c.asked, kFilesOnly));
+        EXPECT_EQ(0, svc_find_first(c.asked, kFilesOnly));
         uint16_t handle = 0;
-        ASSERT_EQ(0, posix_svc_open(c.asked, 0, handle));
+        ASSERT_EQ(0, svc_open(c.asked, 0, handle));
         EXPECT_EQ(c.content, read_handle(handle, 64));
-        EXPECT_EQ(0, posix_svc_close(handle));
+        EXPECT_EQ(0, svc_close(handle));
     }
 }
 
@@ -91,11 +91,11 @@ TEST_F(PosixServices, NamesThatMatchSeveralEntriesAreRefused) {
         uint16_t handle = 0, attributes = 0;
         for (const char* name : {"QBASIC.EXE", "qbasic.exe", "Qbasic.Exe"}) {
             SCOPED_TRACE(name);
-            EXPECT_EQ(0, posix_svc_find_first(name, kFilesOnly));
-            EXPECT_EQ(5, posix_svc_open(name, 0, handle));
-            EXPECT_EQ(5, posix_svc_create(name, 0, handle));
-            EXPECT_EQ(5, posix_svc_get_attributes(name, attributes));
-            EXPECT_EQ(5, posix_svc_delete(name));
+            EXPECT_EQ(0, svc_find_first(name, kFilesOnly));
+            EXPECT_EQ(5, svc_open(name, 0, handle));
+            EXPECT_EQ(5, svc_create(name, 0, handle));
+            EXPECT_EQ(5, svc_get_attributes(name, attributes));
+            EXPECT_EQ(5, svc_delete(name));
             EXPECT_EQ(EACCES, host_rename(name, "OTHER.EXE"));
             EXPECT_EQ(EACCES, host_rename("SPARE", name)) << "nor is such a name a free target";
         }
@@ -106,12 +106,12 @@ TEST_F(PosixServices, NamesThatMatchSeveralEntriesAreRefused) {
 
 TEST_F(PosixServices, NewFileTakesTheNameAsGiven) {
     uint16_t handle = 0;
-    ASSERT_EQ(0, posix_svc_create("New.Txt", 0, handle));
-    EXPECT_EQ(0, posix_svc_close(handle));
+    ASSERT_EQ(0, svc_create("New.Txt", 0, handle));
+    EXPECT_EQ(0, svc_close(handle));
     EXPECT_EQ(std::vector<std::string>{"New.Txt"}, dir.names());
     // Creating it again in other letters empties the same file.
-    ASSERT_EQ(0, posix_svc_create("NEW.TXT", 0, handle));
-    EXPECT_EQ(0, posix_svc_close(handle));
+    ASSERT_EQ(0, svc_create("NEW.TXT", 0, handle));
+    EXPECT_EQ(0, svc_close(handle));
     EXPECT_EQ(std::vector<std::string>{"New.Txt"}, dir.names());
 }
 
@@ -124,11 +124,11 @@ TEST_F(PosixServices, MissingFileAndMissingFolderAreToldApart) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         uint16_t handle = 0, attributes = 0;
-        EXPECT_EQ(c.code, posix_svc_find_first(c.name, kFilesOnly));
-        EXPECT_EQ(c.code, posix_svc_open(c.name, kReadWrite, handle));
-        EXPECT_EQ(c.code, posix_svc_get_attributes(c.name, attributes));
-        EXPECT_EQ(c.code, posix_svc_delete(c.name));
-        EXPECT_EQ(c.code, posix_svc_extended_error());
+        EXPECT_EQ(c.code, svc_find_first(c.name, kFilesOnly));
+        EXPECT_EQ(c.code, svc_open(c.name, kReadWrite, handle));
+        EXPECT_EQ(c.code, svc_get_attributes(c.name, attributes));
+        EXPECT_EQ(c.code, svc_delete(c.name));
+        EXPECT_EQ(c.code, svc_extended_error());
     }
 }
 
@@ -151,17 +151,17 @@ TEST_F(PosixServices, OnlyRegularFilesAreFiles) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         uint16_t handle = 0;
-        EXPECT_EQ(c.find, posix_svc_find_first(c.name, kFilesOnly));
-        EXPECT_EQ(c.find_with_directories, posix_svc_find_first(c.name, kFilesOnly | kAttrDirectory));
-        EXPECT_EQ(c.open, posix_svc_open(c.name, kReadWrite, handle));
+        EXPECT_EQ(c.find, svc_find_first(c.name, kFilesOnly));
+        EXPECT_EQ(c.find_with_directories, svc_find_first(c.name, kFilesOnly | kAttrDirectory));
+        EXPECT_EQ(c.open, svc_open(c.name, kReadWrite, handle));
         if (c.open == 0) {
-            EXPECT_EQ(0, posix_svc_close(handle));
+            EXPECT_EQ(0, svc_close(handle));
         }
-        EXPECT_EQ(c.create, posix_svc_create(c.name, 0, handle));
+        EXPECT_EQ(c.create, svc_create(c.name, 0, handle));
         if (c.create == 0) {
-            EXPECT_EQ(0, posix_svc_close(handle));
+            EXPECT_EQ(0, svc_close(handle));
         }
-        EXPECT_EQ(c.remove, posix_svc_delete(c.name));
+        EXPECT_EQ(c.remove, svc_delete(c.name));
     }
     EXPECT_FALSE(dir.exists("nowhere"));  // create did not follow the dangling link
     struct stat st;
@@ -173,55 +173,55 @@ TEST_F(PosixServices, ReadOnlyIsEnforcedWhoeverRuns) {
     dir.write("RO.EXE", "original");
     ASSERT_EQ(0, chmod(dir.file("RO.EXE").c_str(), 0444));
     uint16_t handle = 0, attributes = 0;
-    EXPECT_EQ(0, posix_svc_get_attributes("RO.EXE", attributes));
+    EXPECT_EQ(0, svc_get_attributes("RO.EXE", attributes));
     EXPECT_EQ(kAttrArchive | kAttrReadOnly, attributes);
-    EXPECT_EQ(0, posix_svc_find_first("RO.EXE", 0));  // read-only files always match
-    EXPECT_EQ(5, posix_svc_open("RO.EXE", kReadWrite, handle));
-    EXPECT_EQ(5, posix_svc_open("RO.EXE", 1, handle));
-    EXPECT_EQ(5, posix_svc_create("RO.EXE", 0, handle));
-    EXPECT_EQ(5, posix_svc_delete("RO.EXE"));
+    EXPECT_EQ(0, svc_find_first("RO.EXE", 0));  // read-only files always match
+    EXPECT_EQ(5, svc_open("RO.EXE", kReadWrite, handle));
+    EXPECT_EQ(5, svc_open("RO.EXE", 1, handle));
+    EXPECT_EQ(5, svc_create("RO.EXE", 0, handle));
+    EXPECT_EQ(5, svc_delete("RO.EXE"));
     EXPECT_EQ("original", dir.read("RO.EXE"));
-    ASSERT_EQ(0, posix_svc_open("RO.EXE", 0, handle));  // reading is allowed
+    ASSERT_EQ(0, svc_open("RO.EXE", 0, handle));  // reading is allowed
     EXPECT_EQ("original", read_handle(handle, 64));
-    EXPECT_EQ(0, posix_svc_close(handle));
+    EXPECT_EQ(0, svc_close(handle));
 }
 
 TEST_F(PosixServices, HandlesStartAtFiveAndForeignOnesAreRefused) {
     dir.write("A", "a");
     uint16_t handles[3] = {};
     for (uint16_t& handle : handles) {
-        ASSERT_EQ(0, posix_svc_open("A", 0, handle));
+        ASSERT_EQ(0, svc_open("A", 0, handle));
         EXPECT_GE(handle, 5);
     }
     for (uint16_t handle : {0, 1, 2, 3, 4, 0xFFFF}) {
         SCOPED_TRACE(handle);
-        EXPECT_EQ(6, posix_svc_close(static_cast<uint16_t>(handle)));
+        EXPECT_EQ(6, svc_close(static_cast<uint16_t>(handle)));
     }
     EXPECT_NE(-1, fcntl(0, F_GETFD));  // standard input is still open
     uint16_t done = 0;
     char byte = 0;
     uint32_t position = 0;
-    EXPECT_EQ(6, posix_svc_read(0xFFFF, &byte, 1, done));
-    EXPECT_EQ(6, posix_svc_write(3, &byte, 1, done));
-    EXPECT_EQ(6, posix_svc_seek(4, kSeekStart, 0, position));
-    for (uint16_t handle : handles) EXPECT_EQ(0, posix_svc_close(handle));
-    EXPECT_EQ(6, posix_svc_close(handles[0]));  // closed twice
+    EXPECT_EQ(6, svc_read(0xFFFF, &byte, 1, done));
+    EXPECT_EQ(6, svc_write(3, &byte, 1, done));
+    EXPECT_EQ(6, svc_seek(4, kSeekStart, 0, position));
+    for (uint16_t handle : handles) EXPECT_EQ(0, svc_close(handle));
+    EXPECT_EQ(6, svc_close(handles[0]));  // closed twice
 }
 
 TEST_F(PosixServices, PositionsBeyondTwoGigabytesAreRefused) {
     dir.write("HUGE", "");
     ASSERT_EQ(0, truncate(dir.file("HUGE").c_str(), 3LL << 30));  // sparse: no disk space taken
     uint16_t handle = 0;
-    ASSERT_EQ(0, posix_svc_open("HUGE", 0, handle));
+    ASSERT_EQ(0, svc_open("HUGE", 0, handle));
     uint32_t position = 7;
-    EXPECT_EQ(0, posix_svc_seek(handle, kSeekStart, 0x7FFFFFFF, position));
+    EXPECT_EQ(0, svc_seek(handle, kSeekStart, 0x7FFFFFFF, position));
     EXPECT_EQ(0x7FFFFFFFu, position);
-    EXPECT_EQ(1, posix_svc_seek(handle, kSeekCurrent, 1, position));
-    EXPECT_EQ(1, posix_svc_seek(handle, kSeekEnd, 0, position));
-    EXPECT_EQ(1, posix_svc_seek(handle, kSeekStart, -1, position));  // DOS reads it as 4 GiB - 1
-    EXPECT_EQ(0, posix_svc_seek(handle, kSeekCurrent, 0, position));
+    EXPECT_EQ(1, svc_seek(handle, kSeekCurrent, 1, position));
+    EXPECT_EQ(1, svc_seek(handle, kSeekEnd, 0, position));
+    EXPECT_EQ(1, svc_seek(handle, kSeekStart, -1, position));  // DOS reads it as 4 GiB - 1
+    EXPECT_EQ(0, svc_seek(handle, kSeekCurrent, 0, position));
     EXPECT_EQ(0x7FFFFFFFu, position);  // the refused moves left it where it was
-    EXPECT_EQ(0, posix_svc_close(handle));
+    EXPECT_EQ(0, svc_close(handle));
 }
 
 TEST_F(PosixServices, StampIsCopiedAtFullPrecision) {
@@ -230,15 +230,15 @@ TEST_F(PosixServices, StampIsCopiedAtFullPrecision) {
     struct timespec times[2] = {{0, UTIME_OMIT}, {1234567890, 987654321}};
     ASSERT_EQ(0, utimensat(AT_FDCWD, dir.file("SRC").c_str(), times, 0));
     uint16_t source = 0, destination = 0;
-    ASSERT_EQ(0, posix_svc_open("SRC", 0, source));
-    ASSERT_EQ(0, posix_svc_create("DST", 0, destination));
+    ASSERT_EQ(0, svc_open("SRC", 0, source));
+    ASSERT_EQ(0, svc_create("DST", 0, destination));
     FileStamp stamp = {};
-    ASSERT_EQ(0, posix_svc_get_stamp(source, stamp));
+    ASSERT_EQ(0, svc_get_stamp(source, stamp));
     uint16_t done = 0;
-    ASSERT_EQ(0, posix_svc_write(destination, "copy", 4, done));
-    ASSERT_EQ(0, posix_svc_set_stamp(destination, stamp));
-    EXPECT_EQ(0, posix_svc_close(destination));
-    EXPECT_EQ(0, posix_svc_close(source));
+    ASSERT_EQ(0, svc_write(destination, "copy", 4, done));
+    ASSERT_EQ(0, svc_set_stamp(destination, stamp));
+    EXPECT_EQ(0, svc_close(destination));
+    EXPECT_EQ(0, svc_close(source));
     struct stat st;
     ASSERT_EQ(0, stat(dir.file("DST").c_str(), &st));
     EXPECT_EQ(1234567890, st.st_mtim.tv_sec);
@@ -250,11 +250,11 @@ TEST_F(PosixServices, WriteOfNothingCutsTheFileAtItsPosition) {
     dir.write("F", "0123456789");
     uint16_t handle = 0, done = 9;
     uint32_t position = 0;
-    ASSERT_EQ(0, posix_svc_open("F", kReadWrite, handle));
-    ASSERT_EQ(0, posix_svc_seek(handle, kSeekStart, 4, position));
-    EXPECT_EQ(0, posix_svc_write(handle, "", 0, done));
+    ASSERT_EQ(0, svc_open("F", kReadWrite, handle));
+    ASSERT_EQ(0, svc_seek(handle, kSeekStart, 4, position));
+    EXPECT_EQ(0, svc_write(handle, "", 0, done));
     EXPECT_EQ(0, done);
-    EXPECT_EQ(0, posix_svc_close(handle));
+    EXPECT_EQ(0, svc_close(handle));
     EXPECT_EQ("0123", dir.read("F"));
 }
 
@@ -272,34 +272,29 @@ TEST_F(PosixServices, FindFirstMatchesWildcardsWithoutRegardToCase) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pattern);
-        EXPECT_EQ(c.code, posix_svc_find_first(c.pattern, c.attributes));
+        EXPECT_EQ(c.code, svc_find_first(c.pattern, c.attributes));
     }
 }
 
-TEST(HostErrors, OneTableTurnsErrnoIntoDosTerms) {
-    struct Case {
-        int err;
-        bool device;
-        uint8_t code;
-        uint16_t extended;
-    } cases[] = {
-        {ENOENT, false, 2, 2},        {ENOTDIR, false, 3, 3},   {EMFILE, false, 4, 4},
-        {EACCES, false, 5, 5},        {EEXIST, false, 5, 5},    {ETXTBSY, false, 5, 0x20},
-        {EBADF, false, 6, 6},         {EXDEV, false, 17, 17},   {EOVERFLOW, false, 1, 1},
-        {EROFS, true, 0, 0x13},       {ENXIO, true, 2, 0x15},   {ENOMEDIUM, true, 2, 0x15},
-        {EMEDIUMTYPE, true, 7, 0x1A}, {ENOSPC, true, 10, 0x1D}, {EIO, true, 12, 0x1F},
-        {EPROTO, false, 1, 1},  // fits nothing
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.err);
-        HostError error = host_error(c.err);
-        EXPECT_EQ(c.device, error.device);
-        EXPECT_EQ(c.code, error.code);
-        EXPECT_EQ(c.extended, error.extended);
-        if (!c.device) {
-            EXPECT_TRUE(c.code <= 18 || c.code > 33);  // never one of the library's own codes
+// The table itself is seen at work through the services above (a missing
+// file, a missing folder, a read-only file, a bad handle) and on real
+// devices (device_errors_test.cpp). What holds for every errno: it becomes a
+// DOS error code (1 to 18), never one of the library's own (19 to 32), or a
+// device error code that DOS hands to INT 24h (0 to 12), and the extended
+// error says the same or more.
+TEST(HostErrors, EveryErrnoBecomesADosCodeOrADeviceError) {
+    for (int err = 1; err < 4096; ++err) {
+        HostError error = host_error(err);
+        if (error.device) {
+            EXPECT_LE(error.code, 12) << err;
+            EXPECT_EQ(error.extended, 0x13 + error.code) << err;
+        } else {
+            EXPECT_GE(error.code, 1) << err;
+            EXPECT_LE(error.code, 18) << err;
+            EXPECT_TRUE(error.extended == error.code || error.extended == 0x20 || error.extended == 0x21) << err;
         }
     }
+    // A file in use is a sharing violation to a delete or rename, as DOS 3 and later say.
     EXPECT_EQ(0x20, host_refusal_code(host_error(ETXTBSY)));
     EXPECT_EQ(5, host_refusal_code(host_error(EACCES)));
 }

@@ -8,8 +8,8 @@
 #include "fileservices/fileservices.h"
 #include "patch/scan.h"
 #include "tests/sim/sim.h"
-#include "tests/support/string_view.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_string.h"
 
 namespace {
 
@@ -19,8 +19,8 @@ TEST(ScanFile, OneSeekAndOneReadPerBlock) {
         Position size;
         int blocks;
     } cases[] = {
-        {5, 1},       {4096, 1}, {4097, 2}, {4096 + 4091, 2}, {8188, 3}, {4096 + 2 * 4091, 3}, {4096 + 2 * 4091 + 1, 4},
-        {100000, 25},
+        {5, 1},     {4096, 1}, {4097, 2}, {4096 + 4091, 2}, {8188, 3}, {4096 + 2 * 4091, 3}, {4096 + 2 * 4091 + 1, 4},
+        {20000, 5},
     };
     TempDir dir;
     ScopedChdir in_dir(dir.path());

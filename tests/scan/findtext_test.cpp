@@ -5,7 +5,8 @@
 #include <string>
 
 #include "patch/scan.h"
-#include "tests/support/string_view.h"
+#include "tests/support/reference_search.h"
+#include "tests/support/test_string.h"
 
 namespace {
 
@@ -32,7 +33,15 @@ TEST(FindText, Cases) {
         {"E1 is not folded onto C1", 1, "\xE1", "\xC1", 0},
         {"7B is not folded onto 5B", 1, "\x7B", "\x5B", 0},
         {"40 and 60 are not folded", 1, "`", "@", 0},
-        {"a to z fold, the ends included", 1, "az", "AZ", 1},
+        // Past the first byte, which is tested on its own, every byte goes
+        // through the fold: there only a to z may lose bit 5.
+        {"7B is not folded past the first byte", 1, "x{", "x[", 0},
+        {"7C is not folded past the first byte", 1, "x|", "x\\", 0},
+        {"7D is not folded past the first byte", 1, "x}", "x]", 0},
+        {"7E is not folded past the first byte", 1, "x~", "x^", 0},
+        {"7F is not folded past the first byte", 1, "x\x7F", "x_", 0},
+        {"E1 is not folded past the first byte", 1, "x\xE1", "x\xC1", 0},
+        {"FA is not folded past the first byte", 1, "x\xFA", "x\xDA", 0},
         {"start 0 finds nothing", 0, "*.TXT", "*.TXT", 0},
         {"negative start finds nothing", -5, "*.TXT", "*.TXT", 0},
         {"empty text", 1, "", "*.TXT", 0},
@@ -71,18 +80,10 @@ TEST(FindText, LongestTextsStaySigned) {
 
 namespace {
 
-// The rules, written out plainly, to hold the search against.
-int16_t plain_search(int16_t start, const std::string& text, const std::string& pattern) {
-    auto fold = [](unsigned char c) { return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c; };
-    const int n = static_cast<int>(text.size()), m = static_cast<int>(pattern.size());
-    if (start < 1 || n == 0 || start > n) return 0;
-    if (m == 0) return start;
-    for (int p = start; p + m - 1 <= n; ++p) {
-        int i = 0;
-        while (i < m && (pattern[i] == '?' || fold(pattern[i]) == fold(text[p - 1 + i]))) ++i;
-        if (i == m) return static_cast<int16_t>(p);
-    }
-    return 0;
+int16_t reference_search(int16_t start, const std::string& text, const std::string& pattern) {
+    return static_cast<int16_t>(
+        reference::find(start, reinterpret_cast<const uint8_t*>(text.data()), static_cast<long>(text.size()),
+                        reinterpret_cast<const uint8_t*>(pattern.data()), static_cast<long>(pattern.size())));
 }
 
 // Every place of the hit against the machine-word steps of the search, with
@@ -100,7 +101,7 @@ TEST(FindText, EveryAlignmentAgreesWithAPlainSearch) {
                 text.replace(at, std::min(pattern.size(), length - at), pattern, 0, length - at);
                 for (int16_t start : {int16_t{1}, int16_t{2}, static_cast<int16_t>(at + 1)}) {
                     String t = view(text), p = view(pattern);
-                    ASSERT_EQ(FINDTEXT(start, t, p), plain_search(start, text, pattern))
+                    ASSERT_EQ(FINDTEXT(start, t, p), reference_search(start, text, pattern))
                         << "pattern " << pattern_text << ", length " << length << ", at " << at << ", start " << start;
                 }
             }

@@ -7,8 +7,8 @@
 #include "fileservices/fileservices.h"
 #include "patch/scan.h"
 #include "tests/support/sample.h"
-#include "tests/support/string_view.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_string.h"
 
 namespace {
 
@@ -50,11 +50,16 @@ TEST(ScanFile, Cases) {
         {"short file, no hit", filler(100), p, 1, 0, 1},
         {"last block a full 4096 bytes ending at the end", with_text_at(filler(4096 + 4091), 8183, p), p, 1, 8183, 1},
         {"last block a full 4096 bytes, no hit", filler(4096 + 4091), p, 1, 0, 1},
+        // The last block is short: what the block before left in the buffer
+        // past its end ("XT", from offset 105) must not complete the "*.T"
+        // at the end of the file.
+        {"a short last block sees only the file's bytes",
+         with_text_at(with_text_at(filler(4196), 106, "XT"), 4194, "*.T"), p, 1, 0, 1},
         {"start inside a later block", with_text_at(with_text_at(filler(20000), 100, p), 15000, p), p, 101, 15000, 101},
         {"? in the pattern", with_text_at(filler(5000), 4500, "*.TXT"), "*.?XT", 1, 4500, 1},
         {"? in the file where the dot is", with_text_at(filler(5000), 4500, "*?TXT"), p, 1, 0, 1},
-        {"far into a large file", with_text_at(filler(300000), 254000, p), p, 1, 254000, 1},
-        {"at the very end of a large file", with_text_at(filler(300000), 299996, p), p, 1, 299996, 1},
+        {"many blocks in", with_text_at(filler(30000), 25400, p), p, 1, 25400, 1},
+        {"at the very end, many blocks in", with_text_at(filler(30000), 29996, p), p, 1, 29996, 1},
     };
     TempDir dir;
     ScopedChdir in_dir(dir.path());

@@ -1,8 +1,8 @@
 #include "tests/sim/sim.h"
 
-#include <vector>
+#include <signal.h>
 
-#include "platform/posix/services.h"
+#include <vector>
 
 namespace {
 
@@ -31,14 +31,21 @@ uint16_t device_extended(uint8_t device) {
     return device <= 12 ? static_cast<uint16_t>(0x13 + device) : 0x1F;
 }
 
-// Counts the call and returns the fault that strikes it, if any.
+bool strikes(const SimFault& fault, SimCall call) {
+    return sim.calls[static_cast<int>(fault.call)] == fault.nth && (fault.call == SimCall::Any || fault.call == call);
+}
+
+// Counts the call and returns the fault that strikes it, if any. A stop only
+// marks the moment: the process stops, and when it goes on, so does the call.
 const SimFault* strike(SimCall call) {
     ++sim.calls[static_cast<int>(SimCall::Any)];
     ++sim.calls[static_cast<int>(call)];
     if (!library_in_force()) ++sim.outside_library;
     for (const SimFault& fault : sim.faults) {
-        if (sim.calls[static_cast<int>(fault.call)] != fault.nth) continue;
-        if (fault.call != SimCall::Any && fault.call != call) continue;
+        if (fault.stop && strikes(fault, call)) raise(SIGSTOP);
+    }
+    for (const SimFault& fault : sim.faults) {
+        if (fault.stop || !strikes(fault, call)) continue;
         // DOS calls the handler in force; only the library's records and flags.
         if (fault.device_code >= 0 && library_in_force()) {
             uint8_t device = static_cast<uint8_t>(fault.device_code & 0xFF);
@@ -64,7 +71,7 @@ uint16_t shortened(const SimFault* fault, uint16_t count) {
 void sim_reset() {
     sim = Sim();
     CriticalRecord stale;
-    (void)posix_svc_critical_take(stale);
+    (void)__real_svc_critical_take(stale);
 }
 
 void sim_inject(const SimFault& fault) {
@@ -95,117 +102,128 @@ const void* sim_dta() {
     return sim.dta;
 }
 
-// ---- The services ----
+const SimFault* sim_strike(SimCall call) {
+    return strike(call);
+}
 
-uint8_t svc_dos_major() {
+// ---- The services, wrapping the host's ----
+
+// The linker's --wrap names are not ours to choose.
+// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+extern "C" {
+
+uint8_t __wrap_svc_dos_major() {
     return sim.dos_major;
 }
 
-void svc_get_int24(Int24Vector& vector) {
+void __wrap_svc_get_int24(Int24Vector& vector) {
     vector.value = sim.vector;
 }
 
-void svc_set_int24(const Int24Vector& vector) {
+void __wrap_svc_set_int24(const Int24Vector& vector) {
     sim.vector = vector.value;
 }
 
-void svc_library_int24(Int24Vector& vector) {
+void __wrap_svc_library_int24(Int24Vector& vector) {
     vector.value = kSimLibraryVector;
 }
 
-bool svc_critical_take(CriticalRecord& record) {
+bool __wrap_svc_critical_take(CriticalRecord& record) {
     if (sim.critical) {
         sim.critical = false;
         record = sim.record;
         return true;
     }
-    return posix_svc_critical_take(record);
+    return __real_svc_critical_take(record);
 }
 
-void svc_set_dta(void* area) {
+void __wrap_svc_set_dta(void* area) {
     (void)strike(SimCall::SetDta);
     sim.dta = area;
-    posix_svc_set_dta(area);
+    __real_svc_set_dta(area);
 }
 
-uint8_t svc_get_break() {
+uint8_t __wrap_svc_get_break() {
     (void)strike(SimCall::GetBreak);
-    return posix_svc_get_break();
+    return __real_svc_get_break();
 }
 
-void svc_set_break(uint8_t on) {
+void __wrap_svc_set_break(uint8_t on) {
     (void)strike(SimCall::SetBreak);
-    posix_svc_set_break(on);
+    __real_svc_set_break(on);
 }
 
-DosCode svc_create(const char* name, uint16_t attributes, uint16_t& handle) {
+DosCode __wrap_svc_create(const char* name, uint16_t attributes, uint16_t& handle) {
     const SimFault* fault = strike(SimCall::Create);
     if (fault != nullptr && fault->dos_code != 0) return fault->dos_code;
-    return posix_svc_create(name, attributes, handle);
+    return __real_svc_create(name, attributes, handle);
 }
 
-DosCode svc_open(const char* name, uint8_t mode, uint16_t& handle) {
+DosCode __wrap_svc_open(const char* name, uint8_t mode, uint16_t& handle) {
     const SimFault* fault = strike(SimCall::Open);
     if (fault != nullptr && fault->dos_code != 0) return fault->dos_code;
-    return posix_svc_open(name, mode, handle);
+    return __real_svc_open(name, mode, handle);
 }
 
-DosCode svc_close(uint16_t handle) {
+DosCode __wrap_svc_close(uint16_t handle) {
     const SimFault* fault = strike(SimCall::Close);
     if (fault != nullptr && fault->dos_code != 0) return fault->dos_code;
-    return posix_svc_close(handle);
+    return __real_svc_close(handle);
 }
 
-DosCode svc_read(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) {
+DosCode __wrap_svc_read(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) {
     const SimFault* fault = strike(SimCall::Read);
     if (fault != nullptr && fault->dos_code != 0) return fault->dos_code;
-    return posix_svc_read(handle, buffer, shortened(fault, count), done);
+    return __real_svc_read(handle, buffer, shortened(fault, count), done);
 }
 
-DosCode svc_write(uint16_t handle, const void* data, uint16_t count, uint16_t& done) {
+DosCode __wrap_svc_write(uint16_t handle, const void* data, uint16_t count, uint16_t& done) {
     const SimFault* fault = strike(SimCall::Write);
     if (fault != nullptr && fault->dos_code != 0) return fault->dos_code;
-    return posix_svc_write(handle, data, shortened(fault, count), done);
+    return __real_svc_write(handle, data, shortened(fault, count), done);
 }
 
-DosCode svc_delete(const char* name) {
+DosCode __wrap_svc_delete(const char* name) {
     const SimFault* fault = strike(SimCall::Delete);
     if (fault != nullptr && fault->dos_code != 0) return fault->dos_code;
-    return posix_svc_delete(name);
+    return __real_svc_delete(name);
 }
 
-DosCode svc_seek(uint16_t handle, uint8_t origin, int32_t offset, uint32_t& position) {
+DosCode __wrap_svc_seek(uint16_t handle, uint8_t origin, int32_t offset, uint32_t& position) {
     const SimFault* fault = strike(SimCall::Seek);
     if (fault != nullptr && fault->dos_code != 0) return fault->dos_code;
-    return posix_svc_seek(handle, origin, offset, position);
+    return __real_svc_seek(handle, origin, offset, position);
 }
 
-DosCode svc_get_attributes(const char* name, uint16_t& attributes) {
+DosCode __wrap_svc_get_attributes(const char* name, uint16_t& attributes) {
     const SimFault* fault = strike(SimCall::GetAttributes);
     if (fault != nullptr && fault->dos_code != 0) return fault->dos_code;
-    return posix_svc_get_attributes(name, attributes);
+    return __real_svc_get_attributes(name, attributes);
 }
 
-DosCode svc_find_first(const char* name, uint16_t attributes) {
+DosCode __wrap_svc_find_first(const char* name, uint16_t attributes) {
     const SimFault* fault = strike(SimCall::FindFirst);
     if (fault != nullptr && fault->dos_code != 0) return fault->dos_code;
-    return posix_svc_find_first(name, attributes);
+    return __real_svc_find_first(name, attributes);
 }
 
-DosCode svc_get_stamp(uint16_t handle, FileStamp& stamp) {
+DosCode __wrap_svc_get_stamp(uint16_t handle, FileStamp& stamp) {
     const SimFault* fault = strike(SimCall::GetStamp);
     if (fault != nullptr && fault->dos_code != 0) return fault->dos_code;
-    return posix_svc_get_stamp(handle, stamp);
+    return __real_svc_get_stamp(handle, stamp);
 }
 
-DosCode svc_set_stamp(uint16_t handle, const FileStamp& stamp) {
+DosCode __wrap_svc_set_stamp(uint16_t handle, const FileStamp& stamp) {
     const SimFault* fault = strike(SimCall::SetStamp);
     if (fault != nullptr && fault->dos_code != 0) return fault->dos_code;
-    return posix_svc_set_stamp(handle, stamp);
+    return __real_svc_set_stamp(handle, stamp);
 }
 
-uint16_t svc_extended_error() {
+uint16_t __wrap_svc_extended_error() {
     (void)strike(SimCall::ExtendedError);
     if (sim.have_extended) return sim.extended;
-    return posix_svc_extended_error();
+    return __real_svc_extended_error();
 }
+
+}  // extern "C"
+// NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)

@@ -2,9 +2,14 @@
 // faults that no real disk here can produce (device errors, DOS codes such as
 // a sharing violation, short transfers) injected at chosen calls, a chosen DOS
 // version, and an INT 24h vector kept here so that tests can see which
-// handler is in force at each call and after a routine.
+// handler is in force at each call and after a routine. A fault can also stop
+// the process at a chosen call (SIGSTOP, before the call is done), so that a
+// test can signal it at a known point of its work.
 //
-// Link brennick_sim instead of the product's svc_* forwards.
+// brennick_sim wraps every svc_* of the host (-Wl,--wrap, set by its
+// CMakeLists.txt for whatever links it): a call of svc_X comes here first,
+// and __real_svc_X is the host's own. Link brennick_sim_file_ops as well to
+// reach the main flow's own delete and rename (plat_delete, plat_rename).
 #pragma once
 
 #include <stdint.h>
@@ -30,6 +35,8 @@ enum class SimCall : uint8_t {
     GetStamp,
     SetStamp,
     ExtendedError,
+    PlatDelete,  // the main flow's own delete and rename (brennick_sim_file_ops)
+    PlatRename,
     kCount,
 };
 
@@ -40,6 +47,7 @@ struct SimFault {
     uint16_t extended = 0;        // DOS 3+: the extended error then reported (0: the device's own)
     DosCode dos_code = 0;         // nonzero: the call fails with this code instead of being done
     int short_count = -1;         // >= 0: a read or write moves at most this many bytes
+    bool stop = false;            // the process stops itself (SIGSTOP) before the call is done
 };
 
 // Vectors of the two handlers this simulation knows.
@@ -55,3 +63,30 @@ uint32_t sim_vector();                 // the handler in force now
 int sim_calls(SimCall call);      // counted calls of that kind (Any: all) since the reset
 int sim_calls_outside_library();  // counted calls made while the library's handler was not in force
 const void* sim_dta();            // the last disk transfer address set
+
+// Counts a call of that kind and gives the fault that strikes it, if any
+// (after stopping the process, for a stop fault). For platform layers of the
+// simulation; the services here call it themselves.
+const SimFault* sim_strike(SimCall call);
+
+// The host's own services behind the wrapping, for tests that must bypass it.
+// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+extern "C" {
+DosCode __real_svc_close(uint16_t handle);
+DosCode __real_svc_create(const char* name, uint16_t attributes, uint16_t& handle);
+bool __real_svc_critical_take(CriticalRecord& record);
+DosCode __real_svc_delete(const char* name);
+uint16_t __real_svc_extended_error();
+DosCode __real_svc_find_first(const char* name, uint16_t attributes);
+DosCode __real_svc_get_attributes(const char* name, uint16_t& attributes);
+uint8_t __real_svc_get_break();
+DosCode __real_svc_get_stamp(uint16_t handle, FileStamp& stamp);
+DosCode __real_svc_open(const char* name, uint8_t mode, uint16_t& handle);
+DosCode __real_svc_read(uint16_t handle, void* buffer, uint16_t count, uint16_t& done);
+DosCode __real_svc_seek(uint16_t handle, uint8_t origin, int32_t offset, uint32_t& position);
+void __real_svc_set_break(uint8_t on);
+void __real_svc_set_dta(void* area);
+DosCode __real_svc_set_stamp(uint16_t handle, const FileStamp& stamp);
+DosCode __real_svc_write(uint16_t handle, const void* data, uint16_t count, uint16_t& done);
+}
+// NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)

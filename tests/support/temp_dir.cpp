@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 TempDir::TempDir() {
@@ -41,25 +39,6 @@ int remove_entry(const char* path, const struct stat*, int type, struct FTW*) {
 TempDir::~TempDir() {
     nftw(path_.c_str(), open_up, 16, FTW_PHYS);
     nftw(path_.c_str(), remove_entry, 16, FTW_PHYS | FTW_DEPTH);
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write " + path);
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
-bool path_exists(const std::string& path) {
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
 }
 
 void TempDir::write(const std::string& name, const std::string& bytes) const {

@@ -4,10 +4,7 @@
 #include <string>
 #include <vector>
 
-// Whole files by path; a file that cannot be written or read throws.
-void write_file(const std::string& path, const std::string& bytes);
-std::string read_file(const std::string& path);
-bool path_exists(const std::string& path);  // anything of that name, a dangling link included
+#include "tests/support/files.h"
 
 class TempDir {
 public:

@@ -1,5 +1,6 @@
 # Sanitizer options for the host targets of every folder. A target built as
-# 16-bit code (-m16) is left alone: no sanitizer runtime exists for it.
+# 16-bit code (-m16) is left alone: no sanitizer runtime exists for it; so is
+# one that sets BRENNICK_NO_SANITIZE (a library preloaded into other programs).
 #
 #  BRENNICK_SANITIZE: AddressSanitizer and UndefinedBehaviorSanitizer, and the
 #    first report ends the process with an error.
@@ -17,6 +18,10 @@ function(brennick_sanitize_targets_in dir compile_options link_options)
     endif()
     get_target_property(own_options ${target} COMPILE_OPTIONS)
     if(own_options AND "-m16" IN_LIST own_options)
+      continue()
+    endif()
+    get_target_property(no_sanitize ${target} BRENNICK_NO_SANITIZE)
+    if(no_sanitize)
       continue()
     endif()
     target_compile_options(${target} PRIVATE ${compile_options})

@@ -1,5 +1,8 @@
-// Strings for tests: storage owned by the test, any bytes, any length.
+// Strings for calling the core from tests: storage owned by the test, any
+// bytes, any length, and room to grow up to a capacity.
 #pragma once
+
+#include <stdint.h>
 
 #include <string>
 #include <vector>
@@ -27,4 +30,18 @@ private:
 
 inline std::string blanks(size_t n) {
     return std::string(n, ' ');
+}
+
+// A String over bytes the caller keeps, as long as the caller keeps them: for
+// code that cannot hold a TestString (a fuzz target's static buffers).
+inline String string_over(const void* bytes, size_t length) {
+    String s;
+    s.bytes = static_cast<unsigned char*>(const_cast<void*>(bytes));
+    s.length = s.capacity = static_cast<uint16_t>(length);
+    return s;
+}
+
+// A String over the bytes of a std::string that the caller keeps.
+inline String view(std::string& bytes) {
+    return string_over(bytes.data(), bytes.size());
 }

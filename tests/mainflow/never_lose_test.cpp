@@ -1,0 +1,228 @@
+// The real program, run as a new user would run it, in situations that once
+// cost the user the only unpatched QBASIC.EXE: run twice, two at once, names
+// that differ only in case, links, a umask that takes the write bit away, a
+// folder that may be written but not read. Each leaves the original in the
+// folder and prints what is so.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/mainflow/expected.h"
+#include "tests/support/run_program.h"
+#include "tests/support/sample.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+const std::string kProgram = BRENNICK_BINARY;
+using Names = std::vector<std::string>;
+
+const std::string kOriginal = sample_program(5000, {{3000, "*.TXT"}});
+const std::string kPatched = patched_at(kOriginal, 3000);
+
+bool holds(const std::string& path, const std::string& bytes) {
+    return path_exists(path) && read_file(path) == bytes;
+}
+
+TEST(NeverLoseTheOriginal, SecondRunChangesNothing) {
+    TempDir dir;
+    dir.write("QBASIC.EXE", kOriginal);
+    RunResult first = run_program(kProgram, dir.path(), "\r\r");
+    EXPECT_EQ(first.out, kBanner + kCopying + kComplete + kFinalWait);
+    RunResult second = run_program(kProgram, dir.path(), "\r\r");
+    EXPECT_EQ(second.out, kBanner + kCopying + kNotFound + kFinalWait) << "and indeed nothing was changed";
+    EXPECT_EQ(dir.names(), (Names{"QBASIC.BAK", "QBASIC.EXE"}));
+    EXPECT_TRUE(holds(dir.file("QBASIC.BAK"), kOriginal)) << "the backup is still the original";
+    EXPECT_TRUE(holds(dir.file("QBASIC.EXE"), kPatched));
+}
+
+// Two runs that both get Enter: the second waits for the first and then finds
+// nothing to patch. Whatever the order, one patches and the original stays.
+TEST(NeverLoseTheOriginal, TwoRunsAtOnceInOneFolder) {
+    const std::string large = sample_program(4u << 20, {{(4u << 20) - 100, "*.TXT"}});
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        TempDir dir;
+        dir.write("QBASIC.EXE", large);
+        RunResult results[2];
+        pid_t children[2];
+        TempDir io;
+        for (int i = 0; i < 2; ++i) {
+            children[i] = fork();
+            if (children[i] == 0) {
+                RunResult r = run_program(kProgram, dir.path(), "\r\r");
+                write_file(io.file("out" + std::to_string(i)), r.out);
+                _exit(r.exit_code == 0 ? 0 : 1);
+            }
+        }
+        for (int i = 0; i < 2; ++i) {
+            int status = 0;
+            waitpid(children[i], &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            results[i].out = io.read("out" + std::to_string(i));
+        }
+        const std::string patched = kBanner + kCopying + kComplete + kFinalWait;
+        const std::string nothing = kBanner + kCopying + kNotFound + kFinalWait;
+        EXPECT_TRUE((results[0].out == patched && results[1].out == nothing) ||
+                    (results[0].out == nothing && results[1].out == patched));
+        EXPECT_EQ(dir.names(), (Names{"QBASIC.BAK", "QBASIC.EXE"}));
+        EXPECT_TRUE(holds(dir.file("QBASIC.BAK"), large));
+        EXPECT_TRUE(holds(dir.file("QBASIC.EXE"), patched_at(large, (4u << 20) - 100)));
+    }
+}
+
+// A DOS name stands for one file at most: where QBASIC.EXE could be either of
+// two entries, the program copies neither and touches nothing.
+TEST(NeverLoseTheOriginal, NamesThatDifferOnlyInCaseAreLeftAlone) {
+    struct Layout {
+        const char* what;
+        void (*make)(const TempDir&);
+        std::string small_letters;  // what qbasic.exe holds
+    } layouts[] = {
+        {"QBASIC.EXE beside qbasic.exe",
+         [](const TempDir& d) {
+             d.write("QBASIC.EXE", kOriginal);
+             d.write("qbasic.exe", "another program");
+         },
+         "another program"},
+        {"QBASIC.EXE, a link to qbasic.exe",
+         [](const TempDir& d) {
+             d.write("qbasic.exe", kOriginal);
+             ASSERT_EQ(0, symlink("qbasic.exe", d.file("QBASIC.EXE").c_str()));
+         },
+         kOriginal},
+        {"QBASIC.EXE, a hard link to qbasic.exe",
+         [](const TempDir& d) {
+             d.write("qbasic.exe", kOriginal);
+             ASSERT_EQ(0, link(d.file("qbasic.exe").c_str(), d.file("QBASIC.EXE").c_str()));
+         },
+         kOriginal},
+    };
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.what);
+        TempDir dir;
+        layout.make(dir);
+        const Names before = dir.names();
+        RunResult r = run_program(kProgram, dir.path(), "\r\r");
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.out, kBanner + kCopying + kCopyFailed + kFinalWait);
+        EXPECT_EQ(dir.names(), before);
+        EXPECT_TRUE(holds(dir.file("qbasic.exe"), layout.small_letters));
+        EXPECT_TRUE(holds(dir.file("QBASIC.EXE"), kOriginal));
+    }
+}
+
+// QBASIC.EXE as a look-alike link to a file outside the folder: the file
+// outside is read, never written; the folder gets the patched copy.
+TEST(NeverLoseTheOriginal, LinkOutOfTheFolderIsOnlyRead) {
+    TempDir outside, dir;
+    outside.write("real.exe", kOriginal);
+    ASSERT_EQ(0, symlink(outside.file("real.exe").c_str(), dir.file("Qbasic.exe").c_str()));
+    RunResult r = run_program(kProgram, dir.path(), "\r\r");
+    EXPECT_EQ(r.out, kBanner + kCopying + kComplete + kFinalWait);
+    EXPECT_TRUE(holds(outside.file("real.exe"), kOriginal));
+    EXPECT_EQ(dir.names(), (Names{"QBASIC.BAK", "QBASIC.EXE"}));
+    struct stat st;
+    ASSERT_EQ(0, lstat(dir.file("QBASIC.BAK").c_str(), &st));
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link itself became the backup";
+    ASSERT_EQ(0, lstat(dir.file("QBASIC.EXE").c_str(), &st));
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_TRUE(holds(dir.file("QBASIC.EXE"), kPatched));
+}
+
+// A working copy of the same name as a link out of the folder is never
+// written through.
+TEST(NeverLoseTheOriginal, WorkingCopyNeverWritesThroughALink) {
+    TempDir outside, dir;
+    outside.write("precious", "precious");
+    dir.write("QBASIC.EXE", kOriginal);
+    ASSERT_EQ(0, symlink(outside.file("precious").c_str(), dir.file("qbasic.$$$").c_str()));
+    RunResult r = run_program(kProgram, dir.path(), "\r\r");
+    EXPECT_EQ(r.out, kBanner + kCopying + kCopyFailed + kFinalWait);
+    EXPECT_TRUE(holds(outside.file("precious"), "precious"));
+    EXPECT_TRUE(holds(dir.file("QBASIC.EXE"), kOriginal));
+}
+
+mode_t mode_of(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+// The patched QBASIC.EXE looks like the original to its owner, whatever the
+// umask of the run: the original's permission bits, with the owner's write bit.
+TEST(NeverLoseTheOriginal, PatchedFileKeepsTheOriginalsMode) {
+    struct Case {
+        mode_t umask_of_run, original_mode, patched_mode;
+    } cases[] = {{0277, 0644, 0644}, {0222, 0755, 0755}, {0022, 0750, 0750}, {0277, 0444, 0644}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("umask " + std::to_string(c.umask_of_run) + ", mode " + std::to_string(c.original_mode));
+        TempDir dir;
+        dir.write("QBASIC.EXE", kOriginal);
+        ASSERT_EQ(0, chmod(dir.file("QBASIC.EXE").c_str(), c.original_mode));
+        mode_t previous = umask(c.umask_of_run);
+        RunResult r = run_program(kProgram, dir.path(), "\r\r");
+        umask(previous);
+        EXPECT_EQ(r.out, kBanner + kCopying + kComplete + kFinalWait);
+        EXPECT_TRUE(holds(dir.file("QBASIC.EXE"), kPatched));
+        EXPECT_EQ(mode_of(dir.file("QBASIC.EXE")), c.patched_mode);
+        EXPECT_EQ(mode_of(dir.file("QBASIC.BAK")), c.original_mode);
+    }
+}
+
+TEST(NeverLoseTheOriginal, RootKeepsTheOriginalsOwner) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root gives a file away";
+    TempDir dir;
+    dir.write("QBASIC.EXE", kOriginal);
+    ASSERT_EQ(0, chown(dir.file("QBASIC.EXE").c_str(), 1234, 5678));
+    ASSERT_EQ(0, chmod(dir.file("QBASIC.EXE").c_str(), 0750));
+    RunResult r = run_program(kProgram, dir.path(), "\r\r");
+    EXPECT_EQ(r.out, kBanner + kCopying + kComplete + kFinalWait);
+    struct stat st;
+    ASSERT_EQ(0, stat(dir.file("QBASIC.EXE").c_str(), &st));
+    EXPECT_EQ(st.st_uid, 1234u);
+    EXPECT_EQ(st.st_gid, 5678u);
+    EXPECT_EQ(st.st_mode & 07777, 0750u);
+}
+
+// A folder its user may write but not read (mode 0300): no lock and no folder
+// sync can be had there, and neither may stand in the way of the patch.
+TEST(NeverLoseTheOriginal, FolderThatCannotBeRead) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user";
+    const uid_t kNobody = 65534;
+    TempDir dir;
+    dir.write("QBASIC.EXE", kOriginal);
+    ASSERT_EQ(0, chown(dir.file("QBASIC.EXE").c_str(), kNobody, kNobody));
+    ASSERT_EQ(0, chown(dir.path().c_str(), kNobody, kNobody));
+    ASSERT_EQ(0, chmod(dir.path().c_str(), 0300));
+    TempDir io;
+    ASSERT_EQ(0, chmod(io.path().c_str(), 0777));
+    io.write("keys", "\r\r");
+    pid_t pid = fork();
+    if (pid == 0) {
+        int in = open(io.file("keys").c_str(), O_RDONLY);
+        int out = open(io.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0 ||
+            chdir(dir.path().c_str()) != 0) {
+            _exit(126);
+        }
+        execl(kProgram.c_str(), kProgram.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 127) GTEST_SKIP() << "the program cannot be run as nobody from here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(io.read("out"), kBanner + kCopying + kComplete + kFinalWait);
+    ASSERT_EQ(0, chmod(dir.path().c_str(), 0700));
+    EXPECT_EQ(dir.names(), (Names{"QBASIC.BAK", "QBASIC.EXE"}));
+    EXPECT_TRUE(holds(dir.file("QBASIC.BAK"), kOriginal));
+    EXPECT_TRUE(holds(dir.file("QBASIC.EXE"), kPatched));
+}
+
+}  // namespace

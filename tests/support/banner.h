@@ -1,0 +1,43 @@
+// The lines the program prints, exactly, without their line ends (the host
+// program ends them with LF, the DOS program with CR LF).
+#pragma once
+
+#include <string>
+#include <vector>
+
+// After the screen is cleared, before the key is read.
+inline const std::vector<std::string> kBannerLines = {
+    "                      Brennick",
+    "                         The *.* patch for the MS-DOS 5.0 editor",
+    "",
+    "This is a patch utility that will change the DOS 5.0 EDIT default",
+    "filespec from '*.TXT' to '*.*'.  This utility will make a copy of",
+    "your original QBASIC.EXE (which DOS 5.0 also uses as an editor),",
+    "and rename the original 'QBASIC.BAK'.  The utility will patch the",
+    "copy of QBASIC.EXE so you will not have to backspace over 'TXT'",
+    "for a file listing of all files in the current directory.",
+    "This program must be run in the same directory that QBASIC.EXE",
+    "resides in.",
+    "",
+    "Hit the ENTER key to patch QBASIC.EXE, or any other key to abort...",
+    "",
+    "",
+};
+
+inline const std::string kNotThereLine = "File not found!  Make sure I'm in the same directory as Qbasic.exe!";
+inline const std::string kAbortedLine = "Patch ABORTED...";
+inline const std::string kCopyingLine = "Making a working copy of QBASIC.EXE...";
+inline const std::string kCompleteLine = "Patch complete...";
+inline const std::string kNotFoundLine = "Could not locate '*.TXT' so no changes were made to QBASIC.EXE...";
+inline const std::string kCopyFailedLine =
+    "Could not make a working copy of QBASIC.EXE so no changes were made to QBASIC.EXE...";
+inline const std::string kPatchFailedLine = "Could not write the patch so no changes were made to QBASIC.EXE...";
+// The final wait: two empty lines, then the prompt.
+inline const std::vector<std::string> kFinalWaitLines = {"", "", "Hit any key..."};
+
+// Lines as the program writes them, each followed by line_end.
+inline std::string as_text(const std::vector<std::string>& lines, const std::string& line_end = "\n") {
+    std::string text;
+    for (const std::string& line : lines) text += line + line_end;
+    return text;
+}

@@ -1,0 +1,13 @@
+// Whole files by path, and what this process has open.
+#pragma once
+
+#include <string>
+
+// A file that cannot be written or read throws.
+void write_file(const std::string& path, const std::string& bytes);
+std::string read_file(const std::string& path);
+bool path_exists(const std::string& path);  // anything of that name, a dangling link included
+
+// The descriptors this process has open now (Linux: /proc/self/fd), to show
+// that a routine left none behind.
+int open_descriptors();
