@@ -12,8 +12,9 @@ extern "C" {
 void hook21_entry();
 extern uint32_t hook_old21;
 extern volatile uint16_t hook_skip, hook_extended, hook_fired, hook_extended_calls;
-extern volatile uint16_t hook_seen_offset, hook_seen_segment;
-extern volatile uint8_t hook_armed, hook_function, hook_device, hook_response, hook_registers_kept, hook_allowed;
+extern volatile uint16_t hook_seen_offset, hook_seen_segment, hook_result;
+extern volatile uint8_t hook_armed, hook_function, hook_device, hook_response, hook_registers_kept, hook_allowed,
+    hook_perform;
 }
 
 namespace {
@@ -50,8 +51,10 @@ void end_line() {
 
 // ---- INT 21h hook ----
 
-void arm(uint8_t function, uint16_t skip, uint8_t device, uint16_t extended, uint8_t allowed) {
+void arm(uint8_t function, uint16_t skip, uint8_t device, uint16_t extended, uint8_t allowed, bool perform = false) {
     hook_allowed = allowed;
+    hook_perform = perform ? 1 : 0;
+    hook_result = 0xFFFF;
     hook_function = function;
     hook_skip = skip;
     hook_device = device;
@@ -101,6 +104,7 @@ struct Case {
     uint16_t extended;    // AH=59h's answer while the fault is handled
     uint8_t allowed;      // the answers DOS allows (DOS 3.10 and later look at them)
     uint8_t answer;       // the handler's answer from DOS 3.10; before, always Ignore
+    bool done_anyway;     // after Ignore DOS does the call all the same (an open hands out a handle)
     int16_t number;       // Last-error number; for delete and rename the device code,
                           // or minus the DOS code; DOS 3 and later
     int16_t number_dos2;  // the same on DOS 2, which has no extended error
@@ -111,27 +115,30 @@ struct Case {
 // 1Dh write fault, 1Fh general failure) or a sharing (20h) or lock (21h)
 // violation.
 const Case kCases[] = {
-    {"exists-drive-not-ready", kExists, 0x4E, 0, 2, 0x15, kAllowAll, kIgnore, 71, 71},
-    {"open-drive-not-ready", kOpen, 0x3D, 0, 2, 0x15, kAllowAll, kIgnore, 71, 71},
-    {"open-sharing-violation", kOpen, 0x3D, 0, 12, 0x20, kAllowAll, kIgnore, 86, 57},
-    {"open-lock-violation", kOpen, 0x3D, 0, 12, 0x21, kAllowAll, kIgnore, 85, 57},
-    {"read-crc-error", kRead, 0x3F, 0, 4, 0x17, kAllowAll, kIgnore, 57, 57},
-    {"read-unknown-device-code", kRead, 0x3F, 0, 0x2F, 0x1F, kAllowAll, kIgnore, 127, 127},
-    {"write-protected", kWrite, 0x40, 0, 0, 0x13, kAllowAll, kIgnore, 70, 70},
-    {"seek-unknown-media", kSeek, 0x42, 0, 7, 0x1A, kAllowAll, kIgnore, 72, 72},
-    {"size-second-move-not-ready", kSize, 0x42, 1, 2, 0x15, kAllowAll, kIgnore, 71, 71},
-    {"close-write-fault", kClose, 0x3E, 0, 10, 0x1D, kAllowAll, kIgnore, 25, 25},
-    {"copy-source-open-not-ready", kCopy, 0x3D, 0, 2, 0x15, kAllowAll, kIgnore, 71, 71},
-    {"copy-create-unknown-unit", kCopy, 0x3C, 0, 1, 0x14, kAllowAll, kIgnore, 68, 68},
-    {"copy-read-not-ready", kCopy, 0x3F, 0, 2, 0x15, kAllowAll, kIgnore, 71, 71},
-    {"copy-sharing-violation", kCopy, 0x3F, 0, 12, 0x20, kAllowAll, kIgnore, 86, 57},
-    {"delete-find-write-protected", kDelete, 0x4E, 0, 0, 0x13, kAllowAll, kFail, 0, 0},
-    {"delete-drive-not-ready", kDelete, 0x41, 0, 2, 0x15, kAllowAll, kFail, 2, 2},
-    {"rename-write-fault", kRename, 0x56, 0, 10, 0x1D, kAllowAll, kFail, 10, 10},
-    {"rename-sharing-violation", kRename, 0x56, 0, 12, 0x20, kAllowAll, kFail, -32, 12},
+    {"exists-drive-not-ready", kExists, 0x4E, 0, 2, 0x15, kAllowAll, kIgnore, false, 71, 71},
+    {"open-drive-not-ready", kOpen, 0x3D, 0, 2, 0x15, kAllowAll, kIgnore, false, 71, 71},
+    {"open-sharing-violation", kOpen, 0x3D, 0, 12, 0x20, kAllowAll, kIgnore, false, 86, 57},
+    {"open-lock-violation", kOpen, 0x3D, 0, 12, 0x21, kAllowAll, kIgnore, false, 85, 57},
+    {"read-crc-error", kRead, 0x3F, 0, 4, 0x17, kAllowAll, kIgnore, false, 57, 57},
+    {"read-unknown-device-code", kRead, 0x3F, 0, 0x2F, 0x1F, kAllowAll, kIgnore, false, 127, 127},
+    {"write-protected", kWrite, 0x40, 0, 0, 0x13, kAllowAll, kIgnore, false, 70, 70},
+    {"seek-unknown-media", kSeek, 0x42, 0, 7, 0x1A, kAllowAll, kIgnore, false, 72, 72},
+    {"size-second-move-not-ready", kSize, 0x42, 1, 2, 0x15, kAllowAll, kIgnore, false, 71, 71},
+    {"close-write-fault", kClose, 0x3E, 0, 10, 0x1D, kAllowAll, kIgnore, false, 25, 25},
+    {"copy-source-open-not-ready", kCopy, 0x3D, 0, 2, 0x15, kAllowAll, kIgnore, false, 71, 71},
+    {"copy-create-unknown-unit", kCopy, 0x3C, 0, 1, 0x14, kAllowAll, kIgnore, false, 68, 68},
+    {"copy-read-not-ready", kCopy, 0x3F, 0, 2, 0x15, kAllowAll, kIgnore, false, 71, 71},
+    {"copy-sharing-violation", kCopy, 0x3F, 0, 12, 0x20, kAllowAll, kIgnore, false, 86, 57},
+    {"delete-find-write-protected", kDelete, 0x4E, 0, 0, 0x13, kAllowAll, kFail, false, 0, 0},
+    {"delete-drive-not-ready", kDelete, 0x41, 0, 2, 0x15, kAllowAll, kFail, false, 2, 2},
+    {"rename-write-fault", kRename, 0x56, 0, 10, 0x1D, kAllowAll, kFail, false, 10, 10},
+    {"rename-sharing-violation", kRename, 0x56, 0, 12, 0x20, kAllowAll, kFail, false, -32, 12},
     // Neither Ignore (library) nor Fail (platform) allowed: the other one.
-    {"open-no-ignore", kOpen, 0x3D, 0, 2, 0x15, kAllowFail | kAllowRetry, kFail, 71, 71},
-    {"delete-no-fail", kDelete, 0x41, 0, 2, 0x15, kAllowIgnore | kAllowRetry, kIgnore, 2, 2},
+    {"open-no-ignore", kOpen, 0x3D, 0, 2, 0x15, kAllowFail | kAllowRetry, kFail, false, 71, 71},
+    {"delete-no-fail", kDelete, 0x41, 0, 2, 0x15, kAllowIgnore | kAllowRetry, kIgnore, false, 2, 2},
+    // DOS did the open after all: the handle it gave must not stay open.
+    {"open-done-anyway", kOpen, 0x3D, 0, 2, 0x15, kAllowAll, kIgnore, true, 71, 71},
+    {"copy-source-done-anyway", kCopy, 0x3D, 0, 2, 0x15, kAllowAll, kIgnore, true, 71, 71},
 };
 
 const char kDataName[] = "CRIT.DAT";
@@ -207,7 +214,7 @@ void run_case(const Case& c) {
     int32_t value = 0, expected_value = 0;
     const char* value_name = "failure value";
     OpOutcome outcome = {0, -1};
-    arm(c.function, c.skip, c.device, c.extended, c.allowed);
+    arm(c.function, c.skip, c.device, c.extended, c.allowed, c.done_anyway);
     switch (c.routine) {
         case kExists:
             value = FILEEXISTS(data_name);
@@ -273,6 +280,15 @@ void run_case(const Case& c) {
         if (!file_there(kDataName)) fail(c, "file kept", 0, 1);
     }
     if (after.value != before.value) fail(c, "INT 24h vector afterwards", 0, 1);
+    // A handle DOS gave although the handler recorded a device error is
+    // closed by the routine: closing it again is refused (6, invalid handle).
+    if (c.done_anyway) {
+        if (hook_result == 0xFFFF) {
+            fail(c, "handle given by DOS", -1, 5);
+        } else if (svc_close(hook_result) != 6) {
+            fail(c, "handle left open", hook_result, -1);
+        }
+    }
 
     if (handle > 4) svc_close(static_cast<uint16_t>(handle));
     svc_delete(kCopyName);

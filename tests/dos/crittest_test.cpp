@@ -37,6 +37,8 @@ const char* const kCases[] = {
     "rename-sharing-violation",
     "open-no-ignore",
     "delete-no-fail",
+    "open-done-anyway",
+    "copy-source-done-anyway",
 };
 
 // "" is the engine's own version: DOSBox reports 5.00, FreeDOS 7.10.

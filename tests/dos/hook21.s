@@ -5,7 +5,9 @@
 # 5 Ignore), AL = drive C, DI = the device code (with a high byte that DOS
 # leaves undefined), BP:SI = a device header, DS and ES not ours. Then it
 # does what DOS does with the answer, without performing the call: after
-# Ignore (or Retry) the call returns as done (CF clear, AX = 0), after Fail
+# Ignore (or Retry) the call returns as done (CF clear, AX = 0; for an open
+# or create FFFFh, a handle no file has), or, when the case asks for it, is
+# passed on to DOS after all (DOS may have done it anyway), after Fail
 # it fails (CF set, AX = 53h, "fail on INT 24h"), and after Abort the program
 # ends as DOS ends it: AH=4Ch straight to DOS, which puts INT 22h-24h back
 # from the PSP and nothing else (this hook takes itself out of INT 21h
@@ -51,6 +53,7 @@ hook21_entry:
 .Lfire:
     movb $0, %cs:hook_armed
     incw %cs:hook_fired
+    movw %ax, %cs:hook_call_ax
     pushw %bx
     pushw %cx
     pushw %dx
@@ -123,9 +126,24 @@ hook21_entry:
     sti                         # INT cleared IF; DOS returns with it set
     cmpb $3, %cs:hook_response
     je .Lfail
+    cmpb $0, %cs:hook_perform
+    jne .Lperform
     xorw %ax, %ax
+    cmpb $0x3c, %cs:hook_function
+    je 3f
+    cmpb $0x3d, %cs:hook_function
+    jne 4f
+3:
+    decw %ax                    # FFFFh
+4:
     clc
     lret $2                     # the flags pushed by INT are dropped: CF stays as set here
+.Lperform:
+    movw %cs:hook_call_ax, %ax
+    pushf
+    lcall *%cs:hook_old21
+    movw %ax, %cs:hook_result
+    lret $2                     # with DOS's own CF
 .Lfail:
     movw $0x53, %ax
     stc
@@ -146,7 +164,7 @@ hook21_entry:
     .data
     .globl hook_old21, hook_armed, hook_function, hook_skip, hook_device, hook_extended
     .globl hook_fired, hook_response, hook_registers_kept, hook_seen_offset, hook_seen_segment
-    .globl hook_extended_calls, hook_allowed
+    .globl hook_extended_calls, hook_allowed, hook_perform, hook_result
 hook_old21:             .long 0
 hook_skip:              .word 0
 hook_extended:          .word 0
@@ -161,6 +179,10 @@ hook_response:          .byte 0
 hook_registers_kept:    .byte 0
 hook_in_fault:          .byte 0
 hook_allowed:           .byte 0x38
+hook_perform:           .byte 0
+    .balign 2
+hook_call_ax:           .word 0
+hook_result:            .word 0
     .balign 2
 hook_device_header:     .long -1
                         .word 0x0800, 0, 0
