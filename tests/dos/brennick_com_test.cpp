@@ -6,6 +6,7 @@
 // ctest runs them side by side.
 #include <sys/stat.h>
 
+#include <iterator>
 #include <map>
 #include <memory>
 
@@ -352,12 +353,13 @@ const std::vector<Scenario> kWriteProtected = write_protected_scenarios();
 
 std::vector<Row> rows(Engine engine, const std::vector<Scenario>& table = kScenarios) {
     std::vector<Row> all;
+    all.reserve(std::size(table));
     for (const Scenario& s : table) all.push_back({engine, &s});
     return all;
 }
 
 void PrintTo(const Row& row, std::ostream* out) {
-    *out << row.scenario->name;
+    *out << engine_name(row.engine) << " " << row.scenario->name;
 }
 
 class BrennickCom : public ::testing::TestWithParam<Row> {};

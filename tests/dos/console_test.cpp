@@ -76,6 +76,10 @@ const ConsoleCase kCases[] = {
      false},
 };
 
+void PrintTo(const ConsoleCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class Console : public ::testing::TestWithParam<ConsoleCase> {};
 
 TEST_P(Console, OnTheFreeDosScreen) {

@@ -6,6 +6,7 @@
 // PROBE.COM checks what the next program finds.
 #include <sys/stat.h>
 
+#include <iterator>
 #include <map>
 #include <memory>
 
@@ -125,11 +126,12 @@ struct Row {
 };
 
 void PrintTo(const Row& row, std::ostream* out) {
-    *out << version_file(row.version);
+    *out << engine_name(row.engine) << " " << version_file(row.version);
 }
 
 std::vector<Row> rows(Engine engine) {
     std::vector<Row> all;
+    all.reserve(std::size(kVersions));
     for (const char* v : kVersions) all.push_back({engine, v});
     return all;
 }

@@ -6,3 +6,7 @@
 #include "tests/dos/freedos.h"
 
 enum class Engine { kDosbox, kFreedos };
+
+inline const char* engine_name(Engine engine) {
+    return engine == Engine::kDosbox ? "DOSBox" : "FreeDOS";
+}

@@ -5,6 +5,7 @@
 // after it. DOSBox runs every row in one session, FreeDOS boots one per row.
 #include <sys/stat.h>
 
+#include <iterator>
 #include <map>
 #include <memory>
 
@@ -124,11 +125,12 @@ struct Row {
 };
 
 void PrintTo(const Row& row, std::ostream* out) {
-    *out << row.ending->name;
+    *out << engine_name(row.engine) << " " << row.ending->name;
 }
 
 std::vector<Row> rows(Engine engine) {
     std::vector<Row> all;
+    all.reserve(std::size(kEndings));
     for (const Ending& e : kEndings) all.push_back({engine, &e});
     return all;
 }

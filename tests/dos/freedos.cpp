@@ -17,8 +17,6 @@
 #include "tests/dos/host_tools.h"
 #include "tests/support/temp_dir.h"
 
-extern char** environ;
-
 namespace {
 
 // Only a hung machine runs this long: a boot takes about a second. The polls
@@ -52,8 +50,7 @@ std::string screen_text(const std::vector<std::string>& rows) {
     return text;
 }
 
-FreedosMachine::FreedosMachine(const FreedosBoot& boot) {
-    image_ = boot.folder + "/boot.img";
+FreedosMachine::FreedosMachine(const FreedosBoot& boot) : image_(boot.folder + "/boot.img") {
     RunResult unpacked = run_tool("gzip", {"-dc", FREEDOS_BOOT_IMAGE});
     if (unpacked.exit_code != 0) throw std::runtime_error("cannot unpack the FreeDOS floppy: " + unpacked.err);
     write_file(image_, unpacked.out);
@@ -88,6 +85,7 @@ FreedosMachine::FreedosMachine(const FreedosBoot& boot) {
         args.push_back("unix:" + socket_path_ + ",server,nowait");
     }
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;

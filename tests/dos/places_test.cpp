@@ -7,8 +7,9 @@
 // and on FreeDOS (a boot per row).
 #include <sys/stat.h>
 
-#include <stdio.h>
+#include <stdlib.h>
 
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -130,11 +131,12 @@ struct Row {
 };
 
 void PrintTo(const Row& row, std::ostream* out) {
-    *out << row.place->name;
+    *out << engine_name(row.engine) << " " << row.place->name;
 }
 
 std::vector<Row> rows(Engine engine) {
     std::vector<Row> all;
+    all.reserve(std::size(kCases));
     for (const PlaceCase& p : kCases) all.push_back({engine, &p});
     return all;
 }
@@ -149,9 +151,11 @@ TEST_P(ReportPlaces, MessagePlaceAndFolder) {
     std::string output = o.output;
     const size_t stack_line = output.rfind("stack used ");
     ASSERT_NE(stack_line, std::string::npos) << output;
-    unsigned used = 0, reserve = 0;
-    ASSERT_EQ(sscanf(output.c_str() + stack_line, "stack used %u of %u", &used, &reserve), 2);
-    EXPECT_GT(used, 0u);
+    char* end = nullptr;
+    const unsigned long used = strtoul(output.c_str() + stack_line + 11, &end, 10);
+    ASSERT_EQ(std::string(end, 4), " of ") << output;
+    const unsigned long reserve = strtoul(end + 4, nullptr, 10);
+    EXPECT_GT(used, 0ul);
     EXPECT_LE(used, reserve);
     output.erase(stack_line);
 
