@@ -80,13 +80,6 @@ uint8_t frame_dos_major() {
     return g_dos_major;
 }
 
-bool convert_name(const String& name, char* target) {
-    if (name.length == 0 || name.length > kNameMax) return false;
-    for (uint16_t i = 0; i < name.length; ++i) target[i] = static_cast<char>(name.bytes[i]);
-    target[name.length] = '\0';
-    return true;
-}
-
 char* name_area() {
     return g_name_area;
 }
