@@ -1,5 +1,7 @@
 #include "tests/sim/sim.h"
 
+#include "platform/dos_error.h"
+
 #include <signal.h>
 #include <strings.h>
 
@@ -33,7 +35,8 @@ bool library_in_force() {
 // What DOS 3 and later report for a device error: 13h + the device code for
 // the codes it defines, else a general failure.
 uint16_t device_extended(uint8_t device) {
-    return device <= 12 ? static_cast<uint16_t>(0x13 + device) : 0x1F;
+    if (device > code_of(DeviceError::GeneralFailure)) return code_of(DosError::GeneralFailure);
+    return static_cast<uint16_t>(code_of(DosError::WriteProtected) + device);
 }
 
 // Counts the call for every fault it concerns (its kind, and its file where
