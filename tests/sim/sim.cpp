@@ -1,13 +1,13 @@
 #include "tests/sim/sim.h"
 
-#include "platform/dos_error.h"
-
 #include <signal.h>
 #include <strings.h>
 
 #include <map>
 #include <string>
 #include <vector>
+
+#include "platform/dos_error.h"
 
 namespace {
 
