@@ -13,9 +13,9 @@ deps-build:
 deps:
 	@sh tools/install-deps.sh test
 
-# The program alone: what make demo needs.
+# The program (and the tests, where GoogleTest is installed): what make demo needs.
 build: deps-build
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRENNICK_TESTS=OFF >/dev/null
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
 build-with-tests: deps

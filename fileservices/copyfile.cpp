@@ -46,7 +46,7 @@ void copy(Copy& c, const String& source, const String& destination, String& buff
     c.stage = kStageSource;
     const uint16_t chunk = buffer.length;
     char* name = reinterpret_cast<char*>(buffer.bytes);
-    if (!convert_name(source, name)) {
+    if (!str_to_dos_name(source, name)) {
         record(LibraryCode::BadName);
         return;
     }
@@ -67,7 +67,7 @@ void copy(Copy& c, const String& source, const String& destination, String& buff
     if (device_error_struck()) return;
 
     c.stage = kStageDestination;
-    if (!convert_name(destination, name)) {
+    if (!str_to_dos_name(destination, name)) {
         record(LibraryCode::BadName);
         return;
     }
@@ -127,7 +127,7 @@ void clean_up(Copy& c, const String& destination, String& buffer) {
         if (closed && c.stage == kStagePartialDestination) {
             c.stage = kStageDestination;
             char* name = reinterpret_cast<char*>(buffer.bytes);
-            (void)convert_name(destination, name);  // it converted before
+            (void)str_to_dos_name(destination, name);  // it converted before
             (void)svc_delete(name);
             (void)device_error_struck();
         }

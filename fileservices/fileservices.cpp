@@ -36,7 +36,7 @@ int16_t FILEEXISTS(const String& name) {
     const Frame frame;
     svc_set_dta(find_record_area());
     if (device_error_struck()) return kFalse;
-    if (!convert_name(name, name_area())) {
+    if (!str_to_dos_name(name, name_area())) {
         record(LibraryCode::BadName);
         return kFalse;
     }
@@ -50,7 +50,7 @@ int16_t FILEEXISTS(const String& name) {
 
 void OPENFILE(const String& name, FileHandle& handle) {
     const Frame frame;
-    if (!convert_name(name, name_area())) {
+    if (!str_to_dos_name(name, name_area())) {
         record(LibraryCode::BadName);
         handle = -1;
         return;

@@ -12,15 +12,16 @@ Int24Vector g_saved_int24;
 char g_name_area[kNameAreaSize];
 unsigned char g_find_area[kFindAreaSize];
 
-int16_t critical_number(const CriticalRecord& record) {
-    if (record.has_extended) {
-        if (record.extended == code_of(DosError::SharingViolation)) {
+int16_t critical_number(const CriticalRecord& taken) {
+    if (taken.has_extended) {
+        if (taken.extended == code_of(DosError::SharingViolation)) {
             return error_number(code_of(LibraryCode::SharingViolation));
         }
-        if (record.extended == code_of(DosError::LockViolation))
+        if (taken.extended == code_of(DosError::LockViolation)) {
             return error_number(code_of(LibraryCode::LockViolation));
+        }
     }
-    return device_error_number(record.device_code);
+    return device_error_number(taken.device_code);
 }
 
 }  // namespace
@@ -42,10 +43,10 @@ Frame::~Frame() {
 }
 
 void note_device_error() {
-    CriticalRecord record;
-    if (!svc_critical_take(record)) return;
+    CriticalRecord taken;
+    if (!svc_critical_take(taken)) return;
     // As the handler itself does on DOS, at the moment of the error.
-    g_last_error = critical_number(record);
+    g_last_error = critical_number(taken);
     g_critical = 1;
 }
 
@@ -77,13 +78,6 @@ void set_last_error_number(int16_t number) {
 
 uint8_t frame_dos_major() {
     return g_dos_major;
-}
-
-bool convert_name(const String& name, char* target) {
-    if (name.length == 0 || name.length > kNameMax) return false;
-    for (uint16_t i = 0; i < name.length; ++i) target[i] = static_cast<char>(name.bytes[i]);
-    target[name.length] = '\0';
-    return true;
 }
 
 char* name_area() {

@@ -10,9 +10,9 @@
 #include "platform/platform.h"
 #include "platform/string.h"
 
-static const uint16_t kNameAreaSize = 65;  // 64 name bytes and the NUL
-static const uint16_t kFindAreaSize = 43;  // one find-first record
-static const uint16_t kNameMax = 64;
+static const uint16_t kNameAreaSize = kDosNameMax + 1;  // the name bytes and the NUL
+static const uint16_t kFindAreaSize = 43;               // one find-first record
+static const uint16_t kNameMax = kDosNameMax;
 
 // The call frame of one routine, for the length of a scope. Made at the
 // routine's entry: saves the INT 24h vector in force, installs the library's
@@ -54,10 +54,6 @@ void close_abandoned(uint16_t handle);
 int16_t last_error_number();
 void set_last_error_number(int16_t number);
 uint8_t frame_dos_major();
-
-// Copies the name's bytes and a NUL into target (which holds at least 65
-// bytes). False, with nothing copied, for a name of length 0 or over 64 bytes.
-bool convert_name(const String& name, char* target);
 
 char* name_area();
 unsigned char* find_record_area();

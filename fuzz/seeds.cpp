@@ -71,9 +71,23 @@ std::vector<uint8_t> encode(const ScanFileInput& in) {
     return w.rest(in.material.data(), in.material.size()).bytes();
 }
 
-// Size reads: blocks * 4096 + below - 13 for a five-byte pattern.
-std::vector<uint8_t> around_blocks(uint8_t blocks, uint8_t below) {
-    return {1, blocks, below};
+// The reads that make the size, the size mode first.
+std::vector<uint8_t> small_size(uint8_t size) {
+    return FuzzInputWriter().byte(0).below(64, size).bytes();
+}
+
+// blocks * 4096 + near - 13, for a five-byte pattern.
+std::vector<uint8_t> around_blocks(uint8_t blocks, uint8_t near) {
+    return FuzzInputWriter().byte(1).below(4, blocks).below(2 * 5 + 17, near).bytes();
+}
+
+std::vector<uint8_t> any_size(uint32_t size) {
+    return FuzzInputWriter().byte(7).below(3 * 4096 + 256, size).bytes();
+}
+
+// For a pattern of a block or longer: its length + extra - 40.
+std::vector<uint8_t> past_the_pattern(uint32_t extra) {
+    return FuzzInputWriter().byte(0).below(400, extra).bytes();
 }
 
 }  // namespace
@@ -161,7 +175,7 @@ std::vector<ScanFileSeed> scanfile_seeds() {
     seeds.push_back({"last-bytes-of-first-block", encode(in), false, 4098, "*.TXT", 1, 4092});
 
     in = ScanFileInput();
-    in.size = {0, 20};
+    in.size = small_size(20);
     in.start_delta = 2;
     in.start_mode = 1;  // the delta
     in.fill_byte = '-';
@@ -179,8 +193,8 @@ std::vector<ScanFileSeed> scanfile_seeds() {
 
     in = ScanFileInput();
     in.block_long_pattern = true;
-    in.pattern_length_arg = 20;  // 4108 bytes
-    in.size = {0, 90, 0, 0, 0};  // 4108 + 90 - 40
+    in.pattern_length_arg = 20;      // 4108 bytes
+    in.size = past_the_pattern(90);  // 4158 bytes
     in.fill_byte = 'a';
     in.pattern_mode = 2;           // "abab..."
     in.placements = {{3, 40, 0}};  // near the file's end
@@ -189,12 +203,12 @@ std::vector<ScanFileSeed> scanfile_seeds() {
     seeds.push_back({"pattern-longer-than-a-block", encode(in), false, 4158, abab, 1, 49});
 
     in = ScanFileInput();
-    in.size = {0, 0};
+    in.size = small_size(0);
     in.start_mode = 1;
     in.fill_byte = 0;
     seeds.push_back({"empty-file-start-zero", encode(in), false, 0, "*.TXT", 0, 0});
 
-    in.size = {0, 9};
+    in.size = small_size(9);
     in.start_delta = -3;
     in.missing_file = true;
     seeds.push_back({"missing-file", encode(in), true, 9, "*.TXT", -3, -1});
@@ -203,7 +217,7 @@ std::vector<ScanFileSeed> scanfile_seeds() {
     // in a reused buffer ("XT" at offset 105) must not complete the "*.T" at
     // the file's end.
     in = ScanFileInput();
-    in.size = {7, 0x64, 0x10, 0, 0};  // 4196 bytes
+    in.size = any_size(4196);
     in.fill_mode = 1;
     in.material = std::string(4196, 'x');
     in.material.replace(105, 2, "XT");

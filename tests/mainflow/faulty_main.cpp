@@ -3,9 +3,12 @@
 // failures that no real disk here produces can be watched from outside, and a
 // run can be stopped at a known point of its work.
 //
-//   BRENNICK_FAULT=FAULT[,FAULT...]   FAULT: KIND:NTH:WHAT=VALUE or KIND:NTH:stop
+//   BRENNICK_FAULT=FAULT[,FAULT...]   FAULT: KIND[@FILE]:NTH:WHAT=VALUE or KIND[@FILE]:NTH:stop
 //     KIND: open, close, read, write, seek, create (the file services' calls),
 //           op-delete, op-rename (the main flow's own delete and rename)
+//     FILE: only calls on that file count (by name, or by a handle open on
+//           it; a rename counts for its old name): write@QBASIC.$$$:2 is the
+//           second write to the working copy
 //     WHAT: device (a device error code), dos (a DOS error code) or short
 //           (bytes moved at most); stop: the process stops itself (SIGSTOP)
 //           at that call, before it is done
@@ -47,7 +50,13 @@ SimFault parse(const std::string& text) {
     size_t first = text.find(':'), second = text.find(':', first + 1);
     if (first == std::string::npos || second == std::string::npos) usage("a fault reads KIND:NTH:WHAT=VALUE");
     SimFault fault;
-    fault.call = call_named(text.substr(0, first));
+    std::string kind = text.substr(0, first);
+    size_t at = kind.find('@');
+    if (at != std::string::npos) {
+        fault.file = kind.substr(at + 1);
+        kind = kind.substr(0, at);
+    }
+    fault.call = call_named(kind);
     fault.nth = number(text.substr(first + 1, second - first - 1));
     const std::string rest = text.substr(second + 1);
     if (rest == "stop") {

@@ -22,13 +22,12 @@ namespace {
 const std::string kProgram = BRENNICK_FAULTY;
 using Names = std::vector<std::string>;
 
-// A 3000-byte file: the copy through its 2048-byte buffer makes service calls
-// in a fixed order. Opens: 1 the copy's source, 2 the scan, 3 the patch.
-// Reads: 1 to 3 the copy (the third brings nothing), 4 the scan's one block.
-// Writes: 1 and 2 the copy, 3 the patch. Closes: 1 the copy's destination,
-// 2 its source, 3 the scan, 4 the patch. Seeks: 1 to 3 the scan's measure,
-// 4 its block, 5 the patch. The main flow's own: deletes (1 a stale backup),
-// renames (1 QBASIC.EXE to QBASIC.BAK, 2 the working copy to QBASIC.EXE).
+// A 3000-byte file. Faults are aimed at a file: QBASIC.EXE is read by the
+// copy (three reads through its 2048-byte buffer, the third bringing
+// nothing); the working copy QBASIC.$$$ is created and written twice by the
+// copy and closed; opened by the scan, measured with three seeks, placed
+// with a fourth and read once, closed; opened by the patch, placed with a
+// fifth seek, written a third time and closed a third time.
 const std::string kOriginal = sample_program(3000, {{2100, "*.TXT"}});
 const std::string kPatched = patched_at(kOriginal, 2100);
 const std::string kStale = "stale backup";
@@ -60,17 +59,19 @@ TEST(MainFlowFaults, FailuresChangeNothing) {
         const char* fault;
         std::string result_line;
     } cases[] = {
-        {"read:1:device=2", kCopyFailed},    // drive not ready while copying
-        {"write:2:short=100", kCopyFailed},  // the disk fills up during the copy
-        {"create:1:dos=4", kCopyFailed},     // no handle left for the working copy
-        {"write:1:device=0", kCopyFailed},   // write-protected disk
-        {"open:2:dos=5", kCopyFailed},       // the working copy cannot be opened to be scanned
-        {"seek:4:dos=6", kCopyFailed},       // the scan cannot place its block ...
-        {"read:4:device=4", kCopyFailed},    // ... nor read it: no position from a block not read
-        {"read:4:short=10", kCopyFailed},    // a block that came short is not searched either
-        {"open:3:dos=5", kPatchFailed},      // the working copy cannot be opened to be patched
-        {"seek:5:device=2", kPatchFailed},   {"write:3:short=2", kPatchFailed},
-        {"write:3:device=10", kPatchFailed}, {"close:4:device=12", kPatchFailed},
+        {"read@QBASIC.EXE:1:device=2", kCopyFailed},     // drive not ready while copying
+        {"write@QBASIC.$$$:2:short=100", kCopyFailed},   // the disk fills up during the copy
+        {"create@QBASIC.$$$:1:dos=4", kCopyFailed},      // no handle left for the working copy
+        {"write@QBASIC.$$$:1:device=0", kCopyFailed},    // write-protected disk
+        {"open@QBASIC.$$$:1:dos=5", kCopyFailed},        // the working copy cannot be opened to be scanned
+        {"seek@QBASIC.$$$:4:dos=6", kCopyFailed},        // the scan cannot place its block ...
+        {"read@QBASIC.$$$:1:device=4", kCopyFailed},     // ... nor read it: no position from a block not read
+        {"read@QBASIC.$$$:1:short=10", kCopyFailed},     // a block that came short is not searched either
+        {"open@QBASIC.$$$:2:dos=5", kPatchFailed},       // the working copy cannot be opened to be patched
+        {"seek@QBASIC.$$$:5:device=2", kPatchFailed},    // ... nor placed
+        {"write@QBASIC.$$$:3:short=2", kPatchFailed},    // half the patch written
+        {"write@QBASIC.$$$:3:device=10", kPatchFailed},  // a write fault
+        {"close@QBASIC.$$$:3:device=12", kPatchFailed},  // the patch cannot be committed
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
@@ -109,42 +110,42 @@ TEST(MainFlowFaults, EachStepThatFailsReportsItsOwnPlace) {
         std::vector<std::pair<std::string, std::string>> after;  // every file left, with its bytes
     } cases[] = {
         {"the stale backup is write-protected",
-         "op-delete:1:device=0",
+         "op-delete@QBASIC.BAK:1:device=0",
          kOriginal,
          true,
          "Permission denied",
          "0002:0001",
          {{"QBASIC.BAK", kStale}, {"QBASIC.EXE", kOriginal}}},
         {"the stale backup is shared",
-         "op-delete:1:dos=32",
+         "op-delete@QBASIC.BAK:1:dos=32",
          kOriginal,
          true,
          "Permission denied",
          "0002:0001",
          {{"QBASIC.BAK", kStale}, {"QBASIC.EXE", kOriginal}}},
         {"QBASIC.EXE cannot become the backup",
-         "op-rename:1:device=2",
+         "op-rename@QBASIC.EXE:1:device=2",
          kOriginal,
          false,
          "Disk not ready",
          "0007:0001",
          {{"QBASIC.EXE", kOriginal}}},
         {"the patched copy cannot be renamed in",
-         "op-rename:2:dos=5",
+         "op-rename@QBASIC.$$$:1:dos=5",
          kOriginal,
          false,
          "File already exists",
          "0007:0002",
          {{"QBASIC.$$$", kPatched}, {"QBASIC.EXE", kOriginal}}},
         {"... nor the backup back",
-         "op-rename:2:dos=5,op-rename:3:device=12",
+         "op-rename@QBASIC.$$$:1:dos=5,op-rename@QBASIC.BAK:1:device=12",
          kOriginal,
          false,
          "Device I/O error",
          "000B:0002",
          {{"QBASIC.$$$", kPatched}, {"QBASIC.BAK", kOriginal}}},
         {"the working copy of an unpatchable file cannot be deleted",
-         "op-delete:1:device=10",
+         "op-delete@QBASIC.$$$:1:device=10",
          sample_program(3000),
          true,
          "Device fault",
@@ -226,15 +227,15 @@ int stopped_then_signalled(const TempDir& dir, const std::string& stop_at, int s
 }
 
 const char* const kStopPoints[] = {
-    "create:1",     // before the working copy exists
-    "write:2",      // half of it copied
-    "close:1",      // copied, not yet committed
-    "read:4",       // being scanned
-    "write:3",      // being patched
-    "close:4",      // patched, not yet committed
-    "op-delete:1",  // the stale backup about to go
-    "op-rename:1",  // QBASIC.EXE about to become the backup
-    "op-rename:2",  // the patched copy about to become QBASIC.EXE
+    "create@QBASIC.$$$:1",     // before the working copy exists
+    "write@QBASIC.$$$:2",      // half of it copied
+    "close@QBASIC.$$$:1",      // copied, not yet committed
+    "read@QBASIC.$$$:1",       // being scanned
+    "write@QBASIC.$$$:3",      // being patched
+    "close@QBASIC.$$$:3",      // patched, not yet committed
+    "op-delete@QBASIC.BAK:1",  // the stale backup about to go
+    "op-rename@QBASIC.EXE:1",  // QBASIC.EXE about to become the backup
+    "op-rename@QBASIC.$$$:1",  // the patched copy about to become QBASIC.EXE
 };
 
 // A run on the original and a stale backup, stopped at point and sent sig,
@@ -258,7 +259,7 @@ TEST(MainFlowFaults, KilledAnywhereThenRunAgain) {
 
         RunResult again = run_program(BRENNICK_BINARY, dir.path(), "\r\r");
         EXPECT_EQ(again.exit_code, 0);
-        if (std::string(point) == "op-rename:2") {
+        if (std::string(point) == "op-rename@QBASIC.$$$:1") {
             EXPECT_EQ(again.out, kNotThere + kFinalWait);
             EXPECT_EQ(dir.names(), (Names{"QBASIC.$$$", "QBASIC.BAK"})) << "deletes nothing";
             EXPECT_TRUE(holds(dir, "QBASIC.BAK", kOriginal));

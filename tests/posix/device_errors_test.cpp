@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "platform/posix/services.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_string.h"
 #include "tests/support/tmpfs.h"
 
 namespace {
@@ -64,12 +65,9 @@ TEST_F(MountedDisk, WriteProtectedDiskTakesTheCriticalPath) {
     EXPECT_FALSE(svc_critical_take(record));
 
     // The platform's own delete and rename report the device error code.
-    unsigned char storage[2][80];
-    String from, to;
-    str_bind(from, storage[0], sizeof storage[0]);
-    str_bind(to, storage[1], sizeof storage[1]);
-    str_assign(from, name("QBASIC.EXE").c_str());
-    str_assign(to, name("QBASIC.BAK").c_str());
+    // They take DOS names (64 bytes at most): plain names in the disk's folder.
+    ScopedChdir on_disk(disk);
+    TestString from("QBASIC.EXE"), to("QBASIC.BAK");
     EXPECT_EQ(kWriteProtected, plat_delete(from).device_code);
     EXPECT_EQ(kWriteProtected, plat_rename(from, to).device_code);
     struct stat st;

@@ -10,23 +10,15 @@
 
 #include "platform/platform.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_string.h"
 
 namespace {
 
-struct Name {
-    unsigned char bytes[64];
-    String string;
-    explicit Name(const char* text) {
-        str_bind(string, bytes, sizeof bytes);
-        str_assign(string, text);
-    }
-};
-
 OpOutcome rename_file(const char* from, const char* to) {
-    return plat_rename(Name(from).string, Name(to).string);
+    return plat_rename(TestString(from), TestString(to));
 }
 OpOutcome delete_file(const char* name) {
-    return plat_delete(Name(name).string);
+    return plat_delete(TestString(name));
 }
 
 class PosixFileOps : public ::testing::Test {

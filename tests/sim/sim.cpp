@@ -1,13 +1,20 @@
 #include "tests/sim/sim.h"
 
 #include <signal.h>
+#include <strings.h>
 
+#include <map>
+#include <string>
 #include <vector>
+
+#include "platform/dos_error.h"
 
 namespace {
 
 struct Sim {
     std::vector<SimFault> faults;
+    std::vector<int> seen;                  // per fault: the calls it has counted
+    std::map<uint16_t, std::string> files;  // the file of each handle the services gave out
     int calls[static_cast<int>(SimCall::kCount)] = {};
     int outside_library = 0;
     uint8_t dos_major = 5;
@@ -28,37 +35,49 @@ bool library_in_force() {
 // What DOS 3 and later report for a device error: 13h + the device code for
 // the codes it defines, else a general failure.
 uint16_t device_extended(uint8_t device) {
-    return device <= 12 ? static_cast<uint16_t>(0x13 + device) : 0x1F;
+    if (device > code_of(DeviceError::GeneralFailure)) return code_of(DosError::GeneralFailure);
+    return static_cast<uint16_t>(code_of(DosError::WriteProtected) + device);
 }
 
-bool strikes(const SimFault& fault, SimCall call) {
-    return sim.calls[static_cast<int>(fault.call)] == fault.nth && (fault.call == SimCall::Any || fault.call == call);
-}
-
-// Counts the call and returns the fault that strikes it, if any. A stop only
-// marks the moment: the process stops, and when it goes on, so does the call.
-const SimFault* strike(SimCall call) {
+// Counts the call for every fault it concerns (its kind, and its file where
+// the fault names one) and returns the fault that strikes it, if any. A stop
+// only marks the moment: the process stops, and when it goes on, so does the
+// call.
+const SimFault* strike(SimCall call, const char* file = nullptr) {
     ++sim.calls[static_cast<int>(SimCall::Any)];
     ++sim.calls[static_cast<int>(call)];
     if (!library_in_force()) ++sim.outside_library;
-    for (const SimFault& fault : sim.faults) {
-        if (fault.stop && strikes(fault, call)) raise(SIGSTOP);
+    std::vector<const SimFault*> striking;
+    for (size_t i = 0; i < sim.faults.size(); ++i) {
+        const SimFault& fault = sim.faults[i];
+        if (fault.call != SimCall::Any && fault.call != call) continue;
+        if (!fault.file.empty() && (file == nullptr || strcasecmp(file, fault.file.c_str()) != 0)) continue;
+        if (++sim.seen[i] == fault.nth) striking.push_back(&fault);
     }
-    for (const SimFault& fault : sim.faults) {
-        if (fault.stop || !strikes(fault, call)) continue;
+    for (const SimFault* fault : striking) {
+        if (fault->stop) raise(SIGSTOP);
+    }
+    for (const SimFault* fault : striking) {
+        if (fault->stop) continue;
         // DOS calls the handler in force; only the library's records and flags.
-        if (fault.device_code >= 0 && library_in_force()) {
-            uint8_t device = static_cast<uint8_t>(fault.device_code & 0xFF);
+        if (fault->device_code >= 0 && library_in_force()) {
+            uint8_t device = static_cast<uint8_t>(fault->device_code & 0xFF);
             sim.critical = true;
             sim.record.device_code = device;
             sim.record.has_extended = sim.dos_major >= 3 ? 1 : 0;
-            sim.record.extended = fault.extended != 0 ? fault.extended : device_extended(device);
+            sim.record.extended = fault->extended != 0 ? fault->extended : device_extended(device);
         }
         sim.have_extended = true;
-        sim.extended = fault.extended != 0 ? fault.extended : fault.dos_code;
-        return &fault;
+        sim.extended = fault->extended != 0 ? fault->extended : fault->dos_code;
+        return fault;
     }
     return nullptr;
+}
+
+// The file a handle is open on, for faults aimed at a file.
+const char* file_of(uint16_t handle) {
+    auto it = sim.files.find(handle);
+    return it == sim.files.end() ? nullptr : it->second.c_str();
 }
 
 uint16_t shortened(const SimFault* fault, uint16_t count) {
@@ -76,6 +95,7 @@ void sim_reset() {
 
 void sim_inject(const SimFault& fault) {
     sim.faults.push_back(fault);
+    sim.seen.push_back(0);
 }
 
 void sim_set_dos_major(uint8_t major) {
@@ -102,8 +122,8 @@ const void* sim_dta() {
     return sim.dta;
 }
 
-const SimFault* sim_strike(SimCall call) {
-    return strike(call);
+const SimFault* sim_strike(SimCall call, const char* file) {
+    return strike(call, file);
 }
 
 // ---- The services, wrapping the host's ----
@@ -154,67 +174,80 @@ void __wrap_svc_set_break(uint8_t on) {
 }
 
 DosCode __wrap_svc_create(const char* name, uint16_t attributes, uint16_t& handle) {
-    const SimFault* fault = strike(SimCall::Create);
+    const SimFault* fault = strike(SimCall::Create, name);
     if (fault != nullptr && fault->dos_code != 0) return fault->dos_code;
-    return __real_svc_create(name, attributes, handle);
+    uint16_t made = 0;
+    DosCode code = __real_svc_create(name, attributes, made);
+    if (code == 0 && made != 0) {
+        handle = made;
+        sim.files[made] = name;
+    }
+    return code;
 }
 
 DosCode __wrap_svc_open(const char* name, uint8_t mode, uint16_t& handle) {
-    const SimFault* fault = strike(SimCall::Open);
+    const SimFault* fault = strike(SimCall::Open, name);
     if (fault != nullptr && fault->dos_code != 0) return fault->dos_code;
-    return __real_svc_open(name, mode, handle);
+    uint16_t opened = 0;
+    DosCode code = __real_svc_open(name, mode, opened);
+    if (code == 0 && opened != 0) {
+        handle = opened;
+        sim.files[opened] = name;
+    }
+    return code;
 }
 
 DosCode __wrap_svc_close(uint16_t handle) {
-    const SimFault* fault = strike(SimCall::Close);
+    const SimFault* fault = strike(SimCall::Close, file_of(handle));
     if (fault != nullptr && fault->dos_code != 0) return fault->dos_code;
+    sim.files.erase(handle);
     return __real_svc_close(handle);
 }
 
 DosCode __wrap_svc_read(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) {
-    const SimFault* fault = strike(SimCall::Read);
+    const SimFault* fault = strike(SimCall::Read, file_of(handle));
     if (fault != nullptr && fault->dos_code != 0) return fault->dos_code;
     return __real_svc_read(handle, buffer, shortened(fault, count), done);
 }
 
 DosCode __wrap_svc_write(uint16_t handle, const void* data, uint16_t count, uint16_t& done) {
-    const SimFault* fault = strike(SimCall::Write);
+    const SimFault* fault = strike(SimCall::Write, file_of(handle));
     if (fault != nullptr && fault->dos_code != 0) return fault->dos_code;
     return __real_svc_write(handle, data, shortened(fault, count), done);
 }
 
 DosCode __wrap_svc_delete(const char* name) {
-    const SimFault* fault = strike(SimCall::Delete);
+    const SimFault* fault = strike(SimCall::Delete, name);
     if (fault != nullptr && fault->dos_code != 0) return fault->dos_code;
     return __real_svc_delete(name);
 }
 
 DosCode __wrap_svc_seek(uint16_t handle, uint8_t origin, int32_t offset, uint32_t& position) {
-    const SimFault* fault = strike(SimCall::Seek);
+    const SimFault* fault = strike(SimCall::Seek, file_of(handle));
     if (fault != nullptr && fault->dos_code != 0) return fault->dos_code;
     return __real_svc_seek(handle, origin, offset, position);
 }
 
 DosCode __wrap_svc_get_attributes(const char* name, uint16_t& attributes) {
-    const SimFault* fault = strike(SimCall::GetAttributes);
+    const SimFault* fault = strike(SimCall::GetAttributes, name);
     if (fault != nullptr && fault->dos_code != 0) return fault->dos_code;
     return __real_svc_get_attributes(name, attributes);
 }
 
 DosCode __wrap_svc_find_first(const char* name, uint16_t attributes) {
-    const SimFault* fault = strike(SimCall::FindFirst);
+    const SimFault* fault = strike(SimCall::FindFirst, name);
     if (fault != nullptr && fault->dos_code != 0) return fault->dos_code;
     return __real_svc_find_first(name, attributes);
 }
 
 DosCode __wrap_svc_get_stamp(uint16_t handle, FileStamp& stamp) {
-    const SimFault* fault = strike(SimCall::GetStamp);
+    const SimFault* fault = strike(SimCall::GetStamp, file_of(handle));
     if (fault != nullptr && fault->dos_code != 0) return fault->dos_code;
     return __real_svc_get_stamp(handle, stamp);
 }
 
 DosCode __wrap_svc_set_stamp(uint16_t handle, const FileStamp& stamp) {
-    const SimFault* fault = strike(SimCall::SetStamp);
+    const SimFault* fault = strike(SimCall::SetStamp, file_of(handle));
     if (fault != nullptr && fault->dos_code != 0) return fault->dos_code;
     return __real_svc_set_stamp(handle, stamp);
 }

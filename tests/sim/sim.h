@@ -14,6 +14,8 @@
 
 #include <stdint.h>
 
+#include <string>
+
 #include "platform/platform.h"
 
 // The kinds of service a fault can strike (the frame's own vector, version and
@@ -42,7 +44,8 @@ enum class SimCall : uint8_t {
 
 struct SimFault {
     SimCall call = SimCall::Any;  // the kind of call it strikes, or Any
-    int nth = 1;                  // the nth call of that kind (1 = the first)
+    std::string file;             // only calls on this file (by name, or by a handle open on it); "": all
+    int nth = 1;                  // the nth call of that kind (on that file; 1 = the first)
     int device_code = -1;         // >= 0: a device error, the code as DI holds it (low byte counts)
     uint16_t extended = 0;        // DOS 3+: the extended error then reported (0: the device's own)
     DosCode dos_code = 0;         // nonzero: the call fails with this code instead of being done
@@ -64,10 +67,11 @@ int sim_calls(SimCall call);      // counted calls of that kind (Any: all) since
 int sim_calls_outside_library();  // counted calls made while the library's handler was not in force
 const void* sim_dta();            // the last disk transfer address set
 
-// Counts a call of that kind and gives the fault that strikes it, if any
-// (after stopping the process, for a stop fault). For platform layers of the
-// simulation; the services here call it themselves.
-const SimFault* sim_strike(SimCall call);
+// Counts a call of that kind, on the named file (or none), and gives the
+// fault that strikes it, if any (after stopping the process, for a stop
+// fault). For platform layers of the simulation; the services here call it
+// themselves.
+const SimFault* sim_strike(SimCall call, const char* file);
 
 // The host's own services behind the wrapping, for tests that must bypass it.
 // NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)

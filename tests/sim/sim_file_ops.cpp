@@ -6,6 +6,8 @@
 #include "platform/platform.h"
 #include "tests/sim/sim.h"
 
+#include <string>
+
 // NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 extern "C" {
 OpOutcome __real__Z11plat_deleteRK6String(const String& name);
@@ -30,17 +32,21 @@ bool faulted(const SimFault* fault, OpOutcome& outcome) {
     return false;
 }
 
+std::string dos_name(const String& name) {
+    return std::string(reinterpret_cast<const char*>(name.bytes), name.length);
+}
+
 }  // namespace
 
 OpOutcome __wrap__Z11plat_deleteRK6String(const String& name) {
     OpOutcome outcome;
-    if (faulted(sim_strike(SimCall::PlatDelete), outcome)) return outcome;
+    if (faulted(sim_strike(SimCall::PlatDelete, dos_name(name).c_str()), outcome)) return outcome;
     return __real__Z11plat_deleteRK6String(name);
 }
 
 OpOutcome __wrap__Z11plat_renameRK6StringS1_(const String& from, const String& to) {
     OpOutcome outcome;
-    if (faulted(sim_strike(SimCall::PlatRename), outcome)) return outcome;
+    if (faulted(sim_strike(SimCall::PlatRename, dos_name(from).c_str()), outcome)) return outcome;
     return __real__Z11plat_renameRK6StringS1_(from, to);
 }
 // NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
