@@ -23,8 +23,8 @@ const std::string kPrompt = "Hit the ENTER key to patch QBASIC.EXE, or any other
 const std::string kNextProgram = "int 24 ";  // PROBE.COM's last line
 
 struct Step {
-    enum Kind { kWaitFor, kKey, kLetPauseEnd } kind;
-    std::string text;  // the text waited for, or the key
+    enum Kind { kWaitFor, kKey, kLetPauseEnd, kNotYet } kind;
+    std::string text;  // the text waited for, the key, or the text not there yet
 };
 
 struct ConsoleCase {
@@ -70,6 +70,7 @@ const ConsoleCase kCases[] = {
      {{Step::kKey, "ret"},
       {Step::kWaitFor, "Hit any key to return to system"},
       {Step::kLetPauseEnd, ""},
+      {Step::kNotYet, kNextProgram},
       {Step::kKey, "x"}},
      {"File already exists in module BRENNICK at address 0007:0001", "Hit any key to return to system"},
      {},
@@ -108,6 +109,10 @@ TEST_P(Console, OnTheFreeDosScreen) {
         // The pause lasts 5 ticks of the BIOS clock; keys typed during it are
         // dropped. Seven ticks after the prompt showed it is surely over.
         if (step.kind == Step::kLetPauseEnd) machine.wait_guest_ticks(7);
+        if (step.kind == Step::kNotYet) {
+            const std::string now = screen_text(machine.screen());
+            EXPECT_EQ(now.find(step.text), std::string::npos) << "did not wait for a key:\n" << now;
+        }
     }
     rows = machine.wait_for_screen(kNextProgram);
     const std::string screen = screen_text(rows);
