@@ -349,7 +349,31 @@ std::vector<Scenario> write_protected_scenarios() {
     return all;
 }
 
-const std::vector<Scenario> kWriteProtected = write_protected_scenarios();
+// More than half of a 1.44 MB floppy: its copy does not fit beside it.
+const std::string kHalfFloppy = sample_program(800000, {{400001, "*.TXT"}});
+
+// What only a real DOS does right: the write-protected floppies above, and a
+// full disk, where the working copy cannot be made and goes again.
+// DOSBox 0.74's FAT image driver, measured with the full-disk row: the copy's
+// writes all report success, and the original QBASIC.EXE comes out damaged
+// (the program only reads it), so DOSBox does not run this row.
+std::vector<Scenario> real_dos_scenarios() {
+    std::vector<Scenario> all = write_protected_scenarios();
+    Scenario full;
+    full.name = "DISKFULL";
+    full.disk = Disk::kFat;
+    full.files = {{"QBASIC.EXE", kHalfFloppy}, {"QBASIC.BAK", kOldBackup}};
+    full.keys = "\rx";
+    full.on_screen = false;
+    full.output = lines(
+        banner_then({kMaking, "Could not make a working copy of QBASIC.EXE so no changes were made to QBASIC.EXE..."}),
+        kHitAnyKey);
+    full.after = full.files;
+    all.push_back(full);
+    return all;
+}
+
+const std::vector<Scenario> kRealDosOnly = real_dos_scenarios();
 
 std::vector<Row> rows(Engine engine, const std::vector<Scenario>& table = kScenarios) {
     std::vector<Row> all;
@@ -400,8 +424,7 @@ std::string row_name(const ::testing::TestParamInfo<Row>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Dosbox, BrennickCom, ::testing::ValuesIn(rows(Engine::kDosbox)), row_name);
 INSTANTIATE_TEST_SUITE_P(FreeDos, BrennickCom, ::testing::ValuesIn(rows(Engine::kFreedos)), row_name);
-INSTANTIATE_TEST_SUITE_P(FreeDosWriteProtected, BrennickCom,
-                         ::testing::ValuesIn(rows(Engine::kFreedos, kWriteProtected)), row_name);
+INSTANTIATE_TEST_SUITE_P(FreeDosOnly, BrennickCom, ::testing::ValuesIn(rows(Engine::kFreedos, kRealDosOnly)), row_name);
 
 TEST(BrennickComImage, IsSmallEnough) {
     struct stat st;
