@@ -355,8 +355,10 @@ const std::string kHalfFloppy = sample_program(800000, {{400001, "*.TXT"}});
 // What only a real DOS does right: the write-protected floppies above, and a
 // full disk, where the working copy cannot be made and goes again.
 // DOSBox 0.74's FAT image driver, measured with the full-disk row: the copy's
-// writes all report success, and the original QBASIC.EXE comes out damaged
-// (the program only reads it), so DOSBox does not run this row.
+// 2048-byte writes all report success, the scan then finds no "*.TXT", and
+// the original QBASIC.EXE, which the program only reads, comes out damaged
+// (DOSBox's own COPY of such a file stops short and leaves the original
+// intact). So DOSBox does not run this row.
 std::vector<Scenario> real_dos_scenarios() {
     std::vector<Scenario> all = write_protected_scenarios();
     Scenario full;
