@@ -13,3 +13,5 @@ set(BRENNICK_DOS_CXX_OPTIONS
   -fno-pic -fno-pie -fcf-protection=none -fno-stack-protector
   -fno-asynchronous-unwind-tables -fno-threadsafe-statics
   -ffunction-sections -fdata-sections)
+# The assembly sources (GNU as through g++): the same processor.
+set(BRENNICK_DOS_ASM_OPTIONS -m16 -march=i386)
