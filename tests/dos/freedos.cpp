@@ -81,6 +81,9 @@ FreedosMachine::FreedosMachine(const FreedosBoot& boot) : image_(boot.folder + "
     }
     if (boot.monitor) {
         socket_path_ = boot.folder + "/monitor";
+        if (socket_path_.size() >= sizeof(sockaddr_un::sun_path))
+            throw std::runtime_error("the scratch folder's path is too long for QEMU's monitor socket: " +
+                                     socket_path_);
         args.push_back("-monitor");
         args.push_back("unix:" + socket_path_ + ",server,nowait");
     }
