@@ -109,8 +109,11 @@ dos_platform_int24:
 2:
     iret
 
-# Abort: break checking back as start-up found it (AX=3301h is safe here:
-# DOS serves function 33h without entering its critical section).
+# Abort: break checking back as start-up found it. AX=3301h is not on the
+# documented list of calls a handler may make; it is relied on because DOS
+# kernels serve function 33h without switching to their own stacks (tried on
+# FreeDOS 0.0.40 from inside a real INT 24h), and the other choice is to leave
+# break checking off once DOS has ended the program.
 answer_abort:
     pushw %dx
     movw $0x3301, %ax
