@@ -326,7 +326,10 @@ struct Row {
 // copy's entry in the kernel's buffers (the disk itself is untouched), so the
 // working copy "exists" and its delete meets the write protection again,
 // under the platform's handler: the run ends with the untrapped-error report
-// at 000B:0001 instead of reaching "Could not make a working copy".
+// at 000B:0001 instead of reaching "Could not make a working copy". (A library
+// handler that answered Fail, tried once under 7.10, left no such entry and
+// the run said "Could not make a working copy"; the handler answers Ignore
+// wherever DOS allows it, so the report is what users see.)
 std::vector<Scenario> write_protected_scenarios() {
     std::vector<Scenario> all;
     for (const std::string version : {"2.10", "3.00", ""}) {
