@@ -8,6 +8,12 @@
 // fails the delete of QBASIC.BAK with DOS code 5 and the rename of
 // QBASIC.$$$ with device error 2 (drive not ready) raised through INT 24h.
 //
+// "PLACES MIDNIGHT" instead runs the short pause of the untrapped-error
+// prompt across midnight of the BIOS clock and prints the DOS date before
+// and after ("date 2026-12-22 2026-12-23"): a pause that read the clock
+// through INT 1Ah would take the midnight flag that DOS needs to move its
+// date on.
+//
 // It also measures the stack: the free space between the end of the data and
 // the stack is painted before the main flow runs, and at the end of the
 // program the line "stack used N of R" tells how deep the stack went below
@@ -70,6 +76,54 @@ uint16_t stack_low_water() {
     return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p));
 }
 
+// AH=2Ah: the DOS date.
+void dos_date(uint16_t& year, uint8_t& month, uint8_t& day) {
+    uint16_t ax = 0x2A00, cx, dx;
+    asm volatile("int $0x21" : "+a"(ax), "=c"(cx), "=d"(dx));
+    year = cx;
+    month = static_cast<uint8_t>(dx >> 8);
+    day = static_cast<uint8_t>(dx & 0xFF);
+}
+
+void print_date() {
+    uint16_t year;
+    uint8_t month, day;
+    dos_date(year, month, day);
+    print(" ");
+    print_number(year);
+    print(month < 10 ? "-0" : "-");
+    print_number(month);
+    print(day < 10 ? "-0" : "-");
+    print_number(day);
+}
+
+// The BIOS clock (0040:006Ch) two ticks before its midnight (1800B0h ticks),
+// the midnight flag (0040:0070h) clear.
+void clock_to_just_before_midnight() {
+    asm volatile(
+        "pushw %%es\n\t"
+        "mov $0x40, %%ax\n\t"
+        "mov %%ax, %%es\n\t"
+        "cli\n\t"
+        "movl $0x1800AE, %%es:0x6C\n\t"
+        "movb $0, %%es:0x70\n\t"
+        "sti\n\t"
+        "popw %%es"
+        :
+        :
+        : "ax", "memory");
+}
+
+[[noreturn]] void pause_across_midnight() {
+    print("date");
+    print_date();
+    clock_to_just_before_midnight();
+    plat_pause_short();
+    print_date();
+    print("\r\n");
+    plat_end_program();
+}
+
 const uint16_t kRules = 2;
 const uint16_t kRuleSize = 18;
 const uint16_t kNameMax = 12;
@@ -123,6 +177,9 @@ bool parse_rule(uint16_t& at, uint16_t end, unsigned char* rule) {
 void __wrap__Z13brennick_mainv() {
     const uint16_t end = static_cast<uint16_t>(0x81 + psp_byte(0x80));
     uint16_t at = 0x81;
+    paint_stack();
+    while (at < end && psp_byte(at) == ' ') ++at;
+    if (at < end && psp_byte(at) == 'M') pause_across_midnight();
     for (uint16_t rule = 0; rule < kRules; ++rule) {
         while (at < end && psp_byte(at) == ' ') ++at;
         if (at >= end) break;
@@ -135,7 +192,6 @@ void __wrap__Z13brennick_mainv() {
     }
     fail_old21 = dos_get_vector(0x21);
     dos_set_vector(0x21, dos_own_vector(fail21_entry).value);
-    paint_stack();
     __real__Z13brennick_mainv();
 }
 

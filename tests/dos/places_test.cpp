@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <stdlib.h>
+#include <time.h>
 
 #include <iterator>
 #include <map>
@@ -178,6 +179,25 @@ TEST_P(ReportPlaces, MessagePlaceAndFolder) {
 
 std::string row_name(const ::testing::TestParamInfo<Row>& info) {
     return info.param.place->name;
+}
+
+// The pause before the untrapped-error prompt, run across midnight of the
+// BIOS clock: DOS's date moves on by a day. FreeDOS only: DOSBox 0.74 keeps
+// its DOS date apart from the BIOS midnight flag (measured: the date stays).
+TEST(FreeDosPauseAcrossMidnight, LeavesDosItsDateChange) {
+    TempDir root;
+    FreedosBoot boot;
+    boot.folder = root.path();
+    boot.files = {{"PLACES.COM", read_file(PLACES_COM)}};
+    boot.batch = dos_lines({"A:\\PLACES.COM MIDNIGHT > A:\\OUT.TXT"});
+    FreedosMachine machine(boot);
+    machine.finish();
+    const std::string output = machine.boot_file("OUT.TXT");
+    struct tm before = {}, after = {};
+    ASSERT_EQ(output.compare(0, 5, "date "), 0) << output;
+    ASSERT_NE(strptime(output.c_str() + 5, "%Y-%m-%d", &before), nullptr) << output;
+    ASSERT_NE(strptime(output.c_str() + 16, "%Y-%m-%d", &after), nullptr) << output;
+    EXPECT_EQ(timegm(&after) - timegm(&before), 24 * 60 * 60) << output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Dosbox, ReportPlaces, ::testing::ValuesIn(rows(Engine::kDosbox)), row_name);
