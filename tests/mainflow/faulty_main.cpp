@@ -54,7 +54,7 @@ SimFault parse(const std::string& text) {
     size_t at = kind.find('@');
     if (at != std::string::npos) {
         fault.file = kind.substr(at + 1);
-        kind = kind.substr(0, at);
+        kind.resize(at);
     }
     fault.call = call_named(kind);
     fault.nth = number(text.substr(first + 1, second - first - 1));
