@@ -86,9 +86,17 @@ bool write_patch(const String& name, const String& replacement, Position found_p
 }
 
 // The working copy goes when the run does not patch; it is ours, so a failure
-// to delete it is reported like any other.
+// to delete a whole copy is reported like any other.
 void discard_working_copy(const String& working_name) {
     if (FILEEXISTS(working_name) != 0) delete_or_stop(working_name, kPlaceDeleteWorkingCopy);
+}
+
+// A copy that failed goes too, if it can: it may be a part, or only an entry
+// that the disk never took (DOS keeps a create on a write-protected disk in
+// its buffers), whose delete fails the same way. What cannot go, the next run
+// overwrites; what the user is told is the copy's failure.
+void discard_failed_copy(const String& working_name) {
+    if (FILEEXISTS(working_name) != 0) (void)plat_delete(working_name);
 }
 
 [[noreturn]] void final_wait() {
@@ -138,7 +146,7 @@ void brennick_main() {
     }
 
     if (found_position < 0) {
-        discard_working_copy(working_name);
+        discard_failed_copy(working_name);
         say("Could not make a working copy of QBASIC.EXE so no changes were made to QBASIC.EXE...");
     } else if (found_position == 0) {
         say("Could not locate '*.TXT' so no changes were made to QBASIC.EXE...");

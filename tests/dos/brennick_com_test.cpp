@@ -15,28 +15,13 @@
 #include "tests/dos/dos_engines.h"
 #include "tests/dos/dosbox.h"
 #include "tests/dos/host_tools.h"
+#include "tests/support/banner.h"
 #include "tests/support/sample.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-const std::vector<std::string> kBanner = {
-    "                      Brennick",
-    "                         The *.* patch for the MS-DOS 5.0 editor",
-    "",
-    "This is a patch utility that will change the DOS 5.0 EDIT default",
-    "filespec from '*.TXT' to '*.*'.  This utility will make a copy of",
-    "your original QBASIC.EXE (which DOS 5.0 also uses as an editor),",
-    "and rename the original 'QBASIC.BAK'.  The utility will patch the",
-    "copy of QBASIC.EXE so you will not have to backspace over 'TXT'",
-    "for a file listing of all files in the current directory.",
-    "This program must be run in the same directory that QBASIC.EXE",
-    "resides in.",
-    "",
-    "Hit the ENTER key to patch QBASIC.EXE, or any other key to abort...",
-    "",
-    "",
-};
+const std::vector<std::string>& kBanner = kBannerLines;
 
 std::vector<std::string> lines(std::vector<std::string> first, const std::vector<std::string>& more) {
     first.insert(first.end(), more.begin(), more.end());
@@ -47,13 +32,13 @@ std::vector<std::string> banner_then(const std::vector<std::string>& more) {
     return lines(kBanner, more);
 }
 
-const std::vector<std::string> kHitAnyKey = {"", "", "Hit any key..."};
-const std::string kMaking = "Making a working copy of QBASIC.EXE...";
-const std::string kNotLocated = "Could not locate '*.TXT' so no changes were made to QBASIC.EXE...";
-const std::vector<std::string> kNoFile =
-    lines({"File not found!  Make sure I'm in the same directory as Qbasic.exe!"}, kHitAnyKey);
-const std::vector<std::string> kAborted = banner_then({"Patch ABORTED..."});
-const std::vector<std::string> kPatched = lines(banner_then({kMaking, "Patch complete..."}), kHitAnyKey);
+const std::vector<std::string>& kHitAnyKey = kFinalWaitLines;
+const std::string& kMaking = kCopyingLine;
+const std::string& kNotLocated = kNotFoundLine;
+const std::string& kCopyFailed = kCopyFailedLine;
+const std::vector<std::string> kNoFile = lines({kNotThereLine}, kHitAnyKey);
+const std::vector<std::string> kAborted = banner_then({kAbortedLine});
+const std::vector<std::string> kPatched = lines(banner_then({kMaking, kCompleteLine}), kHitAnyKey);
 
 // A delete or rename that fails after Enter: the working copy was made first.
 std::vector<std::string> untrapped(const std::string& report) {
@@ -324,12 +309,9 @@ struct Row {
 //
 // Measured on FreeDOS 0.0.40: the create answered Ignore leaves the working
 // copy's entry in the kernel's buffers (the disk itself is untouched), so the
-// working copy "exists" and its delete meets the write protection again,
-// under the platform's handler: the run ends with the untrapped-error report
-// at 000B:0001 instead of reaching "Could not make a working copy". (A library
-// handler that answered Fail, tried once under 7.10, left no such entry and
-// the run said "Could not make a working copy"; the handler answers Ignore
-// wherever DOS allows it, so the report is what users see.)
+// working copy "exists" and its delete meets the write protection again. That
+// delete is the clean-up of a failed copy, which does not stop the run: the
+// user is told the copy failed, and the disk is as it was.
 std::vector<Scenario> write_protected_scenarios() {
     std::vector<Scenario> all;
     for (const std::string version : {"2.10", "3.00", ""}) {
@@ -343,7 +325,7 @@ std::vector<Scenario> write_protected_scenarios() {
             s.keys = "\rx";
             s.dos_version = version;
             s.on_screen = false;
-            s.output = untrapped("Permission denied in module BRENNICK at address 000B:0001");
+            s.output = lines(banner_then({kMaking, kCopyFailed}), kHitAnyKey);
             s.after = s.files;
             s.write_protected = true;
             all.push_back(s);
@@ -370,9 +352,7 @@ std::vector<Scenario> real_dos_scenarios() {
     full.files = {{"QBASIC.EXE", kHalfFloppy}, {"QBASIC.BAK", kOldBackup}};
     full.keys = "\rx";
     full.on_screen = false;
-    full.output = lines(
-        banner_then({kMaking, "Could not make a working copy of QBASIC.EXE so no changes were made to QBASIC.EXE..."}),
-        kHitAnyKey);
+    full.output = lines(banner_then({kMaking, kCopyFailed}), kHitAnyKey);
     full.after = full.files;
     all.push_back(full);
     return all;

@@ -87,6 +87,25 @@ TEST(MainFlowFaults, FailuresChangeNothing) {
     }
 }
 
+// A failed copy that cannot be deleted either (a write-protected disk keeps
+// a refused create in DOS's buffers, so the copy is there and is not) does not
+// stop the run: the user hears of the copy's failure, and the next run
+// overwrites what is left.
+TEST(MainFlowFaults, FailedCopyThatCannotGoIsLeftForTheNextRun) {
+    TempDir dir;
+    dir.write("QBASIC.EXE", kOriginal);
+    dir.write("QBASIC.BAK", kStale);
+    RunResult r = run_with_faults("write@QBASIC.$$$:2:device=0,op-delete@QBASIC.$$$:1:device=0", dir);
+    EXPECT_EQ(r.out, kBanner + kCopying + kCopyFailed + kFinalWait);
+    EXPECT_EQ(dir.names(), (Names{"QBASIC.$$$", "QBASIC.BAK", "QBASIC.EXE"}));
+    EXPECT_TRUE(holds(dir, "QBASIC.EXE", kOriginal));
+    EXPECT_TRUE(holds(dir, "QBASIC.BAK", kStale));
+
+    RunResult again = run_program(BRENNICK_BINARY, dir.path(), "\r\r");
+    EXPECT_EQ(again.out, kBanner + kCopying + kComplete + kFinalWait);
+    expect_patched(dir);
+}
+
 // Without a fault the simulated run is the real one: the tables here prove
 // something only if this passes.
 TEST(MainFlowFaults, NoFaultPatches) {
