@@ -2,28 +2,19 @@
 // under the platform's own critical-error handler, which reports a device
 // error back here instead of answering for the library.
 #include "platform/dos/dos.h"
+#include "platform/dos_error.h"
 
 namespace {
 
-const DosCode kFileNotFound = 2;
-const DosCode kAccessDenied = 5;
-const DosCode kNoMoreFiles = 18;
-const DosCode kSharingViolation = 32;
-const uint16_t kExtendedSharingViolation = 0x20;
+const DosCode kFileNotFound = code_of(DosError::FileNotFound);
+const DosCode kAccessDenied = code_of(DosError::AccessDenied);
+const DosCode kNoMoreFiles = code_of(DosError::NoMoreFiles);
+const DosCode kSharingViolation = code_of(DosError::SharingViolation);
 
-const uint16_t kNameMax = 127;
-
+// A String as a NUL-terminated DOS name.
 struct DosName {
-    char text[kNameMax + 1];
+    char text[kDosNameMax + 1];
 };
-
-// A String as a NUL-terminated DOS name; false when it cannot be one.
-bool to_dos_name(const String& name, DosName& out) {
-    if (name.length == 0 || name.length > kNameMax) return false;
-    for (uint16_t i = 0; i < name.length; ++i) out.text[i] = static_cast<char>(name.bytes[i]);
-    out.text[name.length] = '\0';
-    return true;
-}
 
 void clear_device_error() {
     plat_crit_flag = 0;
@@ -34,7 +25,7 @@ void clear_device_error() {
 bool take_device_error(OpOutcome& outcome) {
     if (plat_crit_flag == 0) return false;
     plat_crit_flag = 0;
-    if (plat_crit_has_extended && plat_crit_extended == kExtendedSharingViolation) {
+    if (plat_crit_has_extended && plat_crit_extended == kSharingViolation) {
         outcome.code = kSharingViolation;
         outcome.device_code = -1;
     } else {
@@ -56,7 +47,7 @@ bool checked(DosCode code, OpOutcome& outcome) {
 OpOutcome plat_delete(const String& name) {
     OpOutcome outcome = {0, -1};
     DosName dos_name;
-    if (!to_dos_name(name, dos_name)) {
+    if (!str_to_dos_name(name, dos_name.text)) {
         outcome.code = kFileNotFound;
         return outcome;
     }
@@ -84,7 +75,7 @@ OpOutcome plat_delete(const String& name) {
 OpOutcome plat_rename(const String& from, const String& to) {
     OpOutcome outcome = {0, -1};
     DosName old_name, new_name;
-    if (!to_dos_name(from, old_name) || !to_dos_name(to, new_name)) {
+    if (!str_to_dos_name(from, old_name.text) || !str_to_dos_name(to, new_name.text)) {
         outcome.code = kFileNotFound;
         return outcome;
     }
