@@ -45,7 +45,8 @@ std::vector<std::string> untrapped(const std::string& report) {
     return banner_then({kMaking, "", report});
 }
 
-const std::string kSample = sample_program(254799, {{127401, "*.TXT"}});
+// Several copy chunks and scan blocks before the text, a few after it.
+const std::string kSample = sample_program(20000, {{12001, "*.TXT"}});
 const std::string kSmall = sample_program(3000, {{1001, "*.TXT"}});
 const std::string kNoPattern = sample_program(10000);
 const std::string kAcrossBlock = sample_program(5000, {{4094, "*.txt"}});
@@ -99,7 +100,7 @@ const std::vector<Scenario> kScenarios = {
      "",
      false,
      kPatched,
-     {{"QBASIC.EXE", patched_at(kSample, 127401)}, {"QBASIC.BAK", kSample}}},
+     {{"QBASIC.EXE", patched_at(kSample, 12001)}, {"QBASIC.BAK", kSample}}},
     {"NOTFOUND",
      Disk::kFolder,
      {{"QBASIC.EXE", kNoPattern}},

@@ -2,21 +2,11 @@
 
 #include <stdlib.h>
 
-#include <fstream>
 #include <stdexcept>
 
 #include "tests/dos/host_tools.h"
+#include "tests/support/files.h"
 #include "tests/support/run_program.h"
-
-namespace {
-
-void write_file(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-    if (!out) throw std::runtime_error("cannot write " + path);
-}
-
-}  // namespace
 
 std::string dos_lines(const std::vector<std::string>& lines) {
     std::string text;
