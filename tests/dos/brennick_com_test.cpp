@@ -298,10 +298,7 @@ Outcome freedos_outcome(const Scenario& s) {
     return o;
 }
 
-struct Row {
-    Engine engine;
-    const Scenario* scenario;
-};
+using Row = EngineRow<Scenario>;
 
 // A write-protected floppy: DOS raises INT 24h on the first write, the
 // working copy's create, under the library's handler. DOSBox never raises
@@ -361,21 +358,10 @@ std::vector<Scenario> real_dos_scenarios() {
 
 const std::vector<Scenario> kRealDosOnly = real_dos_scenarios();
 
-std::vector<Row> rows(Engine engine, const std::vector<Scenario>& table = kScenarios) {
-    std::vector<Row> all;
-    all.reserve(std::size(table));
-    for (const Scenario& s : table) all.push_back({engine, &s});
-    return all;
-}
-
-void PrintTo(const Row& row, std::ostream* out) {
-    *out << engine_name(row.engine) << " " << row.scenario->name;
-}
-
 class BrennickCom : public ::testing::TestWithParam<Row> {};
 
 TEST_P(BrennickCom, Scenario) {
-    const Scenario& s = *GetParam().scenario;
+    const Scenario& s = *GetParam().test_case;
     const Outcome o = GetParam().engine == Engine::kDosbox ? dosbox_outcomes().at(s.name) : freedos_outcome(s);
     if (!s.on_screen) {
         EXPECT_EQ(o.output, dos_lines(s.output));
@@ -404,13 +390,12 @@ TEST_P(BrennickCom, Scenario) {
     }
 }
 
-std::string row_name(const ::testing::TestParamInfo<Row>& info) {
-    return info.param.scenario->name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Dosbox, BrennickCom, ::testing::ValuesIn(rows(Engine::kDosbox)), row_name);
-INSTANTIATE_TEST_SUITE_P(FreeDos, BrennickCom, ::testing::ValuesIn(rows(Engine::kFreedos)), row_name);
-INSTANTIATE_TEST_SUITE_P(FreeDosOnly, BrennickCom, ::testing::ValuesIn(rows(Engine::kFreedos, kRealDosOnly)), row_name);
+INSTANTIATE_TEST_SUITE_P(Dosbox, BrennickCom, ::testing::ValuesIn(engine_rows(Engine::kDosbox, kScenarios)),
+                         row_name<Scenario>);
+INSTANTIATE_TEST_SUITE_P(FreeDos, BrennickCom, ::testing::ValuesIn(engine_rows(Engine::kFreedos, kScenarios)),
+                         row_name<Scenario>);
+INSTANTIATE_TEST_SUITE_P(FreeDosOnly, BrennickCom, ::testing::ValuesIn(engine_rows(Engine::kFreedos, kRealDosOnly)),
+                         row_name<Scenario>);
 
 TEST(BrennickComImage, IsSmallEnough) {
     struct stat st;

@@ -119,27 +119,13 @@ Outcome freedos_outcome(const Ending& e) {
             machine.boot_file("A/" + e.name)};
 }
 
-struct Row {
-    Engine engine;
-    const Ending* ending;
-};
-
-void PrintTo(const Row& row, std::ostream* out) {
-    *out << engine_name(row.engine) << " " << row.ending->name;
-}
-
-std::vector<Row> rows(Engine engine) {
-    std::vector<Row> all;
-    all.reserve(std::size(kEndings));
-    for (const Ending& e : kEndings) all.push_back({engine, &e});
-    return all;
-}
+using Row = EngineRow<Ending>;
 
 class BrennickComEndings : public ::testing::TestWithParam<Row> {};
 
 // The run took its path, and the probe after it saw what the probe before saw.
 TEST_P(BrennickComEndings, PutBackTheBreakStateAndTheVectors) {
-    const Ending& e = *GetParam().ending;
+    const Ending& e = *GetParam().test_case;
     const Outcome o = GetParam().engine == Engine::kDosbox ? dosbox_outcomes().at(e.name) : freedos_outcome(e);
     EXPECT_TRUE(ends_with(o.output, e.output_tail)) << o.output;
     EXPECT_EQ(o.errorlevel, "0\r\n");
@@ -152,11 +138,9 @@ TEST_P(BrennickComEndings, PutBackTheBreakStateAndTheVectors) {
     EXPECT_EQ(o.after, o.before);
 }
 
-std::string row_name(const ::testing::TestParamInfo<Row>& info) {
-    return info.param.ending->name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Dosbox, BrennickComEndings, ::testing::ValuesIn(rows(Engine::kDosbox)), row_name);
-INSTANTIATE_TEST_SUITE_P(FreeDos, BrennickComEndings, ::testing::ValuesIn(rows(Engine::kFreedos)), row_name);
+INSTANTIATE_TEST_SUITE_P(Dosbox, BrennickComEndings, ::testing::ValuesIn(engine_rows(Engine::kDosbox, kEndings)),
+                         row_name<Ending>);
+INSTANTIATE_TEST_SUITE_P(FreeDos, BrennickComEndings, ::testing::ValuesIn(engine_rows(Engine::kFreedos, kEndings)),
+                         row_name<Ending>);
 
 }  // namespace

@@ -126,26 +126,12 @@ Outcome freedos_outcome(const PlaceCase& p) {
             floppy_folder_state(data, "", root.file("read"))};
 }
 
-struct Row {
-    Engine engine;
-    const PlaceCase* place;
-};
-
-void PrintTo(const Row& row, std::ostream* out) {
-    *out << engine_name(row.engine) << " " << row.place->name;
-}
-
-std::vector<Row> rows(Engine engine) {
-    std::vector<Row> all;
-    all.reserve(std::size(kCases));
-    for (const PlaceCase& p : kCases) all.push_back({engine, &p});
-    return all;
-}
+using Row = EngineRow<PlaceCase>;
 
 class ReportPlaces : public ::testing::TestWithParam<Row> {};
 
 TEST_P(ReportPlaces, MessagePlaceAndFolder) {
-    const PlaceCase& p = *GetParam().place;
+    const PlaceCase& p = *GetParam().test_case;
     const Outcome o = GetParam().engine == Engine::kDosbox ? dosbox_outcomes().at(p.name) : freedos_outcome(p);
     // The harness's last line: the stack the run took, which must fit what
     // the linker script reserves for it.
@@ -177,10 +163,6 @@ TEST_P(ReportPlaces, MessagePlaceAndFolder) {
     }
 }
 
-std::string row_name(const ::testing::TestParamInfo<Row>& info) {
-    return info.param.place->name;
-}
-
 // The pause before the untrapped-error prompt, run across midnight of the
 // BIOS clock: DOS's date moves on by a day. FreeDOS only: DOSBox 0.74 keeps
 // its DOS date apart from the BIOS midnight flag (measured: the date stays).
@@ -200,7 +182,9 @@ TEST(FreeDosPauseAcrossMidnight, LeavesDosItsDateChange) {
     EXPECT_EQ(timegm(&after) - timegm(&before), 24 * 60 * 60) << output;
 }
 
-INSTANTIATE_TEST_SUITE_P(Dosbox, ReportPlaces, ::testing::ValuesIn(rows(Engine::kDosbox)), row_name);
-INSTANTIATE_TEST_SUITE_P(FreeDos, ReportPlaces, ::testing::ValuesIn(rows(Engine::kFreedos)), row_name);
+INSTANTIATE_TEST_SUITE_P(Dosbox, ReportPlaces, ::testing::ValuesIn(engine_rows(Engine::kDosbox, kCases)),
+                         row_name<PlaceCase>);
+INSTANTIATE_TEST_SUITE_P(FreeDos, ReportPlaces, ::testing::ValuesIn(engine_rows(Engine::kFreedos, kCases)),
+                         row_name<PlaceCase>);
 
 }  // namespace
