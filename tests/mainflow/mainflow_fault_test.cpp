@@ -43,6 +43,12 @@ bool holds(const TempDir& dir, const std::string& name, const std::string& bytes
     return dir.exists(name) && dir.read(name) == bytes;
 }
 
+// The folder most runs here start from: the original and a stale backup.
+void start_folder(const TempDir& dir) {
+    dir.write("QBASIC.EXE", kOriginal);
+    dir.write("QBASIC.BAK", kStale);
+}
+
 // The folder as a whole patch leaves it.
 void expect_patched(const TempDir& dir) {
     EXPECT_EQ(dir.names(), (Names{"QBASIC.BAK", "QBASIC.EXE"}));
@@ -76,8 +82,7 @@ TEST(MainFlowFaults, FailuresChangeNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
         TempDir dir;
-        dir.write("QBASIC.EXE", kOriginal);
-        dir.write("QBASIC.BAK", kStale);
+        start_folder(dir);
         RunResult r = run_with_faults(c.fault, dir);
         EXPECT_EQ(r.exit_code, 0);
         EXPECT_EQ(r.out, kBanner + kCopying + c.result_line + kFinalWait);
@@ -93,8 +98,7 @@ TEST(MainFlowFaults, FailuresChangeNothing) {
 // overwrites what is left.
 TEST(MainFlowFaults, FailedCopyThatCannotGoIsLeftForTheNextRun) {
     TempDir dir;
-    dir.write("QBASIC.EXE", kOriginal);
-    dir.write("QBASIC.BAK", kStale);
+    start_folder(dir);
     RunResult r = run_with_faults("write@QBASIC.$$$:2:device=0,op-delete@QBASIC.$$$:1:device=0", dir);
     EXPECT_EQ(r.out, kBanner + kCopying + kCopyFailed + kFinalWait);
     EXPECT_EQ(dir.names(), (Names{"QBASIC.$$$", "QBASIC.BAK", "QBASIC.EXE"}));
@@ -110,8 +114,7 @@ TEST(MainFlowFaults, FailedCopyThatCannotGoIsLeftForTheNextRun) {
 // something only if this passes.
 TEST(MainFlowFaults, NoFaultPatches) {
     TempDir dir;
-    dir.write("QBASIC.EXE", kOriginal);
-    dir.write("QBASIC.BAK", kStale);
+    start_folder(dir);
     RunResult r = run_with_faults("", dir);
     EXPECT_EQ(r.out, kBanner + kCopying + kComplete + kFinalWait);
     expect_patched(dir);
@@ -210,8 +213,7 @@ TEST(MainFlowFaults, EachCauseHasItsMessage) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
         TempDir dir;
-        dir.write("QBASIC.EXE", kOriginal);
-        dir.write("QBASIC.BAK", kStale);
+        start_folder(dir);
         RunResult r = run_with_faults(c.fault, dir);
         const char* place = std::string(c.fault).compare(0, 9, "op-delete") == 0 ? "0002:0001" : "0007:0001";
         EXPECT_EQ(r.out, kBanner + kCopying + report(c.message, place));
@@ -260,8 +262,7 @@ const char* const kStopPoints[] = {
 // A run on the original and a stale backup, stopped at point and sent sig,
 // which must be what ended it.
 void signal_at(const TempDir& dir, const char* point, int sig) {
-    dir.write("QBASIC.EXE", kOriginal);
-    dir.write("QBASIC.BAK", kStale);
+    start_folder(dir);
     int status = stopped_then_signalled(dir, point, sig);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig);
 }
