@@ -231,9 +231,7 @@ const std::map<std::string, Outcome>& dosbox_outcomes() {
     if (root) return outcomes;
     root = std::make_unique<TempDir>();
     const std::string c = root->file("c");
-    mkdir(c.c_str(), 0755);
-    for (const char* sub : {"KEYS", "OUT", "RC", "S"}) mkdir((c + "/" + sub).c_str(), 0755);
-    write_file(c + "/BRENNICK.COM", read_file(BRENNICK_COM));
+    make_c_drive(c, {"KEYS", "OUT", "RC", "S"}, {{"BRENNICK.COM", BRENNICK_COM}});
     const std::string image = root->file("floppy.img");
     make_floppy(image);
 

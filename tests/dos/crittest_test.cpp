@@ -73,9 +73,7 @@ const Files& dosbox_files() {
     if (root) return files;
     root = std::make_unique<TempDir>();
     const std::string c = root->file("c");
-    mkdir(c.c_str(), 0755);
-    write_file(c + "/CRITTEST.COM", read_file(CRITTEST_COM));
-    write_file(c + "/PROBE.COM", read_file(PROBE_COM));
+    make_c_drive(c, {}, {{"CRITTEST.COM", CRITTEST_COM}, {"PROBE.COM", PROBE_COM}});
     write_file(c + "/NOKEYS", "");
     std::string batch;
     int label = 0;

@@ -1,12 +1,20 @@
 #include "tests/dos/dosbox.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <stdexcept>
 
 #include "tests/dos/host_tools.h"
 #include "tests/support/files.h"
 #include "tests/support/run_program.h"
+
+void make_c_drive(const std::string& c, const std::vector<std::string>& subfolders,
+                  const std::vector<std::pair<std::string, std::string>>& programs) {
+    mkdir(c.c_str(), 0755);
+    for (const std::string& sub : subfolders) mkdir((c + "/" + sub).c_str(), 0755);
+    for (const auto& [name, host_path] : programs) write_file(c + "/" + name, read_file(host_path));
+}
 
 std::string dos_lines(const std::vector<std::string>& lines) {
     std::string text;

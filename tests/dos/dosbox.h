@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 struct DosboxRun {
@@ -9,6 +10,11 @@ struct DosboxRun {
     std::vector<std::string> setup;  // commands before C: is entered (imgmount, ...)
     std::string batch;               // the lines of C:\RUN.BAT, joined with CR LF
 };
+
+// Makes the folder c, to be mounted as C: for one session, with these
+// subfolders and these host files copied in ({name on C:, host path}).
+void make_c_drive(const std::string& c, const std::vector<std::string>& subfolders,
+                  const std::vector<std::pair<std::string, std::string>>& programs);
 
 // Writes RUN.BAT and a configuration beside C:, runs DOSBox until the batch
 // ends and gives DOSBox's own output (for diagnostics only).

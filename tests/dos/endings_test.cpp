@@ -73,10 +73,7 @@ const std::map<std::string, Outcome>& dosbox_outcomes() {
     if (root) return outcomes;
     root = std::make_unique<TempDir>();
     const std::string c = root->file("c");
-    mkdir(c.c_str(), 0755);
-    for (const char* sub : {"KEYS", "OUT", "RC", "B", "A", "S"}) mkdir((c + "/" + sub).c_str(), 0755);
-    write_file(c + "/BRENNICK.COM", read_file(BRENNICK_COM));
-    write_file(c + "/PROBE.COM", read_file(PROBE_COM));
+    make_c_drive(c, {"KEYS", "OUT", "RC", "B", "A", "S"}, {{"BRENNICK.COM", BRENNICK_COM}, {"PROBE.COM", PROBE_COM}});
     std::string batch;
     int label = 0;
     for (const Ending& e : kEndings) {

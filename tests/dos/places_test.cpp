@@ -87,9 +87,7 @@ const std::map<std::string, Outcome>& dosbox_outcomes() {
     if (root) return outcomes;
     root = std::make_unique<TempDir>();
     const std::string c = root->file("c");
-    mkdir(c.c_str(), 0755);
-    for (const char* sub : {"OUT", "RC", "S"}) mkdir((c + "/" + sub).c_str(), 0755);
-    write_file(c + "/PLACES.COM", read_file(PLACES_COM));
+    make_c_drive(c, {"OUT", "RC", "S"}, {{"PLACES.COM", PLACES_COM}});
     write_file(c + "/ENTER", "\r");
     std::string batch;
     int label = 0;
