@@ -41,6 +41,7 @@ check: build-with-tests
 	$(MAKE) --no-print-directory lint
 	$(MAKE) --no-print-directory check-sanitize
 	$(MAKE) --no-print-directory check-fuzz
+	@sh tools/freedos-note.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

@@ -359,6 +359,7 @@ const std::vector<Scenario> kRealDosOnly = real_dos_scenarios();
 class BrennickCom : public ::testing::TestWithParam<Row> {};
 
 TEST_P(BrennickCom, Scenario) {
+    if (GetParam().engine == Engine::kFreedos) SKIP_WITHOUT_FREEDOS();
     const Scenario& s = *GetParam().test_case;
     const Outcome o = GetParam().engine == Engine::kDosbox ? dosbox_outcomes().at(s.name) : freedos_outcome(s);
     if (!s.on_screen) {

@@ -84,6 +84,7 @@ void PrintTo(const ConsoleCase& c, std::ostream* out) {
 class Console : public ::testing::TestWithParam<ConsoleCase> {};
 
 TEST_P(Console, OnTheFreeDosScreen) {
+    SKIP_WITHOUT_FREEDOS();
     const ConsoleCase& c = GetParam();
     TempDir root;
     const std::string data = root.file("data.img");

@@ -142,6 +142,7 @@ protected:
 };
 
 TEST_P(CriticalErrorHarness, EveryCaseHolds) {
+    if (GetParam().engine == Engine::kFreedos) SKIP_WITHOUT_FREEDOS();
     const Files f = files();
     const std::string name = version_file(GetParam().version);
     std::vector<std::string> expected = {"dos " + expected_major(GetParam().engine, GetParam().version)};

@@ -122,6 +122,7 @@ class BrennickComEndings : public ::testing::TestWithParam<Row> {};
 
 // The run took its path, and the probe after it saw what the probe before saw.
 TEST_P(BrennickComEndings, PutBackTheBreakStateAndTheVectors) {
+    if (GetParam().engine == Engine::kFreedos) SKIP_WITHOUT_FREEDOS();
     const Ending& e = *GetParam().test_case;
     const Outcome o = GetParam().engine == Engine::kDosbox ? dosbox_outcomes().at(e.name) : freedos_outcome(e);
     EXPECT_TRUE(ends_with(o.output, e.output_tail)) << o.output;

@@ -44,6 +44,13 @@ std::string config_sys(const std::string& original, const std::string& version) 
 
 }  // namespace
 
+std::string freedos_image_missing() {
+    const std::string image = FREEDOS_BOOT_IMAGE;
+    if (!image.empty() && access(image.c_str(), R_OK) == 0) return "";
+    return "FreeDOS test not run: no FreeDOS boot floppy at '" + image +
+           "'; configure with -DBRENNICK_FREEDOS_IMAGE=/path/to/boot144.img.gz";
+}
+
 std::string screen_text(const std::vector<std::string>& rows) {
     std::string text;
     for (const std::string& row : rows) text += "|" + row + "\n";

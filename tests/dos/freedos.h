@@ -1,5 +1,5 @@
-// Runs DOS programs on a real DOS kernel: the FreeDOS boot floppy kept in
-// tests/freedos/, booted headless in QEMU. AUTOEXEC.BAT runs the given lines
+// Runs DOS programs on a real DOS kernel: the FreeDOS boot floppy named by the
+// build (BRENNICK_FREEDOS_IMAGE), booted headless in QEMU. AUTOEXEC.BAT runs the given lines
 // and then powers the machine off through QEMU's isa-debug-exit device.
 #pragma once
 
@@ -9,6 +9,17 @@
 #include <map>
 #include <string>
 #include <vector>
+
+// Empty when the FreeDOS boot floppy is there to be read; otherwise the line
+// that says what is missing and how to name it.
+std::string freedos_image_missing();
+
+// Skips the current test (ctest reports it as skipped) without the floppy.
+#define SKIP_WITHOUT_FREEDOS()                                         \
+    do {                                                               \
+        const std::string freedos_missing = freedos_image_missing();   \
+        if (!freedos_missing.empty()) GTEST_SKIP() << freedos_missing; \
+    } while (0)
 
 struct FreedosBoot {
     std::string folder;                        // scratch folder of this boot (images, socket)

@@ -129,6 +129,7 @@ using Row = EngineRow<PlaceCase>;
 class ReportPlaces : public ::testing::TestWithParam<Row> {};
 
 TEST_P(ReportPlaces, MessagePlaceAndFolder) {
+    if (GetParam().engine == Engine::kFreedos) SKIP_WITHOUT_FREEDOS();
     const PlaceCase& p = *GetParam().test_case;
     const Outcome o = GetParam().engine == Engine::kDosbox ? dosbox_outcomes().at(p.name) : freedos_outcome(p);
     // The harness's last line: the stack the run took, which must fit what
@@ -165,6 +166,7 @@ TEST_P(ReportPlaces, MessagePlaceAndFolder) {
 // BIOS clock: DOS's date moves on by a day. FreeDOS only: DOSBox 0.74 keeps
 // its DOS date apart from the BIOS midnight flag (measured: the date stays).
 TEST(FreeDosPauseAcrossMidnight, LeavesDosItsDateChange) {
+    SKIP_WITHOUT_FREEDOS();
     TempDir root;
     FreedosBoot boot;
     boot.folder = root.path();
