@@ -1,11 +1,17 @@
-# make dist: what a DOS user gets, in $(BUILD)/dist/: BRENNICK.COM from the
-# main build and BRENNICK.TXT, the guide, with DOS line ends (CR LF).
+# make dist: the packages, in $(BUILD)/dist/:
+#   brennick_<version>_amd64.deb  the host program as a Debian package
+#   BRENNICK.ZIP                  the DOS program in the FreeDOS package layout
+# (both built by the CMake target brennick_packages, see cmake/packaging.cmake)
+# and, unpacked for a DOS user who copies files by hand, BRENNICK.COM and
+# BRENNICK.TXT, the guide, with DOS line ends (CR LF).
 DIST ?= $(BUILD)/dist
 
 .PHONY: dist
 
 dist: build
+	cmake --build $(BUILD) --target brennick_packages
 	rm -rf $(DIST) && mkdir -p $(DIST)
+	cp $(BUILD)/package/brennick_*.deb $(BUILD)/package/BRENNICK.ZIP $(DIST)/
 	cp $(BUILD)/BRENNICK.COM $(DIST)/BRENNICK.COM
 	chmod 644 $(DIST)/BRENNICK.COM
 	sed 's/\r*$$/\r/' doc/BRENNICK.TXT > $(DIST)/BRENNICK.TXT

@@ -1,0 +1,91 @@
+# The two packages `make dist` builds, each the way its world installs
+# software:
+#   brennick_<version>_amd64.deb  the host program, by CPack's DEB generator
+#                                 from the install rules
+#   BRENNICK.ZIP                  BRENNICK.COM in the FreeDOS package layout
+# The target brennick_packages builds both into PACKAGE_DIR.
+set(BRENNICK_PACKAGE_DIR "${CMAKE_BINARY_DIR}/package")
+set(BRENNICK_DEB "${BRENNICK_PACKAGE_DIR}/brennick_${PROJECT_VERSION}_amd64.deb")
+set(BRENNICK_ZIP "${BRENNICK_PACKAGE_DIR}/BRENNICK.ZIP")
+
+# The Debian copyright file (machine-readable format) from LICENSE: the MIT
+# text is Debian's "Expat" licence.
+file(READ "${PROJECT_SOURCE_DIR}/LICENSE" brennick_license)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/LICENSE")
+string(FIND "${brennick_license}" "Permission is hereby granted" brennick_terms_at)
+string(SUBSTRING "${brennick_license}" ${brennick_terms_at} -1 brennick_terms)
+string(STRIP "${brennick_terms}" brennick_terms)
+string(REPLACE "\n\n" "\n.\n" brennick_terms "${brennick_terms}")
+string(REPLACE "\n" "\n " brennick_terms "${brennick_terms}")
+file(WRITE "${CMAKE_BINARY_DIR}/debian/copyright"
+  "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+  "Upstream-Name: brennick\n"
+  "\n"
+  "Files: *\n"
+  "Copyright: 2026 the Brennick authors\n"
+  "License: Expat\n"
+  "Comment: The MIT licence, as in the file LICENSE of the sources.\n"
+  "\n"
+  "License: Expat\n"
+  " ${brennick_terms}\n")
+
+# Debian's changelog, gzipped without a name or time stamp in its header.
+add_custom_command(OUTPUT "${CMAKE_BINARY_DIR}/debian/changelog.gz"
+  COMMAND sh -c "gzip -9nc \"$0\" > \"$1\"" "${PROJECT_SOURCE_DIR}/packaging/changelog"
+          "${CMAKE_BINARY_DIR}/debian/changelog.gz"
+  DEPENDS "${PROJECT_SOURCE_DIR}/packaging/changelog"
+  VERBATIM)
+add_custom_target(brennick_debian_changelog DEPENDS "${CMAKE_BINARY_DIR}/debian/changelog.gz")
+add_dependencies(brennick brennick_debian_changelog)
+
+# Installed by `cmake --install` too: the licence and the README beside the
+# man page, in share/doc/brennick/.
+install(FILES "${CMAKE_BINARY_DIR}/debian/copyright" "${CMAKE_BINARY_DIR}/debian/changelog.gz"
+              "${PROJECT_SOURCE_DIR}/README.md"
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME brennick)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DIRECTORY "${BRENNICK_PACKAGE_DIR}")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/compress_man.cmake")
+set(CPACK_PACKAGE_CONTACT "the Brennick authors <brennick@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "patches the MS-DOS 5.0 editor to offer *.* instead of *.TXT")
+set(CPACK_PACKAGE_DESCRIPTION
+  "The MS-DOS 5.0 editor (EDIT, which runs QBASIC.EXE) offers *.TXT as its
+default filespec. brennick, run in a folder that holds QBASIC.EXE (a DOS
+disk or folder mounted on Linux), changes that text into *.* so that the
+editor lists every file at once. It patches a working copy first and keeps
+the original as QBASIC.BAK; a run that cannot patch changes nothing.")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
+set(CPACK_DEBIAN_PACKAGE_SECTION otherosfs)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+include(CPack)
+
+set(brennick_package_outputs "${BRENNICK_DEB}")
+set(brennick_package_commands
+  COMMAND "${CMAKE_COMMAND}" -E make_directory "${BRENNICK_PACKAGE_DIR}"
+  COMMAND "${CMAKE_CPACK_COMMAND}" --config "${CMAKE_BINARY_DIR}/CPackConfig.cmake" -G DEB)
+if(TARGET brennick_com)
+  # Its dates come from the source commit (or SOURCE_DATE_EPOCH), so every
+  # build of one commit gives the same bytes.
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  list(APPEND brennick_package_commands
+    COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/packaging/dos_zip.py"
+            --source "${PROJECT_SOURCE_DIR}" --version "${PROJECT_VERSION}"
+            --com "${CMAKE_BINARY_DIR}/BRENNICK.COM" --output "${BRENNICK_ZIP}")
+endif()
+add_custom_target(brennick_packages ${brennick_package_commands}
+  WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
+  COMMENT "Building the Debian package and the DOS ZIP in ${BRENNICK_PACKAGE_DIR}"
+  VERBATIM)
+add_dependencies(brennick_packages brennick)
+if(TARGET brennick_com)
+  add_dependencies(brennick_packages brennick_com)
+endif()

@@ -1,0 +1,112 @@
+#!/usr/bin/env python3
+"""Writes BRENNICK.ZIP, the DOS program in the FreeDOS package layout:
+
+    APPINFO/BRENNICK.LSM       the package's description (LSM)
+    BIN/BRENNICK.COM           the program
+    DOC/BRENNICK/BRENNICK.TXT  the user's guide
+    DOC/BRENNICK/LICENSE.TXT   the licence
+
+Names are 8.3 and upper case; the texts are DOS text (plain ASCII, CR LF,
+under 80 columns). Every date in it is the source's date, not the build's:
+SOURCE_DATE_EPOCH when set, else the time of the last commit, else (sources
+without git) the newest of the files packed. Entries go in a fixed order with
+fixed attributes, so one source gives the same bytes on every build.
+"""
+
+import argparse
+import datetime
+import os
+import subprocess
+import sys
+import zipfile
+
+
+def source_epoch(source, inputs):
+    if os.environ.get("SOURCE_DATE_EPOCH"):
+        return int(os.environ["SOURCE_DATE_EPOCH"])
+    try:
+        out = subprocess.run(["git", "-C", source, "log", "-1", "--format=%ct"],
+                             capture_output=True, text=True, check=True).stdout.strip()
+        if out:
+            return int(out)
+    except (OSError, subprocess.CalledProcessError, ValueError):
+        pass
+    return max(int(os.stat(path).st_mtime) for path in inputs)
+
+
+def dos_text(name, text):
+    """The text with CR LF line ends; fails on what a DOS screen cannot show."""
+    lines = text.replace("\r\n", "\n").rstrip("\n").split("\n")
+    for number, line in enumerate(lines, 1):
+        if any(not (" " <= c <= "~") for c in line):
+            sys.exit(f"dos_zip: {name}:{number}: not plain ASCII")
+        if len(line) >= 80:
+            sys.exit(f"dos_zip: {name}:{number}: 80 columns or more")
+    return ("\r\n".join(lines) + "\r\n").encode("ascii")
+
+
+def lsm(version, date):
+    fields = [
+        ("Title", "Brennick"),
+        ("Version", version),
+        ("Entered-date", date.strftime("%Y-%m-%d")),
+        ("Description", "Patches the MS-DOS 5.0 editor to offer *.* instead of *.TXT"),
+        ("Keywords", "edit, qbasic, patch, filespec, dos"),
+        ("Author", "the Brennick authors"),
+        ("Maintained-by", "the Brennick authors"),
+        ("Platforms", "DOS"),
+        ("Copying-policy", "MIT"),
+    ]
+    return "Begin4\n" + "".join(f"{key}: {value}\n" for key, value in fields) + "End\n"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--source", required=True, help="the source tree (doc/, LICENSE)")
+    parser.add_argument("--version", required=True)
+    parser.add_argument("--com", required=True, help="the built BRENNICK.COM")
+    parser.add_argument("--output", required=True)
+    args = parser.parse_args()
+
+    guide = os.path.join(args.source, "doc", "BRENNICK.TXT")
+    licence = os.path.join(args.source, "LICENSE")
+    epoch = source_epoch(args.source, [guide, licence, args.com])
+    date = datetime.datetime.fromtimestamp(epoch, datetime.timezone.utc)
+    # ZIP keeps DOS times: two-second steps, from 1980 on.
+    stamp = max(date.timetuple()[:6], (1980, 1, 1, 0, 0, 0))
+    stamp = stamp[:5] + (stamp[5] - stamp[5] % 2,)
+
+    with open(args.com, "rb") as f:
+        program = f.read()
+    with open(guide, encoding="ascii") as f:
+        guide_text = dos_text("BRENNICK.TXT", f.read())
+    with open(licence, encoding="ascii") as f:
+        licence_text = dos_text("LICENSE", f.read())
+
+    entries = [
+        ("APPINFO/", None),
+        ("APPINFO/BRENNICK.LSM", dos_text("BRENNICK.LSM", lsm(args.version, date))),
+        ("BIN/", None),
+        ("BIN/BRENNICK.COM", program),
+        ("DOC/", None),
+        ("DOC/BRENNICK/", None),
+        ("DOC/BRENNICK/BRENNICK.TXT", guide_text),
+        ("DOC/BRENNICK/LICENSE.TXT", licence_text),
+    ]
+    partial = args.output + ".part"
+    with zipfile.ZipFile(partial, "w") as archive:
+        for name, data in entries:
+            info = zipfile.ZipInfo(name, date_time=stamp)
+            info.create_system = 0  # MS-DOS: the attributes below are DOS ones
+            if data is None:
+                info.external_attr = 0x10  # directory
+                archive.writestr(info, b"")
+            else:
+                info.external_attr = 0x20  # archive bit, as DOS sets it
+                info.compress_type = zipfile.ZIP_DEFLATED
+                archive.writestr(info, data, compresslevel=9)
+    os.replace(partial, args.output)
+
+
+if __name__ == "__main__":
+    main()
