@@ -89,3 +89,9 @@ add_dependencies(brennick_packages brennick)
 if(TARGET brennick_com)
   add_dependencies(brennick_packages brennick_com)
 endif()
+
+# Their tests need both packages and the test support; a sanitizer build
+# makes no package worth testing (its program is not the one shipped).
+if(BRENNICK_TESTS AND TARGET brennick_com AND NOT BRENNICK_SANITIZE)
+  add_subdirectory(${PROJECT_SOURCE_DIR}/tests/package)
+endif()

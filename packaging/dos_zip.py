@@ -45,12 +45,12 @@ def dos_text(name, text):
     return ("\r\n".join(lines) + "\r\n").encode("ascii")
 
 
-def lsm(version, date):
+def lsm(version, stamp):
     fields = [
         ("Title", "Brennick"),
         ("Version", version),
-        ("Entered-date", date.strftime("%Y-%m-%d")),
-        ("Description", "Patches the MS-DOS 5.0 editor to offer *.* instead of *.TXT"),
+        ("Entered-date", "%04d-%02d-%02d" % stamp[:3]),
+        ("Description", "Patches QBASIC.EXE, the MS-DOS 5.0 editor, to offer *.* for *.TXT"),
         ("Keywords", "edit, qbasic, patch, filespec, dos"),
         ("Author", "the Brennick authors"),
         ("Maintained-by", "the Brennick authors"),
@@ -85,7 +85,7 @@ def main():
 
     entries = [
         ("APPINFO/", None),
-        ("APPINFO/BRENNICK.LSM", dos_text("BRENNICK.LSM", lsm(args.version, date))),
+        ("APPINFO/BRENNICK.LSM", dos_text("BRENNICK.LSM", lsm(args.version, stamp))),
         ("BIN/", None),
         ("BIN/BRENNICK.COM", program),
         ("DOC/", None),
