@@ -75,7 +75,11 @@ set(brennick_package_commands
 if(TARGET brennick_com)
   # Its dates come from the source commit (or SOURCE_DATE_EPOCH), so every
   # build of one commit gives the same bytes.
-  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  # Python is needed by make dist and the tests only, not by a plain build.
+  find_package(Python3 QUIET COMPONENTS Interpreter)
+  if(NOT Python3_FOUND)
+    set(Python3_EXECUTABLE python3)
+  endif()
   list(APPEND brennick_package_commands
     COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/packaging/dos_zip.py"
             --source "${PROJECT_SOURCE_DIR}" --version "${PROJECT_VERSION}"

@@ -6,9 +6,12 @@
 # BRENNICK.TXT, the guide, with DOS line ends (CR LF).
 DIST ?= $(BUILD)/dist
 
-.PHONY: dist
+.PHONY: dist deps-dist
 
-dist: build
+deps-dist:
+	@sh tools/install-deps.sh dist
+
+dist: build deps-dist
 	cmake --build $(BUILD) --target brennick_packages
 	rm -rf $(DIST) && mkdir -p $(DIST)
 	cp $(BUILD)/package/brennick_*.deb $(BUILD)/package/BRENNICK.ZIP $(DIST)/

@@ -3,6 +3,8 @@
 #
 #   install-deps.sh build   building the program (make build, make demo): a
 #                           compiler, CMake, make and the terminal library
+#   install-deps.sh dist    building the packages as well (make dist): the
+#                           Debian package's tools and Python for the ZIP
 #   install-deps.sh test    all that make check runs as well (the default)
 #
 # Does nothing when everything is there; needs root otherwise. Tools are
@@ -11,8 +13,8 @@ set -eu
 
 job=${1:-test}
 case $job in
-    build | test) ;;
-    *) echo "usage: $0 [build|test]" >&2; exit 2 ;;
+    build | dist | test) ;;
+    *) echo "usage: $0 [build|dist|test]" >&2; exit 2 ;;
 esac
 
 missing=""
@@ -33,6 +35,14 @@ build_list() {
     need libncurses-dev header term.h
 }
 
+# CPack's DEB generator finds the program's libraries with dpkg-shlibdeps
+# (dpkg-dev), which needs file and objdump (binutils).
+dist_list() {
+    need dpkg-dev have dpkg-shlibdeps
+    need file have file
+    need python3 have python3
+}
+
 test_list() {
     need libgtest-dev header gtest/gtest.h
     need dosbox have dosbox
@@ -47,6 +57,8 @@ test_list() {
     need man-db have man
     need groff-base have groff
     need python3 have python3
+    need lintian have lintian
+    need unzip have unzip
 }
 
 # libFuzzer comes apart from clang, in the runtime package of its version.
@@ -74,6 +86,7 @@ install_missing() {
 }
 
 build_list
+[ "$job" = build ] || dist_list
 [ "$job" = test ] && test_list
 install_missing
 # Only now is clang there to say which runtime it needs.
