@@ -1,11 +1,17 @@
 # The two packages `make dist` builds, each the way its world installs
 # software:
-#   brennick_<version>_amd64.deb  the host program, by CPack's DEB generator
+#   brennick_<version>_<arch>.deb the host program, by CPack's DEB generator
 #                                 from the install rules
 #   BRENNICK.ZIP                  BRENNICK.COM in the FreeDOS package layout
 # The target brennick_packages builds both into PACKAGE_DIR.
 set(BRENNICK_PACKAGE_DIR "${CMAKE_BINARY_DIR}/package")
-set(BRENNICK_DEB "${BRENNICK_PACKAGE_DIR}/brennick_${PROJECT_VERSION}_amd64.deb")
+# The machine's own Debian architecture (amd64 on a PC), as dpkg names it.
+execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE BRENNICK_DEB_ARCH
+  OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE brennick_dpkg_status)
+if(NOT brennick_dpkg_status EQUAL 0 OR BRENNICK_DEB_ARCH STREQUAL "")
+  set(BRENNICK_DEB_ARCH amd64)
+endif()
+set(BRENNICK_DEB "${BRENNICK_PACKAGE_DIR}/brennick_${PROJECT_VERSION}_${BRENNICK_DEB_ARCH}.deb")
 set(BRENNICK_ZIP "${BRENNICK_PACKAGE_DIR}/BRENNICK.ZIP")
 
 # The Debian copyright file (machine-readable format) from LICENSE: the MIT
@@ -62,7 +68,7 @@ disk or folder mounted on Linux), changes that text into *.* so that the
 editor lists every file at once. It patches a working copy first and keeps
 the original as QBASIC.BAK; a run that cannot patch changes nothing.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${BRENNICK_DEB_ARCH})
 set(CPACK_DEBIAN_PACKAGE_SECTION otherosfs)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

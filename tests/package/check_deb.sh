@@ -50,7 +50,6 @@ while IFS='|' read -r name pattern; do
 done <<'FIELDS'
 Package|^brennick$
 Version|^1\.0$
-Architecture|^amd64$
 Section|^otherosfs$
 Priority|^optional$
 Maintainer|^[^<]+ <[^@>]+@[^>]+>$
@@ -59,6 +58,8 @@ Depends|(^|, )libtinfo6
 Description|^patches the MS-DOS 5\.0 editor .*\*\.\*.*\*\.TXT
 Description|QBASIC\.BAK
 FIELDS
+arch=$(dpkg --print-architecture)
+[ "$(field Architecture)" = "$arch" ] || fail "control field Architecture is '$(field Architecture)', not this machine's $arch"
 # The long description is the lines after the first; it must say more.
 [ "$(field Description | sed 1d | wc -l)" -ge 3 ] || fail "the long description has fewer than three lines"
 
