@@ -9,7 +9,7 @@
 Names are 8.3 and upper case; the texts are DOS text (plain ASCII, CR LF,
 under 80 columns). Every date in it is the source's date, not the build's:
 SOURCE_DATE_EPOCH when set, else the time of the last commit, else (sources
-without git) the newest of the files packed. Entries go in a fixed order with
+without git) the newest of the source files. Entries go in a fixed order with
 fixed attributes, so one source gives the same bytes on every build.
 """
 
@@ -21,7 +21,22 @@ import sys
 import zipfile
 
 
-def source_epoch(source, inputs):
+# Without git, the newest of the files the ZIP is made from: the texts and
+# the sources of BRENNICK.COM (not the program itself, whose file time is
+# the build's).
+SOURCE_FILES = ["LICENSE", "doc/BRENNICK.TXT", "CMakeLists.txt"]
+SOURCE_FOLDERS = ["patch", "fileservices", "platform"]
+
+
+def newest_source_time(source):
+    paths = [os.path.join(source, name) for name in SOURCE_FILES]
+    for folder in SOURCE_FOLDERS:
+        for top, _, names in os.walk(os.path.join(source, folder)):
+            paths.extend(os.path.join(top, name) for name in names)
+    return max(int(os.stat(path).st_mtime) for path in paths if os.path.exists(path))
+
+
+def source_epoch(source):
     if os.environ.get("SOURCE_DATE_EPOCH"):
         return int(os.environ["SOURCE_DATE_EPOCH"])
     try:
@@ -31,7 +46,7 @@ def source_epoch(source, inputs):
             return int(out)
     except (OSError, subprocess.CalledProcessError, ValueError):
         pass
-    return max(int(os.stat(path).st_mtime) for path in inputs)
+    return newest_source_time(source)
 
 
 def dos_text(name, text):
@@ -70,7 +85,7 @@ def main():
 
     guide = os.path.join(args.source, "doc", "BRENNICK.TXT")
     licence = os.path.join(args.source, "LICENSE")
-    epoch = source_epoch(args.source, [guide, licence, args.com])
+    epoch = source_epoch(args.source)
     date = datetime.datetime.fromtimestamp(epoch, datetime.timezone.utc)
     # ZIP keeps DOS times: two-second steps, from 1980 on.
     stamp = max(date.timetuple()[:6], (1980, 1, 1, 0, 0, 0))

@@ -139,15 +139,18 @@ class Dates(unittest.TestCase):
             self.assertEqual(f.read(), first)
 
     def test_the_date_comes_from_the_source_not_the_clock(self):
-        # A copy of the sources without git: the newest of the packed files.
+        # A copy of the sources without git: the newest source file, here a
+        # core source; the program's own (later) file time does not count.
         bare = os.path.join(self.dir, "bare")
         os.makedirs(os.path.join(bare, "doc"))
+        os.makedirs(os.path.join(bare, "patch"))
         shutil.copy(os.path.join(SOURCE, "LICENSE"), bare)
         shutil.copy(os.path.join(SOURCE, "doc", "BRENNICK.TXT"), os.path.join(bare, "doc"))
-        com_time = int(os.stat(COM).st_mtime)
-        newest = max(com_time, 1700000000) + 86400 * 3 + 7
+        shutil.copy(os.path.join(SOURCE, "patch", "scan.cpp"), os.path.join(bare, "patch"))
+        newest = 1700000000 + 86400 * 3 + 7
         os.utime(os.path.join(bare, "LICENSE"), (newest - 100, newest - 100))
-        os.utime(os.path.join(bare, "doc", "BRENNICK.TXT"), (newest, newest))
+        os.utime(os.path.join(bare, "doc", "BRENNICK.TXT"), (newest - 50, newest - 50))
+        os.utime(os.path.join(bare, "patch", "scan.cpp"), (newest, newest))
         cases = [
             # (what, source tree, SOURCE_DATE_EPOCH, date expected)
             ("SOURCE_DATE_EPOCH over git", SOURCE, 1000000001, dos_stamp(1000000001)),
