@@ -173,6 +173,13 @@ TEST(MainFlowFaults, EachStepThatFailsReportsItsOwnPlace) {
          "Device fault",
          "000B:0001",
          {{"QBASIC.$$$", sample_program(3000)}, {"QBASIC.BAK", kStale}, {"QBASIC.EXE", sample_program(3000)}}},
+        {"the working copy of a patch that cannot be written cannot be deleted",
+         "open@QBASIC.$$$:2:dos=5,op-delete@QBASIC.$$$:1:device=10",
+         kOriginal,
+         true,
+         "Device fault",
+         "000B:0001",
+         {{"QBASIC.$$$", kOriginal}, {"QBASIC.BAK", kStale}, {"QBASIC.EXE", kOriginal}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -181,7 +188,9 @@ TEST(MainFlowFaults, EachStepThatFailsReportsItsOwnPlace) {
         if (c.stale_backup) dir.write("QBASIC.BAK", kStale);
         RunResult r = run_with_faults(c.faults, dir);
         EXPECT_EQ(r.exit_code, 0);
-        const std::string outcome = c.place == "000B:0001" ? kNotFound : "";
+        // The text that is not there is said before its copy goes; a patch
+        // that failed only once the copy went, so its report comes first.
+        const std::string outcome = c.place == "000B:0001" && c.original != kOriginal ? kNotFound : "";
         EXPECT_EQ(r.out, kBanner + kCopying + outcome + report(c.message, c.place));
         Names names;
         for (const auto& [name, bytes] : c.after) {
