@@ -231,12 +231,13 @@ TEST(MainFlowFaults, EachCauseHasItsMessage) {
 }
 
 // The program, stopped by the simulation at a known call and then sent sig.
-// Its status once it has gone.
-int stopped_then_signalled(const TempDir& dir, const std::string& stop_at, int sig) {
+// Its status once it has gone. also: further faults, such as one that fails
+// the call it stopped at.
+int stopped_then_signalled(const TempDir& dir, const std::string& stop_at, int sig, const std::string& also = "") {
     TempDir io;
     io.write("keys", "\r\r");
     const std::string keys = io.file("keys");
-    const std::string fault = stop_at + ":stop";
+    const std::string fault = stop_at + ":stop" + (also.empty() ? "" : "," + also);
     pid_t pid = fork();
     if (pid == 0) {
         setenv("BRENNICK_FAULT", fault.c_str(), 1);
@@ -308,6 +309,45 @@ TEST(MainFlowFaults, TermAnywhereWaitsForTheWholePatch) {
         TempDir dir;
         signal_at(dir, point, SIGTERM);
         expect_patched(dir);
+    }
+}
+
+// A signal that came during a delete or rename that then failed is not lost
+// to the report: once the folder is as that place leaves it, the run ends by
+// the signal.
+TEST(MainFlowFaults, TermDuringAStepThatFailsIsNotLost) {
+    struct Case {
+        const char* place;
+        const char* stop_at;
+        const char* failure;
+        std::vector<std::pair<std::string, std::string>> after;  // every file left, with its bytes
+    } cases[] = {
+        {"0002:0001",
+         "op-delete@QBASIC.BAK:1",
+         "op-delete@QBASIC.BAK:1:device=0",
+         {{"QBASIC.BAK", kStale}, {"QBASIC.EXE", kOriginal}}},
+        {"0007:0001",
+         "op-rename@QBASIC.EXE:1",
+         "op-rename@QBASIC.EXE:1:device=2",
+         {{"QBASIC.EXE", kOriginal}}},
+        {"0007:0002",
+         "op-rename@QBASIC.$$$:1",
+         "op-rename@QBASIC.$$$:1:dos=5",
+         {{"QBASIC.$$$", kPatched}, {"QBASIC.EXE", kOriginal}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.place);
+        TempDir dir;
+        start_folder(dir);
+        int status = stopped_then_signalled(dir, c.stop_at, SIGTERM, c.failure);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)
+            << (WIFEXITED(status) ? "exited with " + std::to_string(WEXITSTATUS(status)) : "ended otherwise");
+        Names names;
+        for (const auto& [name, bytes] : c.after) {
+            names.push_back(name);
+            EXPECT_TRUE(holds(dir, name, bytes)) << name;
+        }
+        EXPECT_EQ(dir.names(), names);
     }
 }
 
