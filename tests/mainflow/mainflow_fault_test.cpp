@@ -216,6 +216,7 @@ TEST(MainFlowFaults, EachCauseHasItsMessage) {
         {"op-rename:1:dos=3", "Path not found"},         {"op-rename:1:dos=5", "File already exists"},
         {"op-rename:1:dos=32", "Permission denied"},     {"op-rename:1:dos=17", "Illegal function call"},
         {"op-delete:1:device=2", "Disk not ready"},      {"op-delete:1:dos=2", "File not found"},
+        {"op-delete:1:device=0", "Permission denied"},  // DOS also says 02h here, as for a missing file
         {"op-delete:1:dos=5", "Path/File access error"}, {"op-delete:1:dos=32", "Permission denied"},
         {"op-delete:1:dos=3", "File not found"},
     };
@@ -326,10 +327,7 @@ TEST(MainFlowFaults, TermDuringAStepThatFailsIsNotLost) {
          "op-delete@QBASIC.BAK:1",
          "op-delete@QBASIC.BAK:1:device=0",
          {{"QBASIC.BAK", kStale}, {"QBASIC.EXE", kOriginal}}},
-        {"0007:0001",
-         "op-rename@QBASIC.EXE:1",
-         "op-rename@QBASIC.EXE:1:device=2",
-         {{"QBASIC.EXE", kOriginal}}},
+        {"0007:0001", "op-rename@QBASIC.EXE:1", "op-rename@QBASIC.EXE:1:device=2", {{"QBASIC.EXE", kOriginal}}},
         {"0007:0002",
          "op-rename@QBASIC.$$$:1",
          "op-rename@QBASIC.$$$:1:dos=5",

@@ -45,12 +45,8 @@ TEST_F(PosixServices, NamesResolveWithoutRegardToCase) {
         const char* asked;
         const char* content;  // nullptr: no such file
     } cases[] = {
-        {"QBASIC.EXE", "small letters"},
-        {"Qbasic.Exe", "small letters"},
-        {"SUB\\DATA.BIN", "in a folder"},
-        {"sub/data.bin", "in a folder"},
-        {"QBASIC.EX", nullptr},
-        {"QBASIC.EXE~~", nullptr},
+        {"QBASIC.EXE", "small letters"},    {"Qbasic.Exe", "small letters"}, {"SUB\\DATA.BIN", "in a folder"},
+        {"sub/data.bin", "in a folder"},    {"QBASIC.EX", nullptr},          {"QBASIC.EXE~~", nullptr},
         {"sub\\data.bi", "a shorter name"},
     };
     for (const Case& c : cases) {
