@@ -107,7 +107,7 @@ std::string run_dosbox(const DosboxRun& run) {
         const struct timespec step = {0, 100 * 1000 * 1000};
         nanosleep(&step, nullptr);
     }
-    const std::string said = read_file(log);
+    std::string said = read_file(log);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         throw std::runtime_error("DOSBox did not finish cleanly (exit " + std::to_string(code) + "): " + said);

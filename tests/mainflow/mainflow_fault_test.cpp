@@ -188,9 +188,10 @@ TEST(MainFlowFaults, EachStepThatFailsReportsItsOwnPlace) {
         if (c.stale_backup) dir.write("QBASIC.BAK", kStale);
         RunResult r = run_with_faults(c.faults, dir);
         EXPECT_EQ(r.exit_code, 0);
-        // The text that is not there is said before its copy goes; a patch
-        // that failed only once the copy went, so its report comes first.
-        const std::string outcome = c.place == "000B:0001" && c.original != kOriginal ? kNotFound : "";
+        // A run that finds no text says so before its copy goes; one whose
+        // patch failed would say so only after, so its report comes first.
+        const bool no_text = c.original.find("*.TXT") == std::string::npos;
+        const std::string outcome = c.place == "000B:0001" && no_text ? kNotFound : "";
         EXPECT_EQ(r.out, kBanner + kCopying + outcome + report(c.message, c.place));
         Names names;
         for (const auto& [name, bytes] : c.after) {

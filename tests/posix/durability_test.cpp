@@ -26,8 +26,11 @@
 
 extern "C" int __real_fsync(int fd);
 extern "C" int __real_close(int fd);
+// The linker's --wrap names are not ours to choose.
+// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 extern "C" ssize_t __real_write(int fd, const void* data, size_t count);
 extern "C" int __real_open(const char* path, int flags, ...);
+// NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 
 namespace {
 
@@ -86,6 +89,7 @@ extern "C" int __wrap_close(int fd) {
     return __real_close(fd);
 }
 
+// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 extern "C" ssize_t __wrap_write(int fd, const void* data, size_t count) {
     if (interrupted_writes > 0) {
         --interrupted_writes;
@@ -112,6 +116,7 @@ extern "C" int __wrap_open(const char* path, int flags, ...) {
     }
     return __real_open(path, flags, mode);
 }
+// NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 
 namespace {
 
@@ -259,11 +264,12 @@ TEST_F(Durability, CreateNeverFollowsALinkPutInPlaceBeforeItsOpen) {
         if (left_before) dir.write("QBASIC.$$$", "an earlier copy");
         link_target = outside.file("OUTSIDE.EXE");
         swap_before_open = "QBASIC.$$$";
-        uint16_t handle = 0, done = 0;
+        uint16_t handle = 0;
         DosCode created = svc_create("QBASIC.$$$", 0, handle);
         EXPECT_TRUE(swap_before_open.empty()) << "the link was put in place";
         EXPECT_NE(0, created);
         if (created == 0) {
+            uint16_t done = 0;
             (void)svc_write(handle, "written", 7, done);
             (void)svc_close(handle);
         }
