@@ -24,6 +24,8 @@ struct State {
 
 State state = {kPlatformInt24, 0, nullptr, 0, false, {0, 0, 0}};
 
+DosCode code_after_fail = code_of(DosError::AccessDenied);
+
 }  // namespace
 
 DosCode fail(int err) {
@@ -40,9 +42,17 @@ DosCode fail(int err) {
         state.critical = true;
         return 0;
     }
-    // A device error with no handler to ignore it.
+    // A device error with no handler to ignore it: answered with Fail.
     state.extended = code_of(DosError::FailOnInt24);
-    return code_of(DosError::FailOnInt24);
+    return code_after_fail;
+}
+
+FailCode::FailCode(DosCode code) : outer_(code_after_fail) {
+    code_after_fail = code;
+}
+
+FailCode::~FailCode() {
+    code_after_fail = outer_;
 }
 
 DosCode fail_with(DosCode code) {

@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "platform/dos_error.h"
 #include "platform/platform.h"
 #include "platform/posix/dos_names.h"
 #include "platform/posix/dos_state.h"
@@ -88,6 +89,7 @@ DosCode find_in_folder(const char* folder_path, const char* pattern, uint16_t at
 }  // namespace
 
 DosCode svc_get_attributes(const char* name, uint16_t& attributes) {
+    const FailCode on_fail(code_of(DosError::FileNotFound));
     char path[PATH_MAX];
     if (int err = resolve_dos_name(name, path, sizeof path)) return fail(err);
     struct stat st;

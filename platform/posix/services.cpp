@@ -54,6 +54,7 @@ DosCode svc_create(const char* name, uint16_t attributes, uint16_t& handle) {
 }
 
 DosCode svc_open(const char* name, uint8_t mode, uint16_t& handle) {
+    const FailCode on_fail(code_of(DosError::PathNotFound));
     int flags;
     switch (mode & 7) {
         case 0: flags = O_RDONLY; break;
@@ -128,6 +129,7 @@ DosCode svc_write(uint16_t handle, const void* data, uint16_t count, uint16_t& d
 }
 
 DosCode svc_delete(const char* name) {
+    const FailCode on_fail(code_of(DosError::FileNotFound));
     int err = host_delete(name);
     return err ? fail(err) : 0;
 }

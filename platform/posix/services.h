@@ -25,8 +25,9 @@
 //    glob would ("*" also matches dots), ignoring case.
 //  - Errors: host_errors.cpp. With the library's critical-error handler
 //    installed, a device error is recorded and the service returns as after
-//    an Ignore (success, nothing done); without it the service fails with
-//    code 53h ("fail on INT 24h").
+//    an Ignore (success, nothing done); without it the service fails as
+//    MS-DOS fails it after a Fail answer: with its own code (dos_state.h),
+//    and 53h ("fail on INT 24h") as the extended error.
 #pragma once
 
 #include "platform/platform.h"

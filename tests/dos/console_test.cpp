@@ -2,9 +2,11 @@
 // keys typed through QEMU's monitor (sendkey) and the screen read back from
 // video memory. Nothing is redirected, so the program takes its console
 // paths: the screen cleared through the BIOS, keys polled with AH=06h,
-// extended keys, Ctrl+Break dropped, the untrapped-error prompt. After it,
-// PROBE.COM shows that the next program runs, and PAUSE holds the machine
-// until the test has read the screen.
+// extended keys, Ctrl+Break dropped, the untrapped-error prompt. It runs
+// under COUNT2F.COM, which counts the INT 2Fh calls it makes (it makes none
+// below DOS 3, where the vector may be empty). After it, PROBE.COM shows
+// that the next program runs, and PAUSE holds the machine until the test has
+// read the screen.
 //
 // Every wait polls the guest (its screen or its clock) with bounded retries;
 // no test waits a fixed time.
@@ -21,6 +23,7 @@ namespace {
 const std::string kSmall = sample_program(3000, {{1001, "*.TXT"}});
 const std::string kPrompt = "Hit the ENTER key to patch QBASIC.EXE, or any other key to abort...";
 const std::string kNextProgram = "int 24 ";  // PROBE.COM's last line
+const std::string kNoMultiplex = "int 2F calls 0000";
 
 struct Step {
     enum Kind { kWaitFor, kKey, kLetPauseEnd, kNotYet } kind;
@@ -34,6 +37,7 @@ struct ConsoleCase {
     std::vector<std::string> on_screen;  // rows seen once the next program ran
     std::vector<std::string> not_on_screen;
     bool patched;
+    std::string dos_version = "";  // "" for the kernel's own, else "x.yy"
 };
 
 const Step kWaitDone = {Step::kWaitFor, "Hit any key..."};
@@ -64,7 +68,7 @@ const ConsoleCase kCases[] = {
      {"Making a working copy", "^C"},
      false},
     // Both ends on the console: the report asks for a key, after a pause that
-    // drops keys typed ahead.
+    // drops keys typed ahead. The pause gives its time away through INT 2Fh.
     {"UntrappedErrorWaitsForAKey",
      true,
      {{Step::kKey, "ret"},
@@ -72,9 +76,29 @@ const ConsoleCase kCases[] = {
       {Step::kLetPauseEnd, ""},
       {Step::kNotYet, kNextProgram},
       {Step::kKey, "x"}},
-     {"File already exists in module BRENNICK at address 0007:0001", "Hit any key to return to system"},
-     {},
+     {"File already exists in module BRENNICK at address 0007:0001", "Hit any key to return to system",
+      "int 2F calls "},
+     {kNoMultiplex},
      false},
+    // DOS 2 has no multiplex interrupt: neither the prompt's polling nor the
+    // report's pause may ask for it.
+    {"Dos210NeverCallsTheMultiplex",
+     false,
+     {{Step::kKey, "ret"}, kWaitDone, {Step::kKey, "x"}},
+     {"Patch complete...", kNoMultiplex},
+     {},
+     true,
+     "2.10"},
+    {"Dos210UntrappedErrorNeverCallsTheMultiplex",
+     true,
+     {{Step::kKey, "ret"},
+      {Step::kWaitFor, "Hit any key to return to system"},
+      {Step::kLetPauseEnd, ""},
+      {Step::kKey, "x"}},
+     {"File already exists in module BRENNICK at address 0007:0001", kNoMultiplex},
+     {},
+     false,
+     "2.10"},
 };
 
 void PrintTo(const ConsoleCase& c, std::ostream* out) {
@@ -93,8 +117,11 @@ TEST_P(Console, OnTheFreeDosScreen) {
     if (c.directory_bak) floppy_mkdir(data, "/QBASIC.BAK");
     FreedosBoot boot;
     boot.folder = root.path();
-    boot.files = {{"BRENNICK.COM", read_file(BRENNICK_COM)}, {"PROBE.COM", read_file(PROBE_COM)}};
-    boot.batch = dos_lines({"B:", "A:\\BRENNICK.COM", "A:\\PROBE.COM", "PAUSE"});
+    boot.files = {{"BRENNICK.COM", read_file(BRENNICK_COM)},
+                  {"PROBE.COM", read_file(PROBE_COM)},
+                  {"COUNT2F.COM", read_file(COUNT2F_COM)}};
+    boot.batch = dos_lines({"B:", "A:\\COUNT2F.COM A:\\BRENNICK.COM", "A:\\PROBE.COM", "PAUSE"});
+    boot.dos_version = c.dos_version;
     boot.data_image = data;
     boot.monitor = true;
     FreedosMachine machine(boot);

@@ -131,6 +131,8 @@ const Case kCases[] = {
     {"copy-sharing-violation", kCopy, 0x3F, 0, 12, 0x20, kAllowAll, kIgnore, false, 86, 57},
     {"delete-find-write-protected", kDelete, 0x4E, 0, 0, 0x13, kAllowAll, kFail, false, 0, 0},
     {"delete-drive-not-ready", kDelete, 0x41, 0, 2, 0x15, kAllowAll, kFail, false, 2, 2},
+    // One delete, INT 24h three times (its directory sector, both FATs).
+    {"delete-write-protected", kDelete, 0x41, 0, 0, 0x13, kAllowAll, kFail, false, 0, 0},
     {"rename-write-fault", kRename, 0x56, 0, 10, 0x1D, kAllowAll, kFail, false, 10, 10},
     {"rename-sharing-violation", kRename, 0x56, 0, 12, 0x20, kAllowAll, kFail, false, -32, 12},
     // Neither Ignore (library) nor Fail (platform) allowed: the other one.
@@ -255,10 +257,12 @@ void run_case(const Case& c) {
     svc_get_int24(after);
 
     const int failures_before = failures;
-    if (hook_fired != 1) fail(c, "INT 24h raised", hook_fired, 1);
+    // A write-protected delete writes three sectors, each its own INT 24h.
+    const uint16_t raised = c.function == 0x41 && c.device == 0 ? 3 : 1;
+    if (hook_fired != raised) fail(c, "INT 24h raised", hook_fired, raised);
     if (hook_registers_kept != 1) fail(c, "registers kept", hook_registers_kept, 1);
     if (!dos3 && hook_extended_calls != 0) fail(c, "extended error asked on DOS 2", hook_extended_calls, 0);
-    if (dos3 && hook_extended_calls != 1) fail(c, "extended error asked", hook_extended_calls, 1);
+    if (dos3 && hook_extended_calls != raised) fail(c, "extended error asked", hook_extended_calls, raised);
     if (library) {
         Int24Vector own;
         svc_library_int24(own);

@@ -34,6 +34,7 @@ const char* const kCases[] = {
     "copy-sharing-violation",
     "delete-find-write-protected",
     "delete-drive-not-ready",
+    "delete-write-protected",
     "rename-write-fault",
     "rename-sharing-violation",
     "open-no-ignore",

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -15,14 +16,17 @@
 
 #include "tests/dos/dosbox.h"
 #include "tests/dos/host_tools.h"
+#include "tests/dos/watchdog.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-// Only a hung machine runs this long: a boot takes about a second. The polls
-// below are bounded by it too, so a slow machine waits longer, never fails.
-const char kHangLimitSeconds[] = "240";
-const int kPollLimit = 2400;  // polls 100 ms apart: the same four minutes
+// A boot takes about a second. A machine whose screen and disks stay the
+// same for StillnessWatch::kStillSeconds has hung and is ended then (however
+// slow the host, a working boot changes one of them far sooner); the polls
+// below have this outer bound as well.
+const int kPollLimit = 2400;    // polls 100 ms apart: four minutes
+const int kPollsPerScreen = 5;  // while only waiting for the power-off
 
 // mov dx,0F4h / mov al,0 / out dx,al / int 20h: QEMU's isa-debug-exit ends
 // the machine with status (0 << 1) | 1.
@@ -57,7 +61,8 @@ std::string screen_text(const std::vector<std::string>& rows) {
     return text;
 }
 
-FreedosMachine::FreedosMachine(const FreedosBoot& boot) : image_(boot.folder + "/boot.img") {
+FreedosMachine::FreedosMachine(const FreedosBoot& boot)
+    : image_(boot.folder + "/boot.img"), data_image_(boot.data_image), test_name_(current_test_name()) {
     RunResult unpacked = run_tool("gzip", {"-dc", FREEDOS_BOOT_IMAGE});
     if (unpacked.exit_code != 0) throw std::runtime_error("cannot unpack the FreeDOS floppy: " + unpacked.err);
     write_file(image_, unpacked.out);
@@ -68,9 +73,7 @@ FreedosMachine::FreedosMachine(const FreedosBoot& boot) : image_(boot.folder + "
     for (const std::string& folder : boot.folders) floppy_mkdir(image_, "/" + folder);
     for (const auto& [name, bytes] : boot.files) floppy_put(image_, "/" + name, bytes);
 
-    std::vector<std::string> args = {tool_path("timeout"),
-                                     kHangLimitSeconds,
-                                     tool_path("qemu-system-i386"),
+    std::vector<std::string> args = {tool_path("qemu-system-i386"),
                                      "-drive",
                                      "file=" + image_ + ",if=floppy,index=0,format=raw",
                                      "-boot",
@@ -86,14 +89,12 @@ FreedosMachine::FreedosMachine(const FreedosBoot& boot) : image_(boot.folder + "
         args.push_back("file=" + boot.data_image + ",if=floppy,index=1,format=raw" +
                        (boot.data_read_only ? ",readonly=on" : ""));
     }
-    if (boot.monitor) {
-        socket_path_ = boot.folder + "/monitor";
-        if (socket_path_.size() >= sizeof(sockaddr_un::sun_path))
-            throw std::runtime_error("the scratch folder's path is too long for QEMU's monitor socket: " +
-                                     socket_path_);
-        args.push_back("-monitor");
-        args.push_back("unix:" + socket_path_ + ",server,nowait");
-    }
+    // The monitor is always there: the watch over a hang reads the screen.
+    socket_path_ = boot.folder + "/monitor";
+    if (socket_path_.size() >= sizeof(sockaddr_un::sun_path))
+        throw std::runtime_error("the scratch folder's path is too long for QEMU's monitor socket: " + socket_path_);
+    args.push_back("-monitor");
+    args.push_back("unix:" + socket_path_ + ",server,nowait");
     std::vector<char*> argv;
     argv.reserve(args.size() + 1);
     for (std::string& a : args) argv.push_back(a.data());
@@ -107,24 +108,25 @@ FreedosMachine::FreedosMachine(const FreedosBoot& boot) : image_(boot.folder + "
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) throw std::runtime_error("cannot start QEMU");
 
-    if (boot.monitor) {
-        // QEMU makes the socket soon after it starts; bounded like everything else.
-        for (int i = 0; i < kPollLimit && monitor_fd_ < 0; ++i) {
-            int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-            struct sockaddr_un address = {};
-            address.sun_family = AF_UNIX;
-            socket_path_.copy(address.sun_path, sizeof address.sun_path - 1);
-            if (connect(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof address) == 0) {
-                monitor_fd_ = fd;
-            } else {
-                close(fd);
-                if (!running()) break;
-                pause_a_little();
-            }
+    // QEMU makes the socket soon after it starts; bounded like everything else.
+    for (int i = 0; i < kPollLimit && monitor_fd_ < 0; ++i) {
+        int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        // A monitor that answers nothing for as long as a hang takes is hung too.
+        const struct timeval still = {StillnessWatch::kStillSeconds, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &still, sizeof still);
+        struct sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        socket_path_.copy(address.sun_path, sizeof address.sun_path - 1);
+        if (connect(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof address) == 0) {
+            monitor_fd_ = fd;
+        } else {
+            close(fd);
+            if (!running()) break;
+            pause_a_little();
         }
-        if (monitor_fd_ < 0) throw std::runtime_error("QEMU's monitor did not open");
-        command("");  // its greeting, up to the first prompt
     }
+    if (monitor_fd_ < 0) throw std::runtime_error("QEMU's monitor did not open");
+    command("");  // its greeting, up to the first prompt
 }
 
 FreedosMachine::~FreedosMachine() {
@@ -145,7 +147,8 @@ bool FreedosMachine::running() {
 std::string FreedosMachine::command(const std::string& line) {
     if (!line.empty()) {
         const std::string sent = line + "\n";
-        if (write(monitor_fd_, sent.data(), sent.size()) != static_cast<ssize_t>(sent.size()))
+        // MSG_NOSIGNAL: a machine that powered off meanwhile is no SIGPIPE.
+        if (send(monitor_fd_, sent.data(), sent.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(sent.size()))
             throw std::runtime_error("QEMU's monitor went away");
     }
     // The answer ends with the next prompt.
@@ -154,6 +157,10 @@ std::string FreedosMachine::command(const std::string& line) {
     const std::string prompt = "(qemu) ";
     while (answer.size() < prompt.size() || answer.compare(answer.size() - prompt.size(), prompt.size(), prompt) != 0) {
         ssize_t got = read(monitor_fd_, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            stop_hung("QEMU's monitor answered nothing for " + std::to_string(StillnessWatch::kStillSeconds) + " s");
+        }
         if (got <= 0) throw std::runtime_error("QEMU's monitor went away");
         answer.append(chunk, static_cast<size_t>(got));
     }
@@ -204,6 +211,7 @@ std::vector<std::string> FreedosMachine::wait_for_screen(const std::string& text
             if (row.find(text) != std::string::npos) return rows;
         }
         if (!running()) break;
+        keep_watch(rows);
         pause_a_little();
     }
     throw std::runtime_error("the screen never showed \"" + text + "\":\n" + screen_text(rows));
@@ -224,25 +232,52 @@ void FreedosMachine::wait_guest_ticks(uint16_t ticks) {
     for (int i = 0; i < kPollLimit; ++i) {
         if (static_cast<uint16_t>(memory_word(kTickCount) - start) >= ticks) return;
         if (!running()) break;
+        keep_watch(screen());
         pause_a_little();
     }
     throw std::runtime_error("the machine's clock did not go on");
 }
 
-void FreedosMachine::finish() {
-    if (monitor_fd_ >= 0) {
-        close(monitor_fd_);
-        monitor_fd_ = -1;
-    }
+void FreedosMachine::keep_watch(const std::vector<std::string>& rows) {
+    last_rows_ = rows;
+    if (watch_.moving(screen_text(rows) + written_files({image_, data_image_}).signature)) return;
+    stop_hung("nothing on its screen or its disks changed for " + std::to_string(StillnessWatch::kStillSeconds) + " s");
+}
+
+void FreedosMachine::stop_hung(const std::string& why) {
     if (pid_ > 0) {
+        kill(pid_, SIGKILL);
         while (waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
         }
         pid_ = -1;
     }
+    throw std::runtime_error("the FreeDOS machine of " + test_name_ + " hung (" + why + "); its screen showed last:\n" +
+                             screen_text(last_rows_));
+}
+
+void FreedosMachine::finish() {
+    // Until the power-off, with an eye on the screen and the disks.
+    for (int i = 0; running(); ++i) {
+        if (i % kPollsPerScreen == 0) {
+            std::vector<std::string> rows;
+            try {
+                rows = screen();
+            } catch (const std::runtime_error&) {
+                if (!running()) break;  // it powered off as it was asked
+                throw;
+            }
+            keep_watch(rows);
+        }
+        pause_a_little();
+    }
+    if (monitor_fd_ >= 0) {
+        close(monitor_fd_);
+        monitor_fd_ = -1;
+    }
     if (!WIFEXITED(status_) || WEXITSTATUS(status_) != kPoweredOff) {
         const int code = WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
-        throw std::runtime_error("the FreeDOS machine did not power off (status " + std::to_string(code) +
-                                 (code == 124 ? ": it hung" : "") + ")");
+        throw std::runtime_error("the FreeDOS machine of " + test_name_ + " did not power off (status " +
+                                 std::to_string(code) + "); its screen showed last:\n" + screen_text(last_rows_));
     }
 }
 

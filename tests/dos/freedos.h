@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/dos/watchdog.h"
+
 // Empty when the FreeDOS boot floppy is there to be read; otherwise the line
 // that says what is missing and how to name it.
 std::string freedos_image_missing();
@@ -29,7 +31,7 @@ struct FreedosBoot {
     std::string dos_version;                   // "" for the kernel's own 7.10, else "x.yy" (CONFIG.SYS VERSION=)
     std::string data_image;                    // attached as B: when not empty
     bool data_read_only = false;               // B: write-protected: its first write raises INT 24h
-    bool monitor = false;                      // open QEMU's monitor for keys and the screen
+    bool monitor = false;                      // keys are typed and the screen read (the monitor is always open)
 };
 
 // One running machine. The destructor stops one that is still running.
@@ -46,7 +48,7 @@ public:
     void send_key(const std::string& key);
     std::vector<std::string> screen();
     // Polls the screen until a row contains text; throws, showing the screen,
-    // when the machine powered off or a hang's limit passed without it.
+    // when the machine powered off or hung without it.
     std::vector<std::string> wait_for_screen(const std::string& text);
 
     // A word of the machine's memory (physical address), read by the monitor.
@@ -55,7 +57,9 @@ public:
     // guest's own time, however slowly the host runs it.
     void wait_guest_ticks(uint16_t ticks);
 
-    // Waits for the power-off; throws when the machine hung or ended otherwise.
+    // Waits for the power-off; throws when the machine hung (its screen and
+    // disks stood still: it is ended then) or ended otherwise, naming the
+    // test and showing the screen it showed last.
     void finish();
     // A file of A:\ after the power-off; throws when it is missing.
     std::string boot_file(const std::string& name) const;
@@ -63,8 +67,15 @@ public:
 private:
     std::string command(const std::string& line);
     bool running();
+    // Takes the screen of a poll; ends the machine once it has stood still.
+    void keep_watch(const std::vector<std::string>& rows);
+    [[noreturn]] void stop_hung(const std::string& why);
 
     std::string image_;
+    std::string data_image_;
+    std::string test_name_;
+    StillnessWatch watch_;
+    std::vector<std::string> last_rows_;
     std::string socket_path_;
     pid_t pid_ = -1;
     int status_ = 0;

@@ -1,18 +1,22 @@
 # An INT 21h hook for the critical-error harness. DOSBox never raises INT 24h,
-# so this does it the way DOS does: for the chosen function (after skipping a
-# given number of its calls) it calls INT 24h with AH = disk error, a write
+# so this does it the way MS-DOS does: for the chosen function (after skipping
+# a given number of its calls) it calls INT 24h with AH = disk error, a write
 # in the data area and the chosen allowed answers (bits 3 Fail, 4 Retry,
 # 5 Ignore), AL = drive C, DI = the device code (with a high byte that DOS
-# leaves undefined), BP:SI = a device header, DS and ES not ours. Then it
-# does what DOS does with the answer, without performing the call: after
-# Ignore (or Retry) the call returns as done (CF clear, AX = 0; for an open
-# or create FFFFh, a handle no file has), or, when the case asks for it, is
-# passed on to DOS after all (DOS may have done it anyway), after Fail
-# it fails (CF set, AX = 53h, "fail on INT 24h"), and after Abort the program
-# ends as DOS ends it: AH=4Ch straight to DOS, which puts INT 22h-24h back
-# from the PSP and nothing else (this hook takes itself out of INT 21h
-# first). An AH=59h asked while INT 24h runs gets the chosen extended error
-# (0 stands for none of interest). Everything else goes on to DOS.
+# leaves undefined), BP:SI = a device header, DS and ES not ours; a
+# write-protected delete (AH=41h, device code 0) three times, for its
+# directory sector and both FATs, as MS-DOS does. Then it does what DOS does
+# with the answers, without performing the call: after Ignore (or Retry) the
+# call returns as done (CF clear, AX = 0; for an open or create FFFFh, a
+# handle no file has), or, when the case asks for it, is passed on to DOS
+# after all (DOS may have done it anyway); after a Fail it fails (CF set) with
+# the function's own code, as MS-DOS fails it (create 05h, open 03h, delete
+# 02h, rename 03h, attributes 02h, any other 05h), and an AH=59h asked next
+# gets 53h ("fail on INT 24h"); after Abort the program ends as DOS ends it:
+# AH=4Ch straight to DOS, which puts INT 22h-24h back from the PSP and
+# nothing else (this hook takes itself out of INT 21h first). An AH=59h asked
+# while INT 24h runs gets the chosen extended error (0 stands for none of
+# interest). Everything else goes on to DOS.
 
     .text
     .code16
@@ -23,7 +27,12 @@ hook21_entry:
     cmpb $0x59, %ah
     jne 1f
     cmpb $0, %cs:hook_in_fault
+    jne 5f
+    cmpb $0, %cs:hook_after_fail
     je .Lchain
+    movw $0x53, %ax             # asked after a Fail
+    iret
+5:
     # Asked from the handler: answer, and destroy what DOS's AH=59h may
     # destroy, so a handler that does not keep them is caught.
     incw %cs:hook_extended_calls
@@ -40,6 +49,7 @@ hook21_entry:
     movw $0xdead, %dx
     iret
 1:
+    movb $0, %cs:hook_after_fail  # another call: the Fail is no longer the last error
     cmpb $0, %cs:hook_armed
     je .Lchain
     cmpb %cs:hook_function, %ah
@@ -52,8 +62,15 @@ hook21_entry:
 
 .Lfire:
     movb $0, %cs:hook_armed
-    incw %cs:hook_fired
     movw %ax, %cs:hook_call_ax
+    movb $0, %cs:hook_answered_fail
+    movb $1, %cs:hook_raises
+    cmpb $0x41, %ah
+    jne 6f
+    cmpb $0, %cs:hook_device
+    jne 6f
+    movb $3, %cs:hook_raises    # a write-protected delete
+6:
     pushw %bx
     pushw %cx
     pushw %dx
@@ -69,7 +86,10 @@ hook21_entry:
     movw %ax, %cs:hook_seen_offset
     movw 0x92, %ax
     movw %ax, %cs:hook_seen_segment
+    movb $1, %cs:hook_registers_kept  # until one call of the handler loses one
 
+.Lraise:
+    incw %cs:hook_fired
     movw $0x40, %ax             # a DS and ES that are not the program's
     movw %ax, %ds
     movw %ax, %es
@@ -89,7 +109,6 @@ hook21_entry:
     movb $0, %cs:hook_in_fault
     movb %al, %cs:hook_response
 
-    movb $0, %cs:hook_registers_kept
     cmpw $0x1111, %bx
     jne 2f
     cmpw $0x2222, %cx
@@ -110,9 +129,19 @@ hook21_entry:
     jne 2f
     movw %es, %ax
     cmpw $0x40, %ax
-    jne 2f
-    movb $1, %cs:hook_registers_kept
+    je 13f
 2:
+    movb $0, %cs:hook_registers_kept
+13:
+    cmpb $2, %cs:hook_response
+    je 7f                       # Abort ends the call here
+    cmpb $3, %cs:hook_response
+    jne 8f
+    movb $1, %cs:hook_answered_fail
+8:
+    decb %cs:hook_raises
+    jnz .Lraise
+7:
     popw %es
     popw %ds
     popw %bp
@@ -124,8 +153,8 @@ hook21_entry:
     cmpb $2, %cs:hook_response
     je .Labort
     sti                         # INT cleared IF; DOS returns with it set
-    cmpb $3, %cs:hook_response
-    je .Lfail
+    cmpb $0, %cs:hook_answered_fail
+    jne .Lfail                  # a Fail among the answers fails the call
     cmpb $0, %cs:hook_perform
     jne .Lperform
     xorw %ax, %ax
@@ -145,7 +174,22 @@ hook21_entry:
     movw %ax, %cs:hook_result
     lret $2                     # with DOS's own CF
 .Lfail:
-    movw $0x53, %ax
+    movb $1, %cs:hook_after_fail
+    movw $0x05, %ax             # create, and any function named below
+    cmpb $0x3d, %cs:hook_function
+    je 9f
+    cmpb $0x56, %cs:hook_function
+    jne 10f
+9:
+    movw $0x03, %ax             # open, rename
+10:
+    cmpb $0x41, %cs:hook_function
+    je 11f
+    cmpb $0x43, %cs:hook_function
+    jne 12f
+11:
+    movw $0x02, %ax             # delete, attributes
+12:
     stc
     lret $2
 
@@ -180,6 +224,9 @@ hook_registers_kept:    .byte 0
 hook_in_fault:          .byte 0
 hook_allowed:           .byte 0x38
 hook_perform:           .byte 0
+hook_after_fail:        .byte 0
+hook_answered_fail:     .byte 0
+hook_raises:            .byte 0
     .balign 2
 hook_call_ax:           .word 0
 hook_result:            .word 0

@@ -51,6 +51,13 @@ const PlaceCase kCases[] = {
      {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}},
      {"Making a working copy of QBASIC.EXE...", "", "Path/File access error in module BRENNICK at address 0002:0001"},
      {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}}},
+    // DOS fails a write-protected delete with 02h, as if the file were
+    // missing: only the handler's record tells.
+    {"WPBAK",
+     "41:QBASIC.BAK:D00",
+     {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}},
+     {"Making a working copy of QBASIC.EXE...", "", "Permission denied in module BRENNICK at address 0002:0001"},
+     {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}}},
     {"TOBACKUP",
      "56:QBASIC.EXE:D00",
      {{"QBASIC.EXE", kSmall}},

@@ -173,6 +173,13 @@ TEST(MainFlowFaults, EachStepThatFailsReportsItsOwnPlace) {
          "Device fault",
          "000B:0001",
          {{"QBASIC.$$$", sample_program(3000)}, {"QBASIC.BAK", kStale}, {"QBASIC.EXE", sample_program(3000)}}},
+        {"the working copy of a patch that cannot be written cannot be deleted",
+         "open@QBASIC.$$$:2:dos=5,op-delete@QBASIC.$$$:1:device=10",
+         kOriginal,
+         true,
+         "Device fault",
+         "000B:0001",
+         {{"QBASIC.$$$", kOriginal}, {"QBASIC.BAK", kStale}, {"QBASIC.EXE", kOriginal}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -181,7 +188,10 @@ TEST(MainFlowFaults, EachStepThatFailsReportsItsOwnPlace) {
         if (c.stale_backup) dir.write("QBASIC.BAK", kStale);
         RunResult r = run_with_faults(c.faults, dir);
         EXPECT_EQ(r.exit_code, 0);
-        const std::string outcome = c.place == "000B:0001" ? kNotFound : "";
+        // A run that finds no text says so before its copy goes; one whose
+        // patch failed would say so only after, so its report comes first.
+        const bool no_text = c.original.find("*.TXT") == std::string::npos;
+        const std::string outcome = c.place == "000B:0001" && no_text ? kNotFound : "";
         EXPECT_EQ(r.out, kBanner + kCopying + outcome + report(c.message, c.place));
         Names names;
         for (const auto& [name, bytes] : c.after) {
@@ -207,6 +217,7 @@ TEST(MainFlowFaults, EachCauseHasItsMessage) {
         {"op-rename:1:dos=3", "Path not found"},         {"op-rename:1:dos=5", "File already exists"},
         {"op-rename:1:dos=32", "Permission denied"},     {"op-rename:1:dos=17", "Illegal function call"},
         {"op-delete:1:device=2", "Disk not ready"},      {"op-delete:1:dos=2", "File not found"},
+        {"op-delete:1:device=0", "Permission denied"},  // DOS also says 02h here, as for a missing file
         {"op-delete:1:dos=5", "Path/File access error"}, {"op-delete:1:dos=32", "Permission denied"},
         {"op-delete:1:dos=3", "File not found"},
     };
@@ -222,12 +233,13 @@ TEST(MainFlowFaults, EachCauseHasItsMessage) {
 }
 
 // The program, stopped by the simulation at a known call and then sent sig.
-// Its status once it has gone.
-int stopped_then_signalled(const TempDir& dir, const std::string& stop_at, int sig) {
+// Its status once it has gone. also: further faults, such as one that fails
+// the call it stopped at.
+int stopped_then_signalled(const TempDir& dir, const std::string& stop_at, int sig, const std::string& also = "") {
     TempDir io;
     io.write("keys", "\r\r");
     const std::string keys = io.file("keys");
-    const std::string fault = stop_at + ":stop";
+    const std::string fault = stop_at + ":stop" + (also.empty() ? "" : "," + also);
     pid_t pid = fork();
     if (pid == 0) {
         setenv("BRENNICK_FAULT", fault.c_str(), 1);
@@ -299,6 +311,42 @@ TEST(MainFlowFaults, TermAnywhereWaitsForTheWholePatch) {
         TempDir dir;
         signal_at(dir, point, SIGTERM);
         expect_patched(dir);
+    }
+}
+
+// A signal that came during a delete or rename that then failed is not lost
+// to the report: once the folder is as that place leaves it, the run ends by
+// the signal.
+TEST(MainFlowFaults, TermDuringAStepThatFailsIsNotLost) {
+    struct Case {
+        const char* place;
+        const char* stop_at;
+        const char* failure;
+        std::vector<std::pair<std::string, std::string>> after;  // every file left, with its bytes
+    } cases[] = {
+        {"0002:0001",
+         "op-delete@QBASIC.BAK:1",
+         "op-delete@QBASIC.BAK:1:device=0",
+         {{"QBASIC.BAK", kStale}, {"QBASIC.EXE", kOriginal}}},
+        {"0007:0001", "op-rename@QBASIC.EXE:1", "op-rename@QBASIC.EXE:1:device=2", {{"QBASIC.EXE", kOriginal}}},
+        {"0007:0002",
+         "op-rename@QBASIC.$$$:1",
+         "op-rename@QBASIC.$$$:1:dos=5",
+         {{"QBASIC.$$$", kPatched}, {"QBASIC.EXE", kOriginal}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.place);
+        TempDir dir;
+        start_folder(dir);
+        int status = stopped_then_signalled(dir, c.stop_at, SIGTERM, c.failure);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)
+            << (WIFEXITED(status) ? "exited with " + std::to_string(WEXITSTATUS(status)) : "ended otherwise");
+        Names names;
+        for (const auto& [name, bytes] : c.after) {
+            names.push_back(name);
+            EXPECT_TRUE(holds(dir, name, bytes)) << name;
+        }
+        EXPECT_EQ(dir.names(), names);
     }
 }
 

@@ -59,17 +59,47 @@ TEST_F(MountedDisk, WriteProtectedDiskTakesTheCriticalPath) {
     EXPECT_EQ(0, svc_open(name("QBASIC.EXE").c_str(), 2, handle));
     EXPECT_TRUE(svc_critical_take(record));
 
-    // Without the library's handler the service fails instead ("fail on INT 24h").
+    // Without the library's handler the service fails instead, as MS-DOS
+    // fails it after a Fail answer: with the function's own code, and "fail
+    // on INT 24h" (53h) only as the extended error.
     svc_set_int24(before);
-    EXPECT_EQ(0x53, svc_create(name("NEW.EXE").c_str(), 0, handle));
-    EXPECT_FALSE(svc_critical_take(record));
+    const struct {
+        const char* what;
+        const char* file;
+        DosCode (*call)(const std::string& name);
+        DosCode code;
+    } failed[] = {
+        {"create", "NEW.EXE",
+         [](const std::string& n) {
+             uint16_t h = 0;
+             return svc_create(n.c_str(), 0, h);
+         },
+         0x05},
+        {"open for writing", "QBASIC.EXE",
+         [](const std::string& n) {
+             uint16_t h = 0;
+             return svc_open(n.c_str(), 2, h);
+         },
+         0x03},
+        {"delete", "QBASIC.EXE", [](const std::string& n) { return svc_delete(n.c_str()); }, 0x02},
+    };
+    for (const auto& f : failed) {
+        SCOPED_TRACE(f.what);
+        EXPECT_EQ(f.code, f.call(name(f.file)));
+        EXPECT_EQ(0x53, svc_extended_error());
+        EXPECT_FALSE(svc_critical_take(record));
+    }
 
-    // The platform's own delete and rename report the device error code.
+    // The platform's own delete and rename report the device error code,
+    // beside the code that alone would say the file is missing.
     // They take DOS names (64 bytes at most): plain names in the disk's folder.
     ScopedChdir on_disk(disk);
     TestString from("QBASIC.EXE"), to("QBASIC.BAK");
-    EXPECT_EQ(kWriteProtected, plat_delete(from).device_code);
-    EXPECT_EQ(kWriteProtected, plat_rename(from, to).device_code);
+    const OpOutcome deleted = plat_delete(from), renamed = plat_rename(from, to);
+    EXPECT_EQ(kWriteProtected, deleted.device_code);
+    EXPECT_EQ(0x02, deleted.code);
+    EXPECT_EQ(kWriteProtected, renamed.device_code);
+    EXPECT_EQ(0x03, renamed.code);
     struct stat st;
     EXPECT_EQ(0, stat(name("QBASIC.EXE").c_str(), &st));
 }

@@ -1,10 +1,15 @@
 // What the services commit, and when: a written file before it is closed,
 // the folder after a create, a delete and a rename. fsync and close are
-// wrapped at link time (-Wl,--wrap) so the test sees the real calls in order.
+// wrapped at link time (-Wl,--wrap) so the test sees the real calls in order;
+// write and open are wrapped too, for what no real disk does on cue: a write
+// interrupted by a signal, a link put in place between a create's check and
+// its open.
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <stdarg.h>
 #include <stdio.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,8 +26,15 @@
 
 extern "C" int __real_fsync(int fd);
 extern "C" int __real_close(int fd);
+// The linker's --wrap names are not ours to choose.
+// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+extern "C" ssize_t __real_write(int fd, const void* data, size_t count);
+extern "C" int __real_open(const char* path, int flags, ...);
+// NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 
 namespace {
+
+const uint8_t kReadWrite = 2;
 
 bool recording = false;
 std::vector<std::string> events;
@@ -33,6 +45,12 @@ std::string base;
 int folder_fsync_error = 0;
 int file_fsync_error = 0;
 int interrupted = 0;
+// So many writes fail with EINTR before they start.
+int interrupted_writes = 0;
+// The next open for writing of an entry of this name is preceded by that
+// entry becoming a link to link_target.
+std::string swap_before_open;
+std::string link_target;
 
 std::string path_of(int fd) {
     char link[64], target[PATH_MAX];
@@ -71,6 +89,35 @@ extern "C" int __wrap_close(int fd) {
     return __real_close(fd);
 }
 
+// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+extern "C" ssize_t __wrap_write(int fd, const void* data, size_t count) {
+    if (interrupted_writes > 0) {
+        --interrupted_writes;
+        errno = EINTR;
+        return -1;
+    }
+    return __real_write(fd, data, count);
+}
+
+extern "C" int __wrap_open(const char* path, int flags, ...) {
+    mode_t mode = 0;
+    if ((flags & O_CREAT) != 0) {
+        va_list args;
+        va_start(args, flags);
+        mode = static_cast<mode_t>(va_arg(args, int));
+        va_end(args);
+    }
+    const char* slash = strrchr(path, '/');
+    const char* last = slash != nullptr ? slash + 1 : path;
+    if (!swap_before_open.empty() && (flags & O_ACCMODE) != O_RDONLY && swap_before_open == last) {
+        swap_before_open.clear();
+        unlink(path);
+        if (symlink(link_target.c_str(), path) != 0) return -1;
+    }
+    return __real_open(path, flags, mode);
+}
+// NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+
 namespace {
 
 class Durability : public ::testing::Test {
@@ -85,7 +132,8 @@ protected:
     }
     void TearDown() override {
         recording = false;
-        folder_fsync_error = file_fsync_error = interrupted = 0;
+        folder_fsync_error = file_fsync_error = interrupted = interrupted_writes = 0;
+        swap_before_open.clear();
     }
 
     // The events of one step, recorded while it runs.
@@ -119,6 +167,19 @@ TEST_F(Durability, WrittenFileIsCommittedBeforeItIsClosed) {
     });
     EXPECT_TRUE(committed_before_its_last_close(seen, "./QBASIC.EXE")) << ::testing::PrintToString(seen);
     EXPECT_EQ(1u, count_of(seen, "fsync .")) << "the folder, once the new name is in it";
+}
+
+// The patch goes into a file that was opened, not created: its write must
+// be committed before the close all the same.
+TEST_F(Durability, FileOpenedAndWrittenIsCommittedBeforeItIsClosed) {
+    dir.write("QBASIC.$$$", "the working copy");
+    uint16_t handle = 0, done = 0;
+    std::vector<std::string> seen = during([&] {
+        ASSERT_EQ(0, svc_open("QBASIC.$$$", kReadWrite, handle));
+        ASSERT_EQ(0, svc_write(handle, "*.* ", 4, done));
+        ASSERT_EQ(0, svc_close(handle));
+    });
+    EXPECT_TRUE(committed_before_its_last_close(seen, "./QBASIC.$$$")) << ::testing::PrintToString(seen);
 }
 
 TEST_F(Durability, FileOnlyReadIsNotCommitted) {
@@ -175,6 +236,46 @@ TEST_F(Durability, FileThatCannotBeCommittedFailsItsClose) {
     std::vector<std::string> seen = during([&] { EXPECT_EQ(0, svc_close(handle)); });
     EXPECT_EQ(3u, count_of(seen, "fsync ./QBASIC.EXE")) << "twice interrupted, then done";
     EXPECT_TRUE(committed_before_its_last_close(seen, "./QBASIC.EXE"));
+}
+
+// A signal that interrupts a write before it moved a byte does not end the
+// write: every byte still goes.
+TEST_F(Durability, WriteInterruptedBySignalIsMadeAgain) {
+    const std::string data(3000, 'd');
+    uint16_t handle = 0, done = 0;
+    ASSERT_EQ(0, svc_create("QBASIC.$$$", 0, handle));
+    interrupted_writes = 1;
+    EXPECT_EQ(0, svc_write(handle, data.data(), static_cast<uint16_t>(data.size()), done));
+    EXPECT_EQ(data.size(), done);
+    EXPECT_EQ(0, interrupted_writes) << "the write was interrupted";
+    EXPECT_EQ(0, svc_close(handle));
+    EXPECT_EQ(data, read_file(dir.file("QBASIC.$$$")));
+}
+
+// The check for a link and the open are two steps: a link that takes the
+// name between them is not followed, whether the working copy was there
+// before (left by an earlier run) or not.
+TEST_F(Durability, CreateNeverFollowsALinkPutInPlaceBeforeItsOpen) {
+    TempDir outside;
+    for (bool left_before : {false, true}) {
+        SCOPED_TRACE(left_before ? "a copy left by an earlier run" : "no copy before");
+        outside.write("OUTSIDE.EXE", "not ours");
+        unlink("QBASIC.$$$");
+        if (left_before) dir.write("QBASIC.$$$", "an earlier copy");
+        link_target = outside.file("OUTSIDE.EXE");
+        swap_before_open = "QBASIC.$$$";
+        uint16_t handle = 0;
+        DosCode created = svc_create("QBASIC.$$$", 0, handle);
+        EXPECT_TRUE(swap_before_open.empty()) << "the link was put in place";
+        EXPECT_NE(0, created);
+        if (created == 0) {
+            uint16_t done = 0;
+            (void)svc_write(handle, "written", 7, done);
+            (void)svc_close(handle);
+        }
+        EXPECT_EQ("not ours", read_file(outside.file("OUTSIDE.EXE")));
+        EXPECT_EQ((std::vector<std::string>{"OUTSIDE.EXE"}), outside.names());
+    }
 }
 
 }  // namespace

@@ -37,19 +37,27 @@ TEST_F(PosixServices, NamesResolveWithoutRegardToCase) {
     mkdir(dir.file("Sub").c_str(), 0755);
     dir.write("qbasic.exe", "small letters");
     dir.write("Sub/Data.Bin", "in a folder");
+    // Names that one of the above begins with, or that begin with one: a
+    // name is an entry only as a whole.
+    dir.write("QBASIC.EXE~", "a longer name");
+    dir.write("Sub/Data.Bi", "a shorter name");
     struct Case {
         const char* asked;
-        const char* content;
+        const char* content;  // nullptr: no such file
     } cases[] = {
-        {"QBASIC.EXE", "small letters"},
-        {"Qbasic.Exe", "small letters"},
-        {"SUB\\DATA.BIN", "in a folder"},
-        {"sub/data.bin", "in a folder"},
+        {"QBASIC.EXE", "small letters"},    {"Qbasic.Exe", "small letters"}, {"SUB\\DATA.BIN", "in a folder"},
+        {"sub/data.bin", "in a folder"},    {"QBASIC.EX", nullptr},          {"QBASIC.EXE~~", nullptr},
+        {"sub\\data.bi", "a shorter name"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.asked);
-        EXPECT_EQ(0, svc_find_first(c.asked, kFilesOnly));
         uint16_t handle = 0;
+        if (c.content == nullptr) {
+            EXPECT_EQ(2, svc_find_first(c.asked, kFilesOnly));
+            EXPECT_EQ(2, svc_open(c.asked, 0, handle));
+            continue;
+        }
+        EXPECT_EQ(0, svc_find_first(c.asked, kFilesOnly));
         ASSERT_EQ(0, svc_open(c.asked, 0, handle));
         EXPECT_EQ(c.content, read_handle(handle, 64));
         EXPECT_EQ(0, svc_close(handle));

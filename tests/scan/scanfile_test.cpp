@@ -118,6 +118,21 @@ TEST(ScanFile, PatternAsLongAsABlockOrLonger) {
         start = static_cast<Position>(2 * length + 6);
         EXPECT_EQ(SCANFILE(view(name), view(pattern), start), 0);
     }
+    // The occurrence fills the file's last bytes: the last candidate counts.
+    const struct {
+        size_t file_size, pattern_length;
+    } at_the_end[] = {{4096, 4096}, {4097, 4096}, {4097, 4097}, {9000, 4096}, {9000, 4097}, {9000, 9000}};
+    for (const auto& c : at_the_end) {
+        SCOPED_TRACE(std::to_string(c.pattern_length) + " of " + std::to_string(c.file_size));
+        std::string pattern(c.pattern_length, 'p');
+        pattern[0] = '<';
+        pattern[c.pattern_length - 1] = '>';
+        const Position expected = static_cast<Position>(c.file_size - c.pattern_length + 1);
+        dir.write("LONG.BIN", with_text_at(filler(c.file_size), static_cast<size_t>(expected), pattern));
+        std::string name = "LONG.BIN";
+        Position start = 1;
+        EXPECT_EQ(SCANFILE(view(name), view(pattern), start), expected);
+    }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The main flow's own delete and rename under the simulation: the real POSIX
 // ones, wrapped at link time (-Wl,--wrap with their C++ symbol names, see
 // CMakeLists.txt), with the faults of sim.h. A device error here is what the
-// platform's own handler reports: the step fails with that device code.
+// platform's own handler reports: the step fails with that device code, and
+// with the code MS-DOS returns after Fail (delete 02h, rename 03h).
 #include "platform/dos_error.h"
 #include "platform/platform.h"
 #include "tests/sim/sim.h"
@@ -19,10 +20,10 @@ OpOutcome __wrap__Z11plat_renameRK6StringS1_(const String& from, const String& t
 namespace {
 
 // The outcome a fault stands for, or false when the real call is to be made.
-bool faulted(const SimFault* fault, OpOutcome& outcome) {
+bool faulted(const SimFault* fault, DosError after_fail, OpOutcome& outcome) {
     if (fault == nullptr) return false;
     if (fault->device_code >= 0) {
-        outcome = {code_of(DosError::FailOnInt24), static_cast<int16_t>(fault->device_code & 0xFF)};
+        outcome = {code_of(after_fail), static_cast<int16_t>(fault->device_code & 0xFF)};
         return true;
     }
     if (fault->dos_code != 0) {
@@ -40,13 +41,15 @@ std::string dos_name(const String& name) {
 
 OpOutcome __wrap__Z11plat_deleteRK6String(const String& name) {
     OpOutcome outcome;
-    if (faulted(sim_strike(SimCall::PlatDelete, dos_name(name).c_str()), outcome)) return outcome;
+    if (faulted(sim_strike(SimCall::PlatDelete, dos_name(name).c_str()), DosError::FileNotFound, outcome))
+        return outcome;
     return __real__Z11plat_deleteRK6String(name);
 }
 
 OpOutcome __wrap__Z11plat_renameRK6StringS1_(const String& from, const String& to) {
     OpOutcome outcome;
-    if (faulted(sim_strike(SimCall::PlatRename, dos_name(from).c_str()), outcome)) return outcome;
+    if (faulted(sim_strike(SimCall::PlatRename, dos_name(from).c_str()), DosError::PathNotFound, outcome))
+        return outcome;
     return __real__Z11plat_renameRK6StringS1_(from, to);
 }
 // NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
