@@ -6,8 +6,8 @@
 // for 32-bit positions. Each row checks what the user is told, the names left
 // in the folder with their bytes, modes and owners, and any file outside it.
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -61,9 +61,9 @@ struct Entry {
 struct Launch {
     std::string keys = "\r\r";
     std::optional<mode_t> umask_of_run;
-    bool as_nobody = false;       // uid nobody, groups nogroup only
-    rlim_t file_size_limit = 0;   // bytes; 0: none
-    std::string stop_at;          // the simulated program, stopped at this call
+    bool as_nobody = false;         // uid nobody, groups nogroup only
+    rlim_t file_size_limit = 0;     // bytes; 0: none
+    std::string stop_at;            // the simulated program, stopped at this call
     std::function<void()> on_stop;  // what the test does while it is stopped
 };
 
@@ -79,7 +79,7 @@ struct Row {
     std::function<void(Scene&)> prepare;
     Launch launch;
     std::function<RunResult(Scene&)> drive;  // instead of launch, when set
-    std::string out;                          // the exact output; for a terminal, a part of it
+    std::string out;                         // the exact output; for a terminal, a part of it
     std::vector<Entry> after;
     std::optional<std::string> outside_after;
     std::function<void(Scene&)> also;  // checks of the row's own
@@ -455,13 +455,23 @@ TEST(Hostile, EachCaseKeepsTheOriginalAndTellsTheTruth) {
                 ADD_FAILURE() << "missing";
                 continue;
             }
-            if (e.bytes) { EXPECT_TRUE(S_ISREG(st.st_mode) && dir.read(e.name) == *e.bytes); }
-            if (e.mode != 0) { EXPECT_EQ(st.st_mode & 07777, e.mode); }
-            if (e.owner) { EXPECT_EQ(st.st_uid, *e.owner); }
-            if (e.group) { EXPECT_EQ(st.st_gid, *e.group); }
+            if (e.bytes) {
+                EXPECT_TRUE(S_ISREG(st.st_mode) && dir.read(e.name) == *e.bytes);
+            }
+            if (e.mode != 0) {
+                EXPECT_EQ(st.st_mode & 07777, e.mode);
+            }
+            if (e.owner) {
+                EXPECT_EQ(st.st_uid, *e.owner);
+            }
+            if (e.group) {
+                EXPECT_EQ(st.st_gid, *e.group);
+            }
         }
         EXPECT_EQ(dir.names(), names);
-        if (row.outside_after) { EXPECT_EQ(outside.read("theirs"), *row.outside_after); }
+        if (row.outside_after) {
+            EXPECT_EQ(outside.read("theirs"), *row.outside_after);
+        }
         if (row.also) row.also(scene);
     }
 }
