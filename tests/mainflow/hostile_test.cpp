@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <functional>
@@ -143,16 +144,32 @@ void write_mode(const TempDir& dir, const std::string& name, const std::string& 
     ASSERT_EQ(0, chmod(dir.file(name).c_str(), mode));
 }
 
-bool run_shell(const std::string& command) {
-    return system((command + " >/dev/null 2>&1").c_str()) == 0;
+// Runs a tool of the acl or attr package, quietly; true when it succeeded.
+bool run_tool(const std::vector<std::string>& argv) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            dup2(null, 1);
+            dup2(null, 2);
+        }
+        std::vector<char*> args;
+        args.reserve(argv.size() + 1);
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // A file system without ACLs or user attributes skips the row that needs them.
 bool supports_acl_and_xattr(const TempDir& dir) {
     const std::string probe = dir.file("probe");
     write_file(probe, "");
-    bool ok = run_shell("setfacl -m u:nobody:rwx '" + probe + "'") &&
-              run_shell("setfattr -n user.probe -v 1 '" + probe + "'");
+    bool ok = run_tool({"setfacl", "-m", "u:nobody:rwx", probe}) &&
+              run_tool({"setfattr", "-n", "user.probe", "-v", "1", probe});
     unlink(probe.c_str());
     return ok;
 }
@@ -210,7 +227,8 @@ RunResult give_up_waiting(Scene& s, int sig) {
 bool raw_again(const PtySession& pty) {
     for (int tries = 0; tries < 60000; ++tries) {
         if ((pty.settings().c_lflag & ICANON) == 0) return true;
-        usleep(1000);
+        const struct timespec step = {0, 1000000};
+        nanosleep(&step, nullptr);
     }
     return false;
 }
@@ -273,8 +291,8 @@ TEST(Hostile, EachCaseKeepsTheOriginalAndTellsTheTruth) {
          [](Scene& s) {
              write_mode(*s.dir, "QBASIC.EXE", kOriginal, 0640);
              const std::string exe = s.dir->file("QBASIC.EXE");
-             ASSERT_TRUE(run_shell("setfacl -m u:nobody:rwx,g::--- '" + exe + "'"));
-             ASSERT_TRUE(run_shell("setfattr -n user.origin -v 'MS-DOS 5.0' '" + exe + "'"));
+             ASSERT_TRUE(run_tool({"setfacl", "-m", "u:nobody:rwx,g::---", exe}));
+             ASSERT_TRUE(run_tool({"setfattr", "-n", "user.origin", "-v", "MS-DOS 5.0", exe}));
              s.saved = xattr_of(exe, "system.posix_acl_access");
          },
          {},
