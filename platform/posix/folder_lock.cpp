@@ -42,8 +42,7 @@ bool plat_lock_folder() {
     } while (err == EINTR);
     if (err == EWOULDBLOCK) {
         // The user is told why nothing happens, and may still give up.
-        say_waiting();
-        if (!run_unless_interrupted(wait_for_lock, fd, err)) {
+        if (!run_unless_interrupted(say_waiting, wait_for_lock, fd, err)) {
             close(fd);
             return false;
         }

@@ -87,7 +87,7 @@ void install_signal_handlers() {
     signal(SIGXFSZ, SIG_IGN);
 }
 
-bool run_unless_interrupted(int (*wait)(int), int argument, int& result) {
+bool run_unless_interrupted(void (*announce)(), int (*wait)(int), int argument, int& result) {
     if (sigsetjmp(wait_escape, 1) != 0) {
         end_wait();
         return false;
@@ -103,6 +103,7 @@ bool run_unless_interrupted(int (*wait)(int), int argument, int& result) {
     sigaction(SIGTERM, &action, &before_term);
     // Nothing reads keys meanwhile: Ctrl+C must be a signal to be heard.
     terminal_signal_keys(true);
+    announce();
     result = wait(argument);
     end_wait();
     return true;

@@ -10,5 +10,6 @@ void install_signal_handlers();
 
 // Runs wait(argument) into result, with the signal keys of the terminal on
 // and SIGINT or SIGTERM ending the wait instead of the program: false when
-// one did (result is then unset).
-bool run_unless_interrupted(int (*wait)(int), int argument, int& result);
+// one did (result is then unset). announce() runs first, once both are in
+// force, so that whoever reads what it prints may already give up.
+bool run_unless_interrupted(void (*announce)(), int (*wait)(int), int argument, int& result);

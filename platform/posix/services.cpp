@@ -169,7 +169,7 @@ namespace {
 
 // The file a stamp was last read from, so that setting it can carry what
 // does not fit a stamp: extended attributes and ACLs, read from the source
-// while it is still open (a copy sets the stamp before it closes either).
+// while it is still open (a copy sets the stamp before it closes its source).
 struct StampSource {
     int handle;
     dev_t device;
