@@ -55,6 +55,23 @@ String& fixed(StringBuffer<N>& storage, const char (&text)[M]) {
     return s;
 }
 
+// What FILESIZE leaves as the Last-error number when the platform cannot
+// give the position of the end (a file of 2^31 bytes or more on the host).
+const int16_t kPositionRefused = 127;
+
+// Positions are 32-bit and signed, so a QBASIC.EXE of 2^31 bytes or more can
+// be neither scanned nor patched. One whose size cannot be read for another
+// reason is left to the copy, which says what it finds.
+bool too_large_to_patch(const String& program_name) {
+    FileHandle handle = 0;
+    OPENFILE(program_name, handle);
+    if (FILEERROR() != 0) return false;
+    const Position size = FILESIZE(handle);
+    const bool too_large = size < 0 && (FILEERROR() == 0 || ERRORNUMBER() == kPositionRefused);
+    CLOSEFILE(handle);
+    return too_large;
+}
+
 // Copies QBASIC.EXE into the working copy; true when every byte went.
 bool make_working_copy(const String& program_name, const String& working_name) {
     StringBuffer<kCopyBufferSize> copy_storage;
@@ -134,9 +151,20 @@ void brennick_main() {
         plat_end_program();
     }
 
-    // One run at a time in a folder: a second one waits here for the first.
-    plat_lock_folder();
+    // One run at a time in a folder: a second one waits here for the first,
+    // unless its user gives up meanwhile.
+    if (!plat_lock_folder()) {
+        say("Patch ABORTED...");
+        plat_end_program();
+    }
     plat_hold_interrupts();
+
+    if (too_large_to_patch(program_name)) {
+        say("QBASIC.EXE is too large to patch so no changes were made to QBASIC.EXE...");
+        plat_release_interrupts();
+        plat_unlock_folder();
+        final_wait();
+    }
 
     say("Making a working copy of QBASIC.EXE...");
     Position found_position = -1;

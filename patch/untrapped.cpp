@@ -54,7 +54,9 @@ uint16_t rename_error(const OpOutcome& outcome) {
     switch (static_cast<DosError>(outcome.code)) {
         case DosError::FileNotFound: return 53;
         case DosError::PathNotFound: return 76;
-        case DosError::AccessDenied: return 58;  // among other causes, the new name exists
+        // Among other causes, the new name exists; a platform that saw it
+        // absent knows that permission was wanting.
+        case DosError::AccessDenied: return outcome.target_absent ? 70 : 58;
         case DosError::SharingViolation: return 70;
         default: return 5;
     }
@@ -68,8 +70,10 @@ const char* error_message(uint16_t number) {
 }
 
 void stop_with_untrapped_error(uint16_t number, ErrorPlace place) {
-    // Nothing is left half-done from here on: let a held break or signal act.
+    // Nothing is left half-done from here on: let a held break or signal
+    // act, and let a second run in the folder go on while this report waits.
     plat_release_interrupts();
+    plat_unlock_folder();
 
     StringBuffer<96> line_storage;
     String& line = str_bind(line_storage);

@@ -92,6 +92,9 @@ bool svc_critical_take(CriticalRecord& record);                      // true onc
 struct OpOutcome {
     DosCode code;         // 0, or the DOS error code of the refusal
     int16_t device_code;  // -1, or the device error code (as INT 24h gets it) that stopped it
+    // A rename refused for want of permission while nothing has the new name
+    // (a platform that cannot tell leaves it false).
+    bool target_absent = false;
 };
 
 void plat_clear_screen();                  // only where standard output is the screen
@@ -109,9 +112,11 @@ void plat_flush_keyboard();       // drops keys already typed
 OpOutcome plat_delete(const String& name);
 OpOutcome plat_rename(const String& from, const String& to);
 // From the user's yes until the outcome is printed no second run may work in
-// the same folder: the lock waits for one that holds it. Where the folder or
-// its file system gives no lock, the run goes on without one.
-void plat_lock_folder();
+// the same folder: the lock waits for one that holds it, saying so. False
+// when the user gave up during that wait (nothing is locked then): the run
+// ends as if aborted. Where the folder or its file system gives no lock, the
+// run goes on without one. The lock is released before any wait for a key.
+bool plat_lock_folder();
 void plat_unlock_folder();
 // Between these two no interruption (break key, signals) may stop the program;
 // one that arrives is acted on at plat_release_interrupts.

@@ -33,6 +33,8 @@ build_list() {
     need binutils have ld
     need pkg-config have pkg-config
     need libncurses-dev header term.h
+    need libacl1-dev header acl/libacl.h
+    need libattr1-dev header attr/libattr.h
 }
 
 # CPack's DEB generator finds the program's libraries with dpkg-shlibdeps
@@ -49,6 +51,8 @@ test_list() {
     need mtools have mformat
     need qemu-system-x86 have qemu-system-i386
     need strace have strace
+    need acl have setfacl
+    need attr have setfattr
     need time env time --version
     need clang have clang++
     need clang-format have clang-format

@@ -90,9 +90,10 @@ void plat_hold_interrupts() {
 
 void plat_release_interrupts() {}
 
-void plat_lock_folder() {
+bool plat_lock_folder() {
     // One program runs at a time on DOS; a multitasker's second window sees
     // the same files, but DOS offers no lock that every version knows.
+    return true;
 }
 
 void plat_unlock_folder() {}

@@ -3,8 +3,14 @@
 // the device error code that DOS would have handed to INT 24h, beside the
 // code the function returns after Fail as MS-DOS returns it (delete 02h,
 // rename 03h), which alone would read as a missing file.
+#include <errno.h>
+#include <limits.h>
+#include <string.h>
+#include <sys/stat.h>
+
 #include "platform/dos_error.h"
 #include "platform/platform.h"
+#include "platform/posix/dos_names.h"
 #include "platform/posix/host_errors.h"
 #include "platform/posix/host_files.h"
 
@@ -23,6 +29,45 @@ OpOutcome outcome_of(int err, DosError after_fail) {
     return outcome;
 }
 
+// Names keep their spelling on a disk that keeps case: the entry a rename
+// vacated last, so that a later rename to that name (the patched copy to
+// QBASIC.EXE, or the backup back) spells it the same way.
+char vacated_name[kDosNameMax + 1] = "";
+char vacated_spelling[kDosNameMax + 1] = "";
+
+const char* last_component(const char* name) {
+    const char* last = name;
+    for (const char* p = name; *p != '\0'; ++p) {
+        if (*p == '/' || *p == '\\') last = p + 1;
+    }
+    return last;
+}
+
+// The new name as this rename spells it when nothing has it: as the entry
+// that last left it, or else in the case of the renamed entry, letter by
+// letter (qbasic.exe becomes qbasic.bak).
+void spell_new_name(const char* from_path, char* to_name) {
+    char* to_last = const_cast<char*>(last_component(to_name));
+    if (equal_ignoring_case(to_name, vacated_name) && strlen(vacated_spelling) == strlen(to_last)) {
+        memcpy(to_last, vacated_spelling, strlen(to_last));
+        return;
+    }
+    const char* from_last = last_component(from_path);
+    for (size_t i = 0; to_last[i] != '\0' && from_last[i] != '\0'; ++i) {
+        const char f = from_last[i];
+        char& t = to_last[i];
+        if (f >= 'a' && f <= 'z' && t >= 'A' && t <= 'Z') t = static_cast<char>(t - 'A' + 'a');
+        if (f >= 'A' && f <= 'Z' && t >= 'a' && t <= 'z') t = static_cast<char>(t - 'a' + 'A');
+    }
+}
+
+// Whether nothing in the folder has the name (as DOS sees names).
+bool name_absent(const char* name) {
+    char path[PATH_MAX];
+    struct stat st;
+    return resolve_dos_name(name, path, sizeof path) == 0 && lstat(path, &st) != 0 && errno == ENOENT;
+}
+
 }  // namespace
 
 OpOutcome plat_delete(const String& name) {
@@ -36,5 +81,17 @@ OpOutcome plat_rename(const String& from, const String& to) {
     char from_name[kDosNameMax + 1], to_name[kDosNameMax + 1];
     if (!str_to_dos_name(from, from_name) || !str_to_dos_name(to, to_name))
         return {code_of(DosError::FileNotFound), -1};
-    return outcome_of(host_rename(from_name, to_name), DosError::PathNotFound);
+    char from_path[PATH_MAX] = "";
+    if (resolve_dos_name(from_name, from_path, sizeof from_path) == 0 && name_absent(to_name)) {
+        spell_new_name(from_path, to_name);
+    }
+    const int err = host_rename(from_name, to_name);
+    OpOutcome outcome = outcome_of(err, DosError::PathNotFound);
+    if ((err == EPERM || err == EACCES) && name_absent(to_name)) outcome.target_absent = true;
+    const char* from_last = last_component(from_path);
+    if (err == 0 && strlen(from_last) <= kDosNameMax) {
+        strcpy(vacated_name, from_name);
+        strcpy(vacated_spelling, from_last);
+    }
+    return outcome;
 }

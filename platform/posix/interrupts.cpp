@@ -1,6 +1,7 @@
 #include "platform/posix/interrupts.h"
 
 #include <errno.h>
+#include <setjmp.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -45,10 +46,67 @@ void on_signal(int sig) {
     errno = saved_errno;
 }
 
+// Continued after a stop that no handler saw (SIGSTOP): the shell may have
+// put its own terminal settings back meanwhile.
+void on_continue(int) {
+    int saved_errno = errno;
+    terminal_reapply_raw();
+    errno = saved_errno;
+}
+
+// A wait that SIGINT or SIGTERM ends: the handler leaves it for the
+// sigsetjmp in run_unless_interrupted, with the signal mask as it was.
+sigjmp_buf wait_escape;
+volatile sig_atomic_t wait_armed = 0;
+struct sigaction before_int, before_term;
+
+void on_wait_signal(int) {
+    if (!wait_armed) return;
+    wait_armed = 0;
+    siglongjmp(wait_escape, 1);
+}
+
+void end_wait() {
+    wait_armed = 0;
+    sigaction(SIGINT, &before_int, nullptr);
+    sigaction(SIGTERM, &before_term, nullptr);
+    terminal_signal_keys(false);
+}
+
 }  // namespace
 
 void install_signal_handlers() {
     for (int sig : kSignals) install(sig);
+    struct sigaction action = {};
+    action.sa_handler = on_continue;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGCONT, &action, nullptr);
+    // A file size limit makes a write short, as a full disk does, instead of
+    // ending the program in the middle of its copy.
+    signal(SIGXFSZ, SIG_IGN);
+}
+
+bool run_unless_interrupted(void (*announce)(), int (*wait)(int), int argument, int& result) {
+    if (sigsetjmp(wait_escape, 1) != 0) {
+        end_wait();
+        return false;
+    }
+    struct sigaction action = {};
+    action.sa_handler = on_wait_signal;
+    sigemptyset(&action.sa_mask);
+    sigaddset(&action.sa_mask, SIGINT);
+    sigaddset(&action.sa_mask, SIGTERM);
+    action.sa_flags = 0;
+    wait_armed = 1;
+    sigaction(SIGINT, &action, &before_int);
+    sigaction(SIGTERM, &action, &before_term);
+    // Nothing reads keys meanwhile: Ctrl+C must be a signal to be heard.
+    terminal_signal_keys(true);
+    announce();
+    result = wait(argument);
+    end_wait();
+    return true;
 }
 
 void plat_hold_interrupts() {

@@ -10,6 +10,10 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <acl/libacl.h>
+#include <attr/libattr.h>
+#include <sys/acl.h>
+
 #include "platform/dos_error.h"
 #include "platform/posix/dos_names.h"
 #include "platform/posix/dos_state.h"
@@ -32,23 +36,23 @@ DosCode svc_create(const char* name, uint16_t attributes, uint16_t& handle) {
     if (int err = resolve_dos_name(name, path, sizeof path)) return fail(err);
     const bool read_only_wanted = (attributes & kAttrReadOnly) != 0;
 
+    // A file of that name is replaced, never emptied in place: it may be a
+    // hard link of QBASIC.EXE (a rename that fell back to link and unlink
+    // and was cut between them) or of a file outside the folder. Only a
+    // writable regular file goes; a link, directory, FIFO or device of that
+    // name is refused like a read-only file, as DOS refuses a read-only one.
     struct stat st;
-    if (lstat(path, &st) != 0) {
-        if (int err = open_regular(path, O_RDWR | O_CREAT | O_EXCL, read_only_wanted ? 0444 : 0666, handle)) {
-            return fail(err);
-        }
-        // An ordinary file is one its owner may write, whatever the umask.
-        if (!read_only_wanted && fstat(handle, &st) == 0 && read_only(st))
-            fchmod(handle, (st.st_mode & 0777) | S_IWUSR);
-        host_sync_folder_of(path);
-    } else {
-        // Only a writable regular file may be emptied, and never through a
-        // link: a link, directory, FIFO or device of that name is refused
-        // like a read-only file, so a create cannot write outside the folder.
+    if (lstat(path, &st) == 0) {
         if (!S_ISREG(st.st_mode) || read_only(st)) return fail(EACCES);
-        if (int err = open_regular(path, O_RDWR | O_TRUNC | O_NOFOLLOW, 0, handle)) return fail(err);
-        if (read_only_wanted) fchmod(handle, st.st_mode & 07555);
+        if (unlink(path) != 0) return fail(errno);
     }
+    // Private until the caller widens it (the stamp): nobody else may open a
+    // file that is still being written, whatever the umask.
+    const mode_t mode = read_only_wanted ? 0400 : 0600;
+    if (int err = open_regular(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, mode, handle)) return fail(err);
+    // An ordinary file is one its owner may write, whatever the umask.
+    if (fstat(handle, &st) == 0 && (st.st_mode & 0777) != mode) fchmod(handle, mode);
+    host_sync_folder_of(path);
     mark_written(handle);
     return 0;
 }
@@ -163,6 +167,50 @@ DosCode svc_seek(uint16_t handle, uint8_t origin, int32_t offset, uint32_t& posi
     return 0;
 }
 
+namespace {
+
+// The file a stamp was last read from, so that setting it can carry what
+// does not fit a stamp: extended attributes and ACLs, read from the source
+// while it is still open (a copy sets the stamp before it closes its source).
+struct StampSource {
+    int handle;
+    dev_t device;
+    ino_t inode;
+};
+StampSource stamp_source = {-1, 0, 0};
+
+// The stamp's source, when the handle it was read from still holds it.
+int open_stamp_source() {
+    if (stamp_source.handle < 0 || !usable_handle(static_cast<uint16_t>(stamp_source.handle))) return -1;
+    struct stat st;
+    if (fstat(stamp_source.handle, &st) != 0) return -1;
+    if (st.st_dev != stamp_source.device || st.st_ino != stamp_source.inode) return -1;
+    return stamp_source.handle;
+}
+
+// The group class bits an ACL really grants its owning group: with an ACL
+// the mode's group bits are its mask, which may be wider.
+mode_t owning_group_bits(int fd) {
+    acl_t acl = acl_get_fd(fd);
+    if (acl == nullptr) return 0;
+    mode_t bits = 0;
+    acl_entry_t entry;
+    for (int got = acl_get_entry(acl, ACL_FIRST_ENTRY, &entry); got == 1;
+         got = acl_get_entry(acl, ACL_NEXT_ENTRY, &entry)) {
+        acl_tag_t tag;
+        acl_permset_t permset;
+        if (acl_get_tag_type(entry, &tag) != 0 || tag != ACL_GROUP_OBJ) continue;
+        if (acl_get_permset(entry, &permset) != 0) break;
+        if (acl_get_perm(permset, ACL_READ) == 1) bits |= S_IRGRP;
+        if (acl_get_perm(permset, ACL_WRITE) == 1) bits |= S_IWGRP;
+        if (acl_get_perm(permset, ACL_EXECUTE) == 1) bits |= S_IXGRP;
+    }
+    acl_free(acl);
+    return bits;
+}
+
+}  // namespace
+
 // The stamp: the modification time (seconds in two words, nanoseconds), the
 // permission bits and the owner, so that the copy looks like its source.
 DosCode svc_get_stamp(uint16_t handle, FileStamp& stamp) {
@@ -176,19 +224,34 @@ DosCode svc_get_stamp(uint16_t handle, FileStamp& stamp) {
     stamp.part[3] = static_cast<uint32_t>(st.st_mode & 0777);
     stamp.part[4] = static_cast<uint32_t>(st.st_uid);
     stamp.part[5] = static_cast<uint32_t>(st.st_gid);
+    stamp_source = {static_cast<int>(handle), st.st_dev, st.st_ino};
     return 0;
 }
 
 DosCode svc_set_stamp(uint16_t handle, const FileStamp& stamp) {
     if (!usable_handle(handle)) return fail(EBADF);
     // The owner first (only root may give a file away; it clears set-id
-    // bits), then the source's permission bits, with the owner's write bit:
-    // the copy stays an ordinary file, and the patch must be able to write it.
+    // bits), the group wherever the runner may (an owner in the group, in a
+    // setgid folder too), then the source's permission bits, with the
+    // owner's write bit: the copy stays an ordinary file, and the patch must
+    // be able to write it. Nothing is widened: group bits go only to the
+    // source's own group, and an ACL that cannot be carried leaves the group
+    // what the ACL gave it, not its mask.
     if (own_handle(handle)) {
-        if (geteuid() == 0) {
-            (void)fchown(handle, static_cast<uid_t>(stamp.part[4]), static_cast<gid_t>(stamp.part[5]));
+        const uid_t owner = geteuid() == 0 ? static_cast<uid_t>(stamp.part[4]) : static_cast<uid_t>(-1);
+        const gid_t group = static_cast<gid_t>(stamp.part[5]);
+        (void)fchown(handle, owner, group);
+        mode_t mode = static_cast<mode_t>(stamp.part[3] & 0777);
+        const int source = open_stamp_source();
+        if (source >= 0 && acl_extended_fd(source) == 1 && perm_copy_fd("", source, "", handle, nullptr) != 0) {
+            mode = (mode & ~static_cast<mode_t>(S_IRWXG)) | (mode & owning_group_bits(source));
         }
-        (void)fchmod(handle, static_cast<mode_t>(stamp.part[3] & 0777) | S_IWUSR);
+        struct stat st;
+        if (fstat(handle, &st) != 0 || st.st_gid != group) mode &= ~static_cast<mode_t>(S_IRWXG);
+        (void)fchmod(handle, mode | S_IWUSR);
+        // Extended attributes beside the ACLs; a name the runner may not set
+        // (trusted.*, security.* without privileges) is left out.
+        if (source >= 0) (void)attr_copy_fd("", source, "", handle, nullptr, nullptr);
     }
     struct timespec times[2];
     times[0].tv_sec = 0;

@@ -11,6 +11,7 @@ namespace {
 struct termios saved;
 volatile sig_atomic_t have_saved = 0;
 volatile sig_atomic_t raw = 0;
+volatile sig_atomic_t signal_keys = 0;  // raw, but Ctrl+C, Ctrl+Z and Ctrl+\ still signal
 
 bool terminfo_loaded = false;
 bool terminfo_usable = false;
@@ -37,7 +38,8 @@ int put_byte(int c) {
 
 void apply_raw() {
     struct termios settings = saved;
-    settings.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    settings.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+    if (!signal_keys) settings.c_lflag &= ~static_cast<tcflag_t>(ISIG);
     settings.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
     settings.c_cc[VMIN] = 1;
     settings.c_cc[VTIME] = 0;
@@ -60,6 +62,18 @@ void terminal_restore() {
 
 void terminal_reenter_raw() {
     if (have_saved && !raw) apply_raw();
+}
+
+void terminal_reapply_raw() {
+    // Only the foreground may set the terminal: a program continued in the
+    // background would stop again (SIGTTOU); it reapplies when it is back.
+    if (!have_saved || !raw || tcgetpgrp(STDIN_FILENO) != getpgrp()) return;
+    apply_raw();
+}
+
+void terminal_signal_keys(bool on) {
+    signal_keys = on ? 1 : 0;
+    if (have_saved && raw) apply_raw();
 }
 
 const char* terminfo_string(const char* name) {

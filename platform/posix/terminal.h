@@ -14,6 +14,15 @@ void terminal_restore();
 // Raw mode again after the program was stopped and continued.
 void terminal_reenter_raw();
 
+// Raw mode once more as it was, for a program continued after a stop it did
+// not see (SIGSTOP): whoever had the terminal meanwhile may have changed it.
+// Safe in a signal handler.
+void terminal_reapply_raw();
+
+// Raw mode with the signal keys on (Ctrl+C, Ctrl+Z, Ctrl+\ raise their
+// signals), for a wait in which no key is read; off again with false.
+void terminal_signal_keys(bool on);
+
 // A string capability of the terminal named by TERM, or nullptr.
 const char* terminfo_string(const char* name);
 

@@ -41,8 +41,9 @@ TEST(NeverLoseTheOriginal, SecondRunChangesNothing) {
     EXPECT_TRUE(holds(dir.file("QBASIC.EXE"), kPatched));
 }
 
-// Two runs that both get Enter: the second waits for the first and then finds
-// nothing to patch. Whatever the order, one patches and the original stays.
+// Two runs that both get Enter: the second waits for the first (saying so,
+// when it found the folder locked) and then finds nothing to patch. Whatever
+// the order, one patches and the original stays.
 TEST(NeverLoseTheOriginal, TwoRunsAtOnceInOneFolder) {
     const std::string large = sample_program(4u << 20, {{(4u << 20) - 100, "*.TXT"}});
     for (int round = 0; round < 10; ++round) {
@@ -68,8 +69,10 @@ TEST(NeverLoseTheOriginal, TwoRunsAtOnceInOneFolder) {
         }
         const std::string patched = kBanner + kCopying + kComplete + kFinalWait;
         const std::string nothing = kBanner + kCopying + kNotFound + kFinalWait;
-        EXPECT_TRUE((results[0].out == patched && results[1].out == nothing) ||
-                    (results[0].out == nothing && results[1].out == patched));
+        const std::string waited = kBanner + kWaiting + kCopying + kNotFound + kFinalWait;
+        auto second = [&](const std::string& out) { return out == nothing || out == waited; };
+        EXPECT_TRUE((results[0].out == patched && second(results[1].out)) ||
+                    (second(results[0].out) && results[1].out == patched));
         EXPECT_EQ(dir.names(), (Names{"QBASIC.BAK", "QBASIC.EXE"}));
         EXPECT_TRUE(holds(dir.file("QBASIC.BAK"), large));
         EXPECT_TRUE(holds(dir.file("QBASIC.EXE"), patched_at(large, (4u << 20) - 100)));
@@ -126,13 +129,13 @@ TEST(NeverLoseTheOriginal, LinkOutOfTheFolderIsOnlyRead) {
     RunResult r = run_program(kProgram, dir.path(), "\r\r");
     EXPECT_EQ(r.out, kBanner + kCopying + kComplete + kFinalWait);
     EXPECT_TRUE(holds(outside.file("real.exe"), kOriginal));
-    EXPECT_EQ(dir.names(), (Names{"QBASIC.BAK", "QBASIC.EXE"}));
+    EXPECT_EQ(dir.names(), (Names{"Qbasic.bak", "Qbasic.exe"})) << "both spelled as the link was";
     struct stat st;
-    ASSERT_EQ(0, lstat(dir.file("QBASIC.BAK").c_str(), &st));
+    ASSERT_EQ(0, lstat(dir.file("Qbasic.bak").c_str(), &st));
     EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link itself became the backup";
-    ASSERT_EQ(0, lstat(dir.file("QBASIC.EXE").c_str(), &st));
+    ASSERT_EQ(0, lstat(dir.file("Qbasic.exe").c_str(), &st));
     EXPECT_TRUE(S_ISREG(st.st_mode));
-    EXPECT_TRUE(holds(dir.file("QBASIC.EXE"), kPatched));
+    EXPECT_TRUE(holds(dir.file("Qbasic.exe"), kPatched));
 }
 
 // A working copy of the same name as a link out of the folder is never

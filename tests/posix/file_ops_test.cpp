@@ -62,13 +62,14 @@ TEST_F(PosixFileOps, RenameNeverReplaces) {
     }
 }
 
+// The new name follows the spelling of the renamed entry.
 TEST_F(PosixFileOps, RenameFindsTheSourceWithoutRegardToCase) {
     dir.write("qbasic.exe", "program");
     OpOutcome outcome = rename_file("QBASIC.EXE", "QBASIC.BAK");
     EXPECT_EQ(0, outcome.code);
     EXPECT_EQ(-1, outcome.device_code);
-    EXPECT_EQ(std::vector<std::string>{"QBASIC.BAK"}, dir.names());
-    EXPECT_EQ("program", dir.read("QBASIC.BAK"));
+    EXPECT_EQ(std::vector<std::string>{"qbasic.bak"}, dir.names());
+    EXPECT_EQ("program", dir.read("qbasic.bak"));
 }
 
 TEST_F(PosixFileOps, RenameOfWhatIsNotAFile) {

@@ -204,6 +204,10 @@ struct termios PtySession::settings() const {
     return t;
 }
 
+void PtySession::set_settings(const struct termios& settings) {
+    tcsetattr(slave_, TCSANOW, &settings);
+}
+
 bool same_settings(const struct termios& a, const struct termios& b) {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
            memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
