@@ -14,3 +14,5 @@ inline const std::string kComplete = as_text({kCompleteLine});
 inline const std::string kNotFound = as_text({kNotFoundLine});
 inline const std::string kCopyFailed = as_text({kCopyFailedLine});
 inline const std::string kPatchFailed = as_text({kPatchFailedLine});
+inline const std::string kScanFailed = as_text({kScanFailedLine});
+inline const std::string kInTheWay = as_text({kInTheWayLine});
