@@ -42,12 +42,18 @@ std::vector<std::string> untrapped(const std::string& report) {
 }
 
 // The folder after a run: each name's bytes (kDirectoryEntry for a folder)
-// and its read-only, hidden and system letters ("RHS" order, "" for none).
-struct Entry {
-    std::string bytes;
-    std::string attributes;
-};
-using Folder = std::map<std::string, Entry>;
+// and, for the names that have any, their read-only, hidden and system
+// letters ("RHS" order).
+using Folder = FolderState;
+
+// The same attribute letters for every name of a folder ("" for none).
+Folder with_attributes(const std::map<std::string, std::string>& files, const std::string& letters) {
+    Folder folder{files, {}};
+    if (!letters.empty()) {
+        for (const auto& file : files) folder.attributes[file.first] = letters;
+    }
+    return folder;
+}
 
 enum class Kind {
     kProgramAttributes,  // QBASIC.EXE has the flags; a second run follows with a fresh one
@@ -73,20 +79,20 @@ const std::vector<std::string> kPatchComplete = ended(kCompleteLine);
 
 // A run that patched, the new QBASIC.EXE with these attributes.
 Run patched(const std::string& attributes) {
-    return {kPatchComplete, {{"QBASIC.EXE", {kPatched, attributes}}, {"QBASIC.BAK", {kProgram, attributes}}}};
+    return {kPatchComplete, with_attributes({{"QBASIC.EXE", kPatched}, {"QBASIC.BAK", kProgram}}, attributes)};
 }
 
 // The second run meets its own protected QBASIC.BAK and stops before anything
 // is renamed: the fresh QBASIC.EXE and the original stay as they were.
 Run stopped_at_backup(const std::string& report, const std::string& attributes) {
     return {untrapped(report + " in module BRENNICK at address 0002:0001"),
-            {{"QBASIC.EXE", {kProgram, attributes}}, {"QBASIC.BAK", {kProgram, attributes}}}};
+            with_attributes({{"QBASIC.EXE", kProgram}, {"QBASIC.BAK", kProgram}}, attributes)};
 }
 
 const std::string kAccessError = "Path/File access error";
 const std::string kNotFound = "File not found";  // a hidden or system backup is not a normal file
 
-const Run kLeftoverReplaced = {kPatchComplete, {{"QBASIC.EXE", {kPatched, ""}}, {"QBASIC.BAK", {kProgram, ""}}}};
+const Run kLeftoverReplaced = {kPatchComplete, {{{"QBASIC.EXE", kPatched}, {"QBASIC.BAK", kProgram}}, {}}};
 
 const AttributesCase kCases[] = {
     {"ReadOnlyProgram", Kind::kProgramAttributes, {"+r"}, patched("R"), stopped_at_backup(kAccessError, "R")},
@@ -103,12 +109,12 @@ const AttributesCase kCases[] = {
     {"LeftoverFolder",
      Kind::kLeftoverFolder,
      {},
-     {ended(kInTheWayLine), {{"QBASIC.EXE", {kProgram, ""}}, {"QBASIC.$$$", {kDirectoryEntry, ""}}}},
+     {ended(kInTheWayLine), {{{"QBASIC.EXE", kProgram}, {"QBASIC.$$$", kDirectoryEntry}}, {}}},
      {}},
     {"CtrlCDuringTheCopy",
      Kind::kCtrlCDuringCopy,
      {},
-     {{}, {{"QBASIC.EXE", {kPatched, ""}}, {"QBASIC.BAK", {kProgram, ""}}}},
+     {{}, {{{"QBASIC.EXE", kPatched}, {"QBASIC.BAK", kProgram}}, {}}},
      {}},
 };
 
@@ -117,26 +123,20 @@ void PrintTo(const AttributesCase& c, std::ostream* out) {
 }
 
 Folder folder_of(const std::string& image, const std::string& scratch) {
-    const FolderState state = floppy_folder_state(image, "", scratch);
-    Folder folder;
-    for (const auto& [name, bytes] : state.files) {
-        auto found = state.attributes.find(name);
-        folder[name] = {bytes, found == state.attributes.end() ? "" : found->second};
-    }
-    return folder;
+    return floppy_folder_state(image, "", scratch);
 }
 
 void expect_folder(const Folder& seen, const Folder& expected) {
     std::vector<std::string> seen_names, expected_names;
-    for (const auto& entry : seen) seen_names.push_back(entry.first);
-    for (const auto& entry : expected) expected_names.push_back(entry.first);
+    for (const auto& file : seen.files) seen_names.push_back(file.first);
+    for (const auto& file : expected.files) expected_names.push_back(file.first);
     EXPECT_EQ(seen_names, expected_names);
-    for (const auto& [name, entry] : expected) {
-        auto found = seen.find(name);
-        if (found == seen.end()) continue;
-        EXPECT_TRUE(found->second.bytes == entry.bytes) << name << " differs";
-        EXPECT_EQ(found->second.attributes, entry.attributes) << name << "'s attributes";
+    for (const auto& [name, bytes] : expected.files) {
+        auto found = seen.files.find(name);
+        if (found == seen.files.end()) continue;
+        EXPECT_TRUE(found->second == bytes) << name << " differs";
     }
+    EXPECT_EQ(seen.attributes, expected.attributes);
 }
 
 // One run of BRENNICK.COM in B:\ with redirected keys; its output.
@@ -175,7 +175,7 @@ std::string ctrl_c_during_copy(const TempDir& root, const std::string& data) {
     const uint16_t tail = machine.memory_word(kTail);
     machine.send_key("ret-ctrl-c");
     machine.wait_for_memory_word(kTail, next_tail(next_tail(tail)));
-    const std::string screen = screen_text(machine.wait_for_screen("Hit any key..."));
+    std::string screen = screen_text(machine.wait_for_screen("Hit any key..."));
     machine.send_key("x");
     machine.finish();
     return screen;

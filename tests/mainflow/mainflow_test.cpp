@@ -123,11 +123,11 @@ TEST(MainFlow, PatternAbsentChangesNothing) {
 
 // Makes a socket file of that name and leaves it behind.
 bool make_socket(const std::string& path) {
-    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    if (fd < 0) return false;
     sockaddr_un address = {};
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof address.sun_path) return false;
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0) return false;
     memcpy(address.sun_path, path.c_str(), path.size());
     const bool made = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     close(fd);
