@@ -6,7 +6,7 @@
 //    setting the Last-error number to 0; a failure sets it to a number from
 //    1 to 127 (error_tables.h) and leaves the failure value in the caller's
 //    variables: handle -1 (OPENFILE), result 0 (FILEEXISTS), result -1
-//    (FILESIZE), the stage reached (COPYFILE).
+//    (FILESIZE, FILEATTRIBUTES), the stage reached (COPYFILE).
 //  - For the duration of each routine the library's critical-error handler is
 //    in force, so a device error ends the routine at its error exit with a
 //    number from the device-error table, never with a DOS prompt; the handler
@@ -33,6 +33,10 @@ void WRITEFILE(const FileHandle& handle, const String& data);
 void SEEKFILE(const FileHandle& handle, const Position& offset);
 Position FILESIZE(const FileHandle& handle);
 void COPYFILE(const String& source, const String& destination, String& buffer, int16_t& stage);
+// The attribute bits of a file or directory (platform.h), and giving a file
+// new ones.
+int16_t FILEATTRIBUTES(const String& name);
+void SETATTRIBUTES(const String& name, const int16_t& attributes);
 
 int16_t FILEERROR();    // -1 when the Last-error number is not 0, else 0
 int16_t ERRORNUMBER();  // the Last-error number

@@ -116,6 +116,29 @@ void discard_failed_copy(const String& working_name) {
     if (FILEEXISTS(working_name) != 0) (void)plat_delete(working_name);
 }
 
+// Attributes that protect or hide a file; a new QBASIC.EXE carries them over.
+const int16_t kProtections = kAttrReadOnly | kAttrHidden | kAttrSystem;
+
+// The name QBASIC.$$$ is the program's own, so a leftover file of that name
+// loses its protections and the copy replaces it. Anything that is not a file
+// (a directory, a device) is in the way. A name whose attributes cannot be
+// read is left to the copy, which tells its own failure.
+bool leftover_in_the_way(const String& working_name) {
+    const int16_t attributes = FILEATTRIBUTES(working_name);
+    if (attributes < 0) return false;
+    if ((attributes & (kAttrDirectory | kAttrVolume | kAttrDevice)) != 0) return true;
+    if ((attributes & kProtections) != 0) SETATTRIBUTES(working_name, attributes & ~kProtections);
+    return false;
+}
+
+// Gives the new QBASIC.EXE the protections that the original had (read before
+// the swap); a newly written file keeps its archive bit. What cannot be given
+// changes nothing else: the patch is in place.
+void carry_protections(const String& program_name, int16_t original_attributes) {
+    if (original_attributes < 0 || (original_attributes & kProtections) == 0) return;
+    SETATTRIBUTES(program_name, static_cast<int16_t>((original_attributes & kProtections) | kAttrArchive));
+}
+
 [[noreturn]] void final_wait() {
     say("");
     say("");
@@ -167,29 +190,39 @@ void brennick_main() {
     }
 
     say("Making a working copy of QBASIC.EXE...");
-    Position found_position = -1;
-    if (make_working_copy(program_name, working_name)) {
-        Position start_position = 1;
-        found_position = SCANFILE(working_name, pattern, start_position);
-    }
-
-    if (found_position < 0) {
+    bool copied = false;
+    if (leftover_in_the_way(working_name)) {
+        say("QBASIC.$$$ is in the way so no changes were made to QBASIC.EXE...");
+    } else if (make_working_copy(program_name, working_name)) {
+        copied = true;
+    } else {
         discard_failed_copy(working_name);
         say("Could not make a working copy of QBASIC.EXE so no changes were made to QBASIC.EXE...");
-    } else if (found_position == 0) {
-        say("Could not locate '*.TXT' so no changes were made to QBASIC.EXE...");
-        discard_working_copy(working_name);
-    } else if (!write_patch(working_name, replacement, found_position)) {
-        discard_working_copy(working_name);
-        say("Could not write the patch so no changes were made to QBASIC.EXE...");
-    } else {
-        // The patched copy is whole: only now does anything of the user's move.
-        if (FILEEXISTS(backup_name) != 0) {
-            delete_or_stop(backup_name, kPlaceDeleteStaleBackup, &working_name);
+    }
+
+    if (copied) {
+        Position start_position = 1;
+        const Position found_position = SCANFILE(working_name, pattern, start_position);
+        if (found_position < 0) {
+            discard_failed_copy(working_name);
+            say("Could not read the working copy so no changes were made to QBASIC.EXE...");
+        } else if (found_position == 0) {
+            say("Could not locate '*.TXT' so no changes were made to QBASIC.EXE...");
+            discard_working_copy(working_name);
+        } else if (!write_patch(working_name, replacement, found_position)) {
+            discard_working_copy(working_name);
+            say("Could not write the patch so no changes were made to QBASIC.EXE...");
+        } else {
+            // The patched copy is whole: only now does anything of the user's move.
+            const int16_t original_attributes = FILEATTRIBUTES(program_name);
+            if (FILEEXISTS(backup_name) != 0) {
+                delete_or_stop(backup_name, kPlaceDeleteStaleBackup, &working_name);
+            }
+            rename_or_stop(program_name, backup_name, kPlaceRenameToBackup, &working_name);
+            swap_in_or_restore(working_name, program_name, backup_name);
+            carry_protections(program_name, original_attributes);
+            say("Patch complete...");
         }
-        rename_or_stop(program_name, backup_name, kPlaceRenameToBackup, &working_name);
-        swap_in_or_restore(working_name, program_name, backup_name);
-        say("Patch complete...");
     }
 
     plat_release_interrupts();

@@ -56,6 +56,8 @@ enum : uint16_t {
     kAttrVolume = 0x08,
     kAttrDirectory = 0x10,
     kAttrArchive = 0x20,
+    // Neither a file nor a folder: a device, or on a host a FIFO or socket.
+    kAttrDevice = 0x40,
 };
 
 // C names, so that a test build can wrap them at link time (-Wl,--wrap).
@@ -79,6 +81,7 @@ DosCode svc_delete(const char* name);                                           
 // whose files can be longer than 2^31 - 1 bytes refuses to report such a position.
 DosCode svc_seek(uint16_t handle, uint8_t origin, int32_t offset, uint32_t& position);
 DosCode svc_get_attributes(const char* name, uint16_t& attributes);  // AX=4300h
+DosCode svc_set_attributes(const char* name, uint16_t attributes);   // AX=4301h
 DosCode svc_find_first(const char* name, uint16_t attributes);       // AH=4Eh, into the DTA
 DosCode svc_get_stamp(uint16_t handle, FileStamp& stamp);            // AX=5700h
 DosCode svc_set_stamp(uint16_t handle, const FileStamp& stamp);      // AX=5701h

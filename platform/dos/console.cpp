@@ -36,6 +36,21 @@ void dos_release_time_slice() {
     asm volatile("int $0x2f" : "+a"(ax) : : "cc");
 }
 
+// INT 16h AH=01h: the next key in the BIOS buffer, left there; false when none.
+bool bios_peek_key(uint16_t& key) {
+    uint16_t ax = 0x0100;
+    bool none;
+    asm volatile("int $0x16" : "+a"(ax), "=@ccz"(none) : : "cc");
+    key = ax;
+    return !none;
+}
+
+// INT 16h AH=00h: takes the next key from the BIOS buffer.
+void bios_take_key() {
+    uint16_t ax = 0x0000;
+    asm volatile("int $0x16" : "+a"(ax) : : "cc");
+}
+
 // INT 10h AH=0Fh: the text width (AH) and the active page (BH).
 void bios_video_state(uint8_t& columns, uint8_t& page) {
     uint16_t ax = 0x0F00, bx;
@@ -111,6 +126,25 @@ const uint8_t kBreakBit = 0x80;
 
 // ---- the logic ----
 
+// Set while breaks are held (fileops.cpp).
+bool break_keys_held = false;
+
+// A break key waiting in the BIOS buffer: Ctrl+C (ASCII 3) or what Ctrl+Break
+// leaves there (0, 0).
+bool is_break_key(uint16_t key) {
+    return key == 0 || (key & 0xFF) == 3;
+}
+
+// Even with break checking off, DOS looks at the keyboard while it writes to
+// the console and echoes "^C" for a break key it finds there, which reads as
+// if the run had stopped. While breaks are held, break keys at the head of
+// the buffer are taken first; any other key stays for the prompt after.
+void drop_held_break_keys() {
+    if (!break_keys_held) return;
+    uint16_t key;
+    while (bios_peek_key(key) && is_break_key(key)) bios_take_key();
+}
+
 bool stdin_is_console() {
     uint16_t info = dos_device_info(kStdin);
     return (info & kDevIsDevice) != 0 && (info & kDevConsoleIn) != 0;
@@ -167,12 +201,18 @@ void plat_clear_screen() {
     bios_cursor_home(page);
 }
 
+void dos_hold_break_keys(bool held) {
+    break_keys_held = held;
+}
+
 void plat_print(const String& text) {
+    drop_held_break_keys();
     write_stdout(text.bytes, text.length);
 }
 
 void plat_print_line(const String& line) {
     static const char kLineEnd[2] = {'\r', '\n'};
+    drop_held_break_keys();
     write_stdout(line.bytes, line.length);
     write_stdout(kLineEnd, 2);
 }

@@ -147,6 +147,13 @@ DosCode svc_get_attributes(const char* name, uint16_t& attributes) {
     return outcome(carry, ax);
 }
 
+DosCode svc_set_attributes(const char* name, uint16_t attributes) {
+    uint16_t ax = 0x4301;
+    bool carry;
+    asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry) : "c"(attributes), "d"(offset_of(name)) : "memory");
+    return outcome(carry, ax);
+}
+
 DosCode svc_find_first(const char* name, uint16_t attributes) {
     uint16_t ax = 0x4E00;
     bool carry;

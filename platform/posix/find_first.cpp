@@ -53,6 +53,7 @@ void fill_find_record(const char* entry_name, const struct stat& st, uint8_t att
 // The DOS attributes of an entry that stat describes.
 uint8_t attributes_of(const struct stat& st) {
     if (S_ISDIR(st.st_mode)) return kAttrDirectory;
+    if (!S_ISREG(st.st_mode)) return kAttrDevice;  // a FIFO, socket or device node
     return kAttrArchive | (read_only(st) ? kAttrReadOnly : 0);
 }
 
@@ -99,6 +100,21 @@ DosCode svc_get_attributes(const char* name, uint16_t& attributes) {
         return 0;
     }
     attributes = attributes_of(st);
+    return 0;
+}
+
+// Only the read-only bit means something here: set, it takes every write bit
+// away; clear, it gives the owner's back. Hidden, system and archive have no
+// host meaning. Only a regular file is changed, never through a link.
+DosCode svc_set_attributes(const char* name, uint16_t attributes) {
+    char path[PATH_MAX];
+    if (int err = resolve_dos_name(name, path, sizeof path)) return fail(err);
+    struct stat st;
+    if (lstat(path, &st) != 0) return fail(errno);
+    if (!S_ISREG(st.st_mode)) return fail(EACCES);
+    const mode_t mode = st.st_mode & 07777;
+    const mode_t wanted = (attributes & kAttrReadOnly) ? (mode & ~0222) : (mode | S_IWUSR);
+    if (wanted != mode && fchmodat(AT_FDCWD, path, wanted, AT_SYMLINK_NOFOLLOW) != 0) return fail(errno);
     return 0;
 }
 

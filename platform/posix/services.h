@@ -10,6 +10,10 @@
 //  - Read-only means no owner write bit in the file's mode, and it holds
 //    whoever runs the program, root included: opening such a file for
 //    writing, creating over it and deleting it are refused with code 5.
+//    Setting the read-only attribute takes every write bit away; clearing it
+//    gives the owner's back. Hidden, system and archive mean nothing here.
+//  - The attributes of anything that is neither a file nor a directory (a
+//    FIFO, socket or device node) are those of a device.
 //  - Names ignore case (dos_names.h).
 //  - Handles are file descriptors of 5 and up, so none is taken for one of
 //    the five that DOS opens for every program. 0, 1 and 2 are the host's

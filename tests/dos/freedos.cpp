@@ -226,6 +226,15 @@ uint16_t FreedosMachine::memory_word(uint32_t address) {
     return static_cast<uint16_t>(std::stoi(answer.substr(at + 4, 4), nullptr, 16));
 }
 
+void FreedosMachine::wait_for_memory_word(uint32_t address, uint16_t value) {
+    for (int i = 0; i < kPollLimit; ++i) {
+        if (memory_word(address) == value) return;
+        if (!running()) break;
+        pause_a_little();
+    }
+    throw std::runtime_error("memory at " + std::to_string(address) + " never held " + std::to_string(value));
+}
+
 void FreedosMachine::wait_guest_ticks(uint16_t ticks) {
     const uint32_t kTickCount = 0x46C;
     const uint16_t start = memory_word(kTickCount);

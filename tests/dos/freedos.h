@@ -53,6 +53,8 @@ public:
 
     // A word of the machine's memory (physical address), read by the monitor.
     uint16_t memory_word(uint32_t address);
+    // Polls a word of memory until it holds the value; throws when it never does.
+    void wait_for_memory_word(uint32_t address, uint16_t value);
     // Waits until the BIOS clock (0040:006Ch) has gone on by ticks: the
     // guest's own time, however slowly the host runs it.
     void wait_guest_ticks(uint16_t ticks);

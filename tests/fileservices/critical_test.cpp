@@ -137,6 +137,17 @@ TEST_F(Critical, EachRoutineEndsAtItsErrorExit) {
              __real_svc_close(h);
              return true;
          }},
+        {"FILEATTRIBUTES", device_error(SimCall::GetAttributes),
+         [] {
+             TestString n("DATA.BIN");
+             return FILEATTRIBUTES(n) == -1;
+         }},
+        {"SETATTRIBUTES", device_error(SimCall::SetAttributes),
+         [] {
+             TestString n("DATA.BIN");
+             SETATTRIBUTES(n, kAttrReadOnly);
+             return true;
+         }},
     };
     for (Row& row : rows) {
         SCOPED_TRACE(row.routine);
@@ -374,6 +385,8 @@ TEST_F(Critical, RoutinesSucceedUnderTheLibraryHandler) {
         {"FILESIZE", [&] { EXPECT_EQ(FILESIZE(handle), 100); }},
         {"CLOSEFILE", [&] { CLOSEFILE(handle); }},
         {"COPYFILE", [&] { COPYFILE(data, copy, buffer, stage); }},
+        {"SETATTRIBUTES", [&] { SETATTRIBUTES(copy, kAttrReadOnly); }},
+        {"FILEATTRIBUTES", [&] { EXPECT_EQ(FILEATTRIBUTES(copy), kAttrReadOnly | kAttrArchive); }},
     };
     for (Row& row : rows) {
         SCOPED_TRACE(row.routine);

@@ -18,3 +18,5 @@ inline const std::string kPatchFailed = as_text({kPatchFailedLine});
 inline const std::string kWaiting = as_text({"Waiting for another run in this folder..."});
 inline const std::string kTooLarge =
     as_text({"QBASIC.EXE is too large to patch so no changes were made to QBASIC.EXE..."});
+inline const std::string kScanFailed = as_text({kScanFailedLine});
+inline const std::string kInTheWay = as_text({kInTheWayLine});

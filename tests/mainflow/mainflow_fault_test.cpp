@@ -69,10 +69,10 @@ TEST(MainFlowFaults, FailuresChangeNothing) {
         {"write@QBASIC.$$$:2:short=100", kCopyFailed},   // the disk fills up during the copy
         {"create@QBASIC.$$$:1:dos=4", kCopyFailed},      // no handle left for the working copy
         {"write@QBASIC.$$$:1:device=0", kCopyFailed},    // write-protected disk
-        {"open@QBASIC.$$$:1:dos=5", kCopyFailed},        // the working copy cannot be opened to be scanned
-        {"seek@QBASIC.$$$:4:dos=6", kCopyFailed},        // the scan cannot place its block ...
-        {"read@QBASIC.$$$:1:device=4", kCopyFailed},     // ... nor read it: no position from a block not read
-        {"read@QBASIC.$$$:1:short=10", kCopyFailed},     // a block that came short is not searched either
+        {"open@QBASIC.$$$:1:dos=5", kScanFailed},        // the working copy cannot be opened to be scanned
+        {"seek@QBASIC.$$$:4:dos=6", kScanFailed},        // the scan cannot place its block ...
+        {"read@QBASIC.$$$:1:device=4", kScanFailed},     // ... nor read it: no position from a block not read
+        {"read@QBASIC.$$$:1:short=10", kScanFailed},     // a block that came short is not searched either
         {"open@QBASIC.$$$:2:dos=5", kPatchFailed},       // the working copy cannot be opened to be patched
         {"seek@QBASIC.$$$:5:device=2", kPatchFailed},    // ... nor placed
         {"write@QBASIC.$$$:3:short=2", kPatchFailed},    // half the patch written

@@ -157,11 +157,13 @@ mode_t mode_of(const std::string& path) {
 }
 
 // The patched QBASIC.EXE looks like the original to its owner, whatever the
-// umask of the run: the original's permission bits, with the owner's write bit.
+// umask of the run: the original's permission bits, and a read-only original
+// (no owner write bit) makes a read-only successor, with no write bit at all.
 TEST(NeverLoseTheOriginal, PatchedFileKeepsTheOriginalsMode) {
     struct Case {
         mode_t umask_of_run, original_mode, patched_mode;
-    } cases[] = {{0277, 0644, 0644}, {0222, 0755, 0755}, {0022, 0750, 0750}, {0277, 0444, 0644}};
+    } cases[] = {{0277, 0644, 0644}, {0222, 0755, 0755}, {0022, 0750, 0750},
+                 {0277, 0444, 0444}, {0000, 0555, 0555}, {0022, 0464, 0444}};
     for (const Case& c : cases) {
         SCOPED_TRACE("umask " + std::to_string(c.umask_of_run) + ", mode " + std::to_string(c.original_mode));
         TempDir dir;

@@ -194,6 +194,57 @@ TEST_F(PosixServices, ReadOnlyIsEnforcedWhoeverRuns) {
     EXPECT_EQ(0, svc_close(handle));
 }
 
+// Setting attributes: read-only takes every write bit away and clearing it
+// gives back the owner's only, so nothing is ever widened; hidden, system and
+// archive change nothing. Only a regular file in the folder is changed: a
+// link, directory or FIFO is refused, and a link's target stays as it was.
+TEST_F(PosixServices, SetAttributesMapsReadOnlyToTheWriteBits) {
+    TempDir outside;
+    outside.write("target", "outside");
+    ASSERT_EQ(0, chmod(outside.file("target").c_str(), 0444));
+    ASSERT_EQ(0, symlink(outside.file("target").c_str(), dir.file("LINK.EXE").c_str()));
+    mkdir(dir.file("SUB").c_str(), 0755);
+    ASSERT_EQ(0, mkfifo(dir.file("FIFO").c_str(), 0644));
+    struct Case {
+        const char* name;
+        mode_t before;  // 0: the entry is made above
+        uint16_t attributes;
+        DosCode code;
+        mode_t after;
+    } cases[] = {
+        {"A.EXE", 0644, kAttrReadOnly, 0, 0444},
+        {"B.EXE", 0775, kAttrReadOnly | kAttrHidden | kAttrSystem, 0, 0555},
+        {"C.EXE", 0464, kAttrReadOnly, 0, 0444},
+        {"D.EXE", 0444, kAttrArchive, 0, 0644},
+        {"E.EXE", 0440, 0, 0, 0640},
+        {"F.EXE", 0600, kAttrHidden | kAttrSystem | kAttrArchive, 0, 0600},
+        {"LINK.EXE", 0, kAttrArchive, 5, 0},
+        {"SUB", 0, kAttrReadOnly, 5, 0},
+        {"FIFO", 0, kAttrReadOnly, 5, 0},
+        {"NONE.EXE", 0, kAttrReadOnly, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.before != 0) {
+            dir.write(c.name, "file");
+            ASSERT_EQ(0, chmod(dir.file(c.name).c_str(), c.before));
+        }
+        EXPECT_EQ(c.code, svc_set_attributes(c.name, c.attributes));
+        if (c.after == 0) continue;
+        struct stat st;
+        ASSERT_EQ(0, stat(dir.file(c.name).c_str(), &st));
+        EXPECT_EQ(c.after, st.st_mode & 07777);
+    }
+    struct stat st;
+    ASSERT_EQ(0, stat(outside.file("target").c_str(), &st));
+    EXPECT_EQ(0444u, st.st_mode & 07777) << "the link's target was changed";
+    uint16_t attributes = 0;
+    EXPECT_EQ(0, svc_get_attributes("FIFO", attributes));
+    EXPECT_EQ(kAttrDevice, attributes) << "a FIFO is neither a file nor a directory";
+    EXPECT_EQ(0, svc_get_attributes("SUB", attributes));
+    EXPECT_EQ(kAttrDirectory, attributes);
+}
+
 TEST_F(PosixServices, HandlesStartAtFiveAndForeignOnesAreRefused) {
     dir.write("A", "a");
     uint16_t handles[3] = {};

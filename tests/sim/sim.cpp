@@ -234,6 +234,12 @@ DosCode __wrap_svc_get_attributes(const char* name, uint16_t& attributes) {
     return __real_svc_get_attributes(name, attributes);
 }
 
+DosCode __wrap_svc_set_attributes(const char* name, uint16_t attributes) {
+    const SimFault* fault = strike(SimCall::SetAttributes, name);
+    if (fault != nullptr && fault->dos_code != 0) return fault->dos_code;
+    return __real_svc_set_attributes(name, attributes);
+}
+
 DosCode __wrap_svc_find_first(const char* name, uint16_t attributes) {
     const SimFault* fault = strike(SimCall::FindFirst, name);
     if (fault != nullptr && fault->dos_code != 0) return fault->dos_code;

@@ -33,6 +33,7 @@ enum class SimCall : uint8_t {
     Delete,
     Seek,
     GetAttributes,
+    SetAttributes,
     FindFirst,
     GetStamp,
     SetStamp,
@@ -83,6 +84,7 @@ DosCode __real_svc_delete(const char* name);
 uint16_t __real_svc_extended_error();
 DosCode __real_svc_find_first(const char* name, uint16_t attributes);
 DosCode __real_svc_get_attributes(const char* name, uint16_t& attributes);
+DosCode __real_svc_set_attributes(const char* name, uint16_t attributes);
 uint8_t __real_svc_get_break();
 DosCode __real_svc_get_stamp(uint16_t handle, FileStamp& stamp);
 DosCode __real_svc_open(const char* name, uint8_t mode, uint16_t& handle);

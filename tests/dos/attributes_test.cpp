@@ -1,0 +1,223 @@
+// BRENNICK.COM on the FreeDOS kernel with what a hostile or unlucky folder
+// holds: a QBASIC.EXE with attributes (patched, then run again once a fresh
+// QBASIC.EXE is put back), a protected or odd leftover QBASIC.$$$, and Ctrl+C
+// typed during the copy. Each row boots its own machine with its folder on a
+// fresh floppy as B:. Every wait polls the guest with bounded retries.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/dos/dosbox.h"
+#include "tests/dos/freedos.h"
+#include "tests/dos/host_tools.h"
+#include "tests/support/banner.h"
+#include "tests/support/files.h"
+#include "tests/support/sample.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+// 40 KB: a copy of twenty chunks, long enough for keys typed at its start to
+// arrive while it runs.
+const std::string kProgram = sample_program(40960, {{30001, "*.TXT"}});
+const std::string kPatched = patched_at(kProgram, 30001);
+const std::string kLeftover = "a leftover working copy\r\n";
+
+std::vector<std::string> with_banner(const std::vector<std::string>& more) {
+    std::vector<std::string> all = kBannerLines;
+    all.insert(all.end(), more.begin(), more.end());
+    return all;
+}
+
+std::vector<std::string> ended(const std::string& outcome) {
+    std::vector<std::string> all = with_banner({kCopyingLine, outcome});
+    all.insert(all.end(), kFinalWaitLines.begin(), kFinalWaitLines.end());
+    return all;
+}
+
+std::vector<std::string> untrapped(const std::string& report) {
+    return with_banner({kCopyingLine, "", report});
+}
+
+// The folder after a run: each name's bytes (kDirectoryEntry for a folder)
+// and, for the names that have any, their read-only, hidden and system
+// letters ("RHS" order).
+using Folder = FolderState;
+
+// The same attribute letters for every name of a folder ("" for none).
+Folder with_attributes(const std::map<std::string, std::string>& files, const std::string& letters) {
+    Folder folder{files, {}};
+    if (!letters.empty()) {
+        for (const auto& file : files) folder.attributes[file.first] = letters;
+    }
+    return folder;
+}
+
+enum class Kind {
+    kProgramAttributes,  // QBASIC.EXE has the flags; a second run follows with a fresh one
+    kLeftoverFile,       // a leftover QBASIC.$$$ with the flags
+    kLeftoverFolder,     // a directory named QBASIC.$$$
+    kCtrlCDuringCopy,    // Ctrl+C typed while the copy is under way, on the screen
+};
+
+struct Run {
+    std::vector<std::string> output;  // what BRENNICK.COM printed (not compared on the screen row)
+    Folder after;
+};
+
+struct AttributesCase {
+    std::string name;
+    Kind kind;
+    std::vector<std::string> flags;  // mattrib flags
+    Run first;
+    Run second;  // kProgramAttributes only: after a fresh QBASIC.EXE with the same flags
+};
+
+const std::vector<std::string> kPatchComplete = ended(kCompleteLine);
+
+// A run that patched, the new QBASIC.EXE with these attributes.
+Run patched(const std::string& attributes) {
+    return {kPatchComplete, with_attributes({{"QBASIC.EXE", kPatched}, {"QBASIC.BAK", kProgram}}, attributes)};
+}
+
+// The second run meets its own protected QBASIC.BAK and stops before anything
+// is renamed: the fresh QBASIC.EXE and the original stay as they were.
+Run stopped_at_backup(const std::string& report, const std::string& attributes) {
+    return {untrapped(report + " in module BRENNICK at address 0002:0001"),
+            with_attributes({{"QBASIC.EXE", kProgram}, {"QBASIC.BAK", kProgram}}, attributes)};
+}
+
+const std::string kAccessError = "Path/File access error";
+const std::string kNotFound = "File not found";  // a hidden or system backup is not a normal file
+
+const Run kLeftoverReplaced = {kPatchComplete, {{{"QBASIC.EXE", kPatched}, {"QBASIC.BAK", kProgram}}, {}}};
+
+const AttributesCase kCases[] = {
+    {"ReadOnlyProgram", Kind::kProgramAttributes, {"+r"}, patched("R"), stopped_at_backup(kAccessError, "R")},
+    {"HiddenProgram", Kind::kProgramAttributes, {"+h"}, patched("H"), stopped_at_backup(kNotFound, "H")},
+    {"SystemProgram", Kind::kProgramAttributes, {"+s"}, patched("S"), stopped_at_backup(kNotFound, "S")},
+    {"ProtectedHiddenSystemProgram",
+     Kind::kProgramAttributes,
+     {"+r", "+h", "+s"},
+     patched("RHS"),
+     stopped_at_backup(kNotFound, "RHS")},
+    {"ReadOnlyLeftover", Kind::kLeftoverFile, {"+r"}, kLeftoverReplaced, {}},
+    {"HiddenLeftover", Kind::kLeftoverFile, {"+h"}, kLeftoverReplaced, {}},
+    {"SystemLeftover", Kind::kLeftoverFile, {"+s"}, kLeftoverReplaced, {}},
+    {"LeftoverFolder",
+     Kind::kLeftoverFolder,
+     {},
+     {ended(kInTheWayLine), {{{"QBASIC.EXE", kProgram}, {"QBASIC.$$$", kDirectoryEntry}}, {}}},
+     {}},
+    {"CtrlCDuringTheCopy",
+     Kind::kCtrlCDuringCopy,
+     {},
+     {{}, {{{"QBASIC.EXE", kPatched}, {"QBASIC.BAK", kProgram}}, {}}},
+     {}},
+};
+
+void PrintTo(const AttributesCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+Folder folder_of(const std::string& image, const std::string& scratch) {
+    return floppy_folder_state(image, "", scratch);
+}
+
+void expect_folder(const Folder& seen, const Folder& expected) {
+    std::vector<std::string> seen_names, expected_names;
+    for (const auto& file : seen.files) seen_names.push_back(file.first);
+    for (const auto& file : expected.files) expected_names.push_back(file.first);
+    EXPECT_EQ(seen_names, expected_names);
+    for (const auto& [name, bytes] : expected.files) {
+        auto found = seen.files.find(name);
+        if (found == seen.files.end()) continue;
+        EXPECT_TRUE(found->second == bytes) << name << " differs";
+    }
+    EXPECT_EQ(seen.attributes, expected.attributes);
+}
+
+// One run of BRENNICK.COM in B:\ with redirected keys; its output.
+std::string run_redirected(const TempDir& root, const std::string& data) {
+    FreedosBoot boot;
+    boot.folder = root.path();
+    boot.files = {{"BRENNICK.COM", read_file(BRENNICK_COM)}, {"KEYS", "\r\r"}};
+    boot.batch = dos_lines({"B:"}) + batch_run("A:\\BRENNICK.COM", "A:\\KEYS", "A:\\OUT.TXT", "A:\\RC.TXT", 1);
+    boot.data_image = data;
+    FreedosMachine machine(boot);
+    machine.finish();
+    EXPECT_EQ(machine.boot_file("RC.TXT"), "0\r\n");
+    return machine.boot_file("OUT.TXT");
+}
+
+// The BIOS keyboard buffer's tail (0040:001Ch) after one more key.
+uint16_t next_tail(uint16_t tail) {
+    return tail + 2 == 0x3E ? 0x1E : static_cast<uint16_t>(tail + 2);
+}
+
+// Enter and Ctrl+C pressed as one chord at the prompt: both keys are in the
+// BIOS buffer, Enter first, within a few keyboard interrupts, long before a
+// 40 KB copy is done; the run takes Enter, and Ctrl+C waits in the buffer
+// for DOS to find it at the next line printed. The screen is read once the
+// run waits for its last key.
+std::string ctrl_c_during_copy(const TempDir& root, const std::string& data) {
+    FreedosBoot boot;
+    boot.folder = root.path();
+    boot.files = {{"BRENNICK.COM", read_file(BRENNICK_COM)}};
+    boot.batch = dos_lines({"B:", "A:\\BRENNICK.COM"});
+    boot.data_image = data;
+    boot.monitor = true;
+    FreedosMachine machine(boot);
+    machine.wait_for_screen("Hit the ENTER key to patch QBASIC.EXE");
+    const uint32_t kTail = 0x41C;
+    const uint16_t tail = machine.memory_word(kTail);
+    machine.send_key("ret-ctrl-c");
+    machine.wait_for_memory_word(kTail, next_tail(next_tail(tail)));
+    std::string screen = screen_text(machine.wait_for_screen("Hit any key..."));
+    machine.send_key("x");
+    machine.finish();
+    return screen;
+}
+
+class FreeDosFolder : public ::testing::TestWithParam<AttributesCase> {};
+
+TEST_P(FreeDosFolder, ProtectionsAndLeftovers) {
+    SKIP_WITHOUT_FREEDOS();
+    const AttributesCase& c = GetParam();
+    TempDir root;
+    const std::string data = root.file("data.img");
+    make_floppy(data);
+    floppy_put(data, "/QBASIC.EXE", kProgram);
+    if (c.kind == Kind::kLeftoverFile) floppy_put(data, "/QBASIC.$$$", kLeftover);
+    if (c.kind == Kind::kLeftoverFolder) floppy_mkdir(data, "/QBASIC.$$$");
+    const std::string flagged = c.kind == Kind::kLeftoverFile ? "/QBASIC.$$$" : "/QBASIC.EXE";
+    for (const std::string& flag : c.flags) floppy_attrib(data, flagged, flag);
+
+    if (c.kind == Kind::kCtrlCDuringCopy) {
+        const std::string screen = ctrl_c_during_copy(root, data);
+        EXPECT_NE(screen.find(kCompleteLine), std::string::npos) << screen;
+        EXPECT_EQ(screen.find("^C"), std::string::npos) << screen;
+    } else {
+        EXPECT_EQ(run_redirected(root, data), dos_lines(c.first.output));
+    }
+    expect_folder(folder_of(data, root.file("read")), c.first.after);
+    if (c.kind != Kind::kProgramAttributes) return;
+
+    SCOPED_TRACE("run again with a fresh QBASIC.EXE");
+    for (const char* flag : {"-r", "-h", "-s"}) floppy_attrib(data, "/QBASIC.EXE", flag);
+    floppy_put(data, "/QBASIC.EXE", kProgram);
+    for (const std::string& flag : c.flags) floppy_attrib(data, "/QBASIC.EXE", flag);
+    TempDir again;
+    EXPECT_EQ(run_redirected(again, data), dos_lines(c.second.output));
+    expect_folder(folder_of(data, again.file("read")), c.second.after);
+}
+
+std::string case_name(const ::testing::TestParamInfo<AttributesCase>& info) {
+    return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(FreeDos, FreeDosFolder, ::testing::ValuesIn(kCases), case_name);
+
+}  // namespace
