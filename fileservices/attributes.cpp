@@ -2,7 +2,7 @@
 // frame like every other routine: a device error ends it with its number.
 #include "fileservices/fileservices.h"
 #include "fileservices/frame.h"
-#include "platform/platform.h"
+#include "platform/services.h"
 
 int16_t FILEATTRIBUTES(const String& name) {
     const Frame frame;

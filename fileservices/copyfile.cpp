@@ -4,7 +4,7 @@
 #include "fileservices/fileservices.h"
 #include "fileservices/frame.h"
 #include "fileservices/refinements.h"
-#include "platform/platform.h"
+#include "platform/services.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "fileservices/error_tables.h"
 #include "fileservices/frame.h"
 #include "fileservices/refinements.h"
-#include "platform/platform.h"
+#include "platform/services.h"
 
 namespace {
 

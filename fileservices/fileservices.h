@@ -33,7 +33,7 @@ void WRITEFILE(const FileHandle& handle, const String& data);
 void SEEKFILE(const FileHandle& handle, const Position& offset);
 Position FILESIZE(const FileHandle& handle);
 void COPYFILE(const String& source, const String& destination, String& buffer, int16_t& stage);
-// The attribute bits of a file or directory (platform.h), and giving a file
+// The attribute bits of a file or directory (platform/services.h), and giving a file
 // new ones.
 int16_t FILEATTRIBUTES(const String& name);
 void SETATTRIBUTES(const String& name, const int16_t& attributes);

@@ -7,7 +7,7 @@
 
 #include "fileservices/error_tables.h"
 #include "platform/dos_error.h"
-#include "platform/platform.h"
+#include "platform/services.h"
 #include "platform/string.h"
 
 static const uint16_t kNameAreaSize = kDosNameMax + 1;  // the name bytes and the NUL

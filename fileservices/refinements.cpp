@@ -2,7 +2,7 @@
 
 #include "fileservices/error_tables.h"
 #include "fileservices/frame.h"
-#include "platform/platform.h"
+#include "platform/services.h"
 
 // These queries are requested directly, not through the guarded call: they
 // only refine a failure that is already being reported, and are never

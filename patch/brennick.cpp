@@ -8,7 +8,7 @@
 #include "fileservices/fileservices.h"
 #include "patch/scan.h"
 #include "patch/untrapped.h"
-#include "platform/platform.h"
+#include "platform/program.h"
 #include "platform/string.h"
 
 namespace {

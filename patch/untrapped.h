@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-#include "platform/platform.h"
+#include "platform/program.h"
 #include "platform/string.h"
 
 // Where a step that can fail lies, as the report writes it: SSSS:OOOO.

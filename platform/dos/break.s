@@ -9,7 +9,7 @@
 # INT 1Bh (Ctrl+Break seen by the BIOS) is left alone: DOS does not put it
 # back when it ends a program itself (an Abort answer to INT 24h), and a
 # Ctrl+Break after that would jump into freed memory. The keyboard code reads
-# the BIOS break flag instead (console.cpp).
+# the BIOS break flag instead (keyboard.cpp).
 
     .text
     .code16

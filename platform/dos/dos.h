@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-#include "platform/platform.h"
+#include "platform/program.h"
 
 extern "C" {
 // The DOS version found at start-up (AH=30h).
@@ -52,7 +52,59 @@ enum : uint16_t {
     kDevIsDevice = 0x80,
 };
 
-// Forgets a Ctrl+Break pressed before the run (console.cpp).
+// The BIOS data area at segment 40h: a byte and a word read, a byte written.
+// Inline, as each is a few instructions.
+inline uint8_t bios_data_byte(uint16_t offset) {
+    uint8_t value;
+    asm volatile(
+        "pushw %%es\n\t"
+        "mov $0x40, %%ax\n\t"
+        "mov %%ax, %%es\n\t"
+        "movb %%es:(%%bx), %%al\n\t"
+        "popw %%es"
+        : "=a"(value)
+        : "b"(offset)
+        : "memory");
+    return value;
+}
+
+inline uint16_t bios_data_word(uint16_t offset) {
+    uint16_t value;
+    asm volatile(
+        "pushw %%es\n\t"
+        "mov $0x40, %%ax\n\t"
+        "mov %%ax, %%es\n\t"
+        "movw %%es:(%%bx), %%ax\n\t"
+        "popw %%es"
+        : "=a"(value)
+        : "b"(offset)
+        : "memory");
+    return value;
+}
+
+inline void bios_data_set_byte(uint16_t offset, uint8_t value) {
+    asm volatile(
+        "pushw %%es\n\t"
+        "mov $0x40, %%dx\n\t"
+        "mov %%dx, %%es\n\t"
+        "movb %%al, %%es:(%%bx)\n\t"
+        "popw %%es"
+        :
+        : "a"(value), "b"(offset)
+        : "dx", "memory");
+}
+
+// A handle is the console device, for input (kDevConsoleIn) or output
+// (kDevConsoleOut).
+inline bool dos_is_console(uint16_t handle, uint16_t direction) {
+    const uint16_t info = dos_device_info(handle);
+    return (info & kDevIsDevice) != 0 && (info & direction) != 0;
+}
+
+// The standard handles that DOS opens for every program.
+enum : uint16_t { kDosStdin = 0, kDosStdout = 1 };
+
+// Forgets a Ctrl+Break pressed before the run (keyboard.cpp).
 void dos_start_break_watch();
 
 // While held, break keys typed are taken from the keyboard before each line

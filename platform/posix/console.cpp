@@ -4,8 +4,8 @@
 #include <errno.h>
 #include <unistd.h>
 
-#include "platform/platform.h"
 #include "platform/posix/terminal.h"
+#include "platform/program.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <stdint.h>
 
-#include "platform/platform.h"
+#include "platform/services.h"
 
 // A failed host call (an errno value) in DOS terms, remembered as the
 // extended error. A device error under the library's critical-error handler

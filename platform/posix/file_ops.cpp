@@ -9,10 +9,10 @@
 #include <sys/stat.h>
 
 #include "platform/dos_error.h"
-#include "platform/platform.h"
 #include "platform/posix/dos_names.h"
 #include "platform/posix/host_errors.h"
 #include "platform/posix/host_files.h"
+#include "platform/program.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <unistd.h>
 
 #include "platform/dos_error.h"
-#include "platform/platform.h"
 #include "platform/posix/dos_names.h"
 #include "platform/posix/dos_state.h"
 #include "platform/posix/host_files.h"
+#include "platform/services.h"
 
 namespace {
 

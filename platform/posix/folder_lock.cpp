@@ -6,8 +6,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include "platform/platform.h"
 #include "platform/posix/interrupts.h"
+#include "platform/program.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include "platform/platform.h"
 #include "platform/posix/terminal.h"
+#include "platform/program.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "platform/platform.h"
 #include "platform/posix/key_sequences.h"
+#include "platform/program.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// The DOS file services on a POSIX host: every svc_* of platform/platform.h,
+// The DOS file services on a POSIX host: every svc_* of platform/services.h,
 // in dos_state.cpp (vectors, version, break, DTA, extended error), handles.cpp
 // (the handle table), find_first.cpp (find-first, attributes) and
 // services.cpp (files and handles). A simulated platform wraps them at link
@@ -34,4 +34,4 @@
 //    and 53h ("fail on INT 24h") as the extended error.
 #pragma once
 
-#include "platform/platform.h"
+#include "platform/services.h"

@@ -5,7 +5,7 @@
 // and the INT 24h vector before, during and after. One line per case.
 #include "fileservices/fileservices.h"
 #include "platform/dos/dos.h"
-#include "platform/platform.h"
+#include "platform/program.h"
 #include "platform/string.h"
 
 extern "C" {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "fileservices/fileservices.h"
-#include "platform/platform.h"
+#include "platform/services.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_string.h"

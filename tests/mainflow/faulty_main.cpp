@@ -17,7 +17,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/program.h"
 #include "tests/sim/sim.h"
 
 namespace {

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
 #include "platform/posix/services.h"
+#include "platform/program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_string.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_string.h"
 

@@ -9,8 +9,8 @@
 
 #include <string>
 
-#include "platform/platform.h"
 #include "platform/posix/interrupts.h"
+#include "platform/program.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

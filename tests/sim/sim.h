@@ -16,7 +16,7 @@
 
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/program.h"
 
 // The kinds of service a fault can strike (the frame's own vector, version and
 // critical-flag services are never struck and not counted).

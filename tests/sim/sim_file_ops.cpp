@@ -4,7 +4,7 @@
 // platform's own handler reports: the step fails with that device code, and
 // with the code MS-DOS returns after Fail (delete 02h, rename 03h).
 #include "platform/dos_error.h"
-#include "platform/platform.h"
+#include "platform/program.h"
 #include "tests/sim/sim.h"
 
 #include <string>

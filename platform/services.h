@@ -1,14 +1,18 @@
-// What the core asks of the machine it runs on. platform/posix/ and
-// platform/dos/ each implement all of it (tests/sim/ a third, simulated one);
-// CMake links exactly one. The core itself has no platform conditionals.
+// The DOS file services that the file services (fileservices/) call: one
+// call each, named after the INT 21h function that provides it on DOS.
+// platform/posix/services.cpp and platform/dos/services.cpp (with the files
+// they name) each provide all of them, and CMake links exactly one; the core
+// itself has no platform conditionals. What the main flow asks of the
+// machine besides is platform/program.h.
 //
-// Two groups:
-//  - svc_*: the DOS file services, one call each, named after the INT 21h
-//    function that provides it on DOS. Each returns 0 on success or the DOS
-//    error code of the failure (1..18 as DOS numbers them; a platform whose
-//    own errors fit none of these returns 1, or a code above 33).
-//  - plat_*: console, keyboard, delete, rename and the end of the program,
-//    used only by the main flow.
+// Each returns 0 on success or the DOS error code of the failure (1..18 as
+// DOS numbers them; a platform whose own errors fit none of these returns 1,
+// or a code above 33).
+//
+// The names are C names, and the tests wrap them at link time
+// (-Wl,--wrap=svc_open): tests/sim puts device errors and DOS answers in
+// front of the real POSIX services this way, so that no third
+// implementation is needed.
 //
 // Device errors. While the library's critical-error handler is installed
 // (svc_set_int24 with the vector from svc_library_int24), a device error
@@ -17,7 +21,7 @@
 // Ignore response (its outcome is then meaningless). The file services read
 // and clear the flag with svc_critical_take after every service. Outside the
 // library the platform's own handler is in force: delete and rename report a
-// device error in their outcome instead.
+// device error in their outcome instead (platform/program.h).
 #pragma once
 
 #include <stdint.h>
@@ -88,44 +92,3 @@ DosCode svc_set_stamp(uint16_t handle, const FileStamp& stamp);      // AX=5701h
 uint16_t svc_extended_error();                                       // AH=59h: AX
 bool svc_critical_take(CriticalRecord& record);                      // true once after the handler ran
 }
-
-// ---- Main-flow operations ----
-
-// Outcome of a delete or a rename done by the platform outside the library.
-struct OpOutcome {
-    DosCode code;         // 0, or the DOS error code of the refusal
-    int16_t device_code;  // -1, or the device error code (as INT 24h gets it) that stopped it
-    // A rename refused for want of permission while nothing has the new name
-    // (a platform that cannot tell leaves it false).
-    bool target_absent = false;
-};
-
-void plat_clear_screen();                  // only where standard output is the screen
-void plat_print(const String& text);       // the bytes, no line end
-void plat_print_line(const String& line);  // the bytes and a line end
-// Never waits on a keyboard: empty when no key is waiting; else one key, as one
-// byte, or as 0 and the scan code for a function, cursor or editing key.
-// Redirected input: reads one byte, waiting for it; the end of the input ends
-// the program (plat_end_program).
-void plat_poll_key(String& key);
-void plat_wait_key(String& key);  // one key, no echo; end of input ends the program
-bool plat_console_interactive();  // standard input and standard output are both the console
-void plat_pause_short();          // a short pause before the untrapped-error prompt
-void plat_flush_keyboard();       // drops keys already typed
-OpOutcome plat_delete(const String& name);
-OpOutcome plat_rename(const String& from, const String& to);
-// From the user's yes until the outcome is printed no second run may work in
-// the same folder: the lock waits for one that holds it, saying so. False
-// when the user gave up during that wait (nothing is locked then): the run
-// ends as if aborted. Where the folder or its file system gives no lock, the
-// run goes on without one. The lock is released before any wait for a key.
-bool plat_lock_folder();
-void plat_unlock_folder();
-// Between these two no interruption (break key, signals) may stop the program;
-// one that arrives is acted on at plat_release_interrupts.
-void plat_hold_interrupts();
-void plat_release_interrupts();
-[[noreturn]] void plat_end_program();  // puts back what start-up changed; exit code 0
-
-// The main flow; the platform's start-up calls it once.
-[[noreturn]] void brennick_main();

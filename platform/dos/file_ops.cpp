@@ -83,21 +83,3 @@ OpOutcome plat_rename(const String& from, const String& to) {
     checked(dos_rename(old_name.text, new_name.text), outcome);
     return outcome;
 }
-
-void plat_hold_interrupts() {
-    // Break checking is off for the whole run, and INT 23h ignores a break;
-    // what is left to hold is DOS's echo of a break key.
-    dos_hold_break_keys(true);
-}
-
-void plat_release_interrupts() {
-    dos_hold_break_keys(false);
-}
-
-bool plat_lock_folder() {
-    // One program runs at a time on DOS; a multitasker's second window sees
-    // the same files, but DOS offers no lock that every version knows.
-    return true;
-}
-
-void plat_unlock_folder() {}

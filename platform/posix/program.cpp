@@ -1,0 +1,11 @@
+// The end of the host program (its start is main.cpp, the entry point, kept
+// out of the platform's library so that test programs can have their own).
+#include <stdlib.h>
+
+#include "platform/posix/terminal.h"
+#include "platform/program.h"
+
+void plat_end_program() {
+    terminal_restore();
+    exit(0);
+}

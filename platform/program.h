@@ -1,0 +1,56 @@
+// What the main flow asks of the machine besides the file services: the
+// console, the keyboard, its own delete and rename, the folder lock, holding
+// interrupts and the end of the program; and the main flow itself, which the
+// platform's start-up calls. Both platform folders give each slice the same
+// file name: console.cpp (the screen), keyboard.cpp, file_ops.cpp (delete and
+// rename), folder_lock.cpp, interrupts.cpp (hold and release) and program.cpp
+// (start and end; the host starts in main.cpp, its entry point).
+//
+// These are C++ names: a test that wraps one at link time names its mangled
+// symbol (tests/sim wraps plat_delete and plat_rename, PLACES.COM
+// brennick_main and plat_end_program).
+#pragma once
+
+#include <stdint.h>
+
+#include "platform/services.h"
+#include "platform/string.h"
+
+// Outcome of a delete or a rename done by the platform outside the library.
+struct OpOutcome {
+    DosCode code;         // 0, or the DOS error code of the refusal
+    int16_t device_code;  // -1, or the device error code (as INT 24h gets it) that stopped it
+    // A rename refused for want of permission while nothing has the new name
+    // (a platform that cannot tell leaves it false).
+    bool target_absent = false;
+};
+
+void plat_clear_screen();                  // only where standard output is the screen
+void plat_print(const String& text);       // the bytes, no line end
+void plat_print_line(const String& line);  // the bytes and a line end
+// Never waits on a keyboard: empty when no key is waiting; else one key, as one
+// byte, or as 0 and the scan code for a function, cursor or editing key.
+// Redirected input: reads one byte, waiting for it; the end of the input ends
+// the program (plat_end_program).
+void plat_poll_key(String& key);
+void plat_wait_key(String& key);  // one key, no echo; end of input ends the program
+bool plat_console_interactive();  // standard input and standard output are both the console
+void plat_pause_short();          // a short pause before the untrapped-error prompt
+void plat_flush_keyboard();       // drops keys already typed
+OpOutcome plat_delete(const String& name);
+OpOutcome plat_rename(const String& from, const String& to);
+// From the user's yes until the outcome is printed no second run may work in
+// the same folder: the lock waits for one that holds it, saying so. False
+// when the user gave up during that wait (nothing is locked then): the run
+// ends as if aborted. Where the folder or its file system gives no lock, the
+// run goes on without one. The lock is released before any wait for a key.
+bool plat_lock_folder();
+void plat_unlock_folder();
+// Between these two no interruption (break key, signals) may stop the program;
+// one that arrives is acted on at plat_release_interrupts.
+void plat_hold_interrupts();
+void plat_release_interrupts();
+[[noreturn]] void plat_end_program();  // puts back what start-up changed; exit code 0
+
+// The main flow; the platform's start-up calls it once.
+[[noreturn]] void brennick_main();
