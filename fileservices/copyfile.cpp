@@ -39,7 +39,7 @@ void copy(Copy& c, const String& source, const String& destination, String& buff
     svc_set_break(0);
     if (device_error_struck()) return;
     // The buffer must hold a name and its NUL as well as the data.
-    if (buffer.length <= kNameMax) {
+    if (buffer.length <= kDosNameMax) {
         record(LibraryCode::BufferTooShort);
         return;
     }

@@ -1,36 +1,8 @@
 #include "fileservices/error_tables.h"
 
-namespace {
+#include "fileservices/error_numbers.h"
 
-// The Last-error numbers, with what each tells the caller.
-enum : int16_t {
-    kNoError = 0,
-    kDeviceFault = 25,
-    kOutOfPaper = 27,
-    kBadFileNumber = 52,  // bad file name or number
-    kFileNotFound = 53,
-    kDeviceIoError = 57,
-    kFileAlreadyExists = 58,
-    kDiskFull = 61,
-    kInputPastEnd = 62,  // input past end of file
-    kBadFileName = 64,
-    kTooManyFiles = 67,
-    kDeviceUnavailable = 68,
-    kPermissionDenied = 70,
-    kDiskNotReady = 71,
-    kDiskMediaError = 72,
-    kNoAdvancedFeature = 73,  // advanced feature unavailable
-    kRenameAcrossDisks = 74,
-    kAccessError = 75,  // path/file access error
-    kPathNotFound = 76,
-    kInvalidDrive = 77,
-    kTooManyOpenFiles = 78,
-    kBufferTooShort = 83,
-    kLockViolation = 85,
-    kSharingViolation = 86,
-    kReadOnlyFile = 87,
-    kOtherError = 127,
-};
+namespace {
 
 struct ErrorRow {
     uint16_t code;
@@ -42,40 +14,40 @@ constexpr uint16_t kAnyOtherCode = 33;
 // One row a code, in the order of the codes; 24 to 26 and 28 are produced by
 // no routine, and their numbers have no meaning of their own.
 constexpr ErrorRow kErrorTable[] = {
-    {0, kNoError},
-    {code_of(DosError::InvalidFunction), kOtherError},
-    {code_of(DosError::FileNotFound), kFileNotFound},
-    {code_of(DosError::PathNotFound), kPathNotFound},
-    {code_of(DosError::TooManyOpenFiles), kTooManyOpenFiles},
-    {code_of(DosError::AccessDenied), kAccessError},
-    {code_of(DosError::InvalidHandle), kBadFileNumber},  // also a handle the library refuses
-    {code_of(DosError::MemoryBlocksDestroyed), kOtherError},
-    {code_of(DosError::InsufficientMemory), kOtherError},
-    {code_of(DosError::InvalidMemoryBlock), kOtherError},
-    {code_of(DosError::InvalidEnvironment), kOtherError},
-    {code_of(DosError::InvalidFormat), kOtherError},
-    {code_of(DosError::InvalidAccessCode), kOtherError},
-    {code_of(DosError::InvalidData), kOtherError},
-    {code_of(DosError::Reserved), kOtherError},
-    {code_of(DosError::InvalidDrive), kInvalidDrive},
-    {code_of(DosError::RemoveCurrentDirectory), kAccessError},
-    {code_of(DosError::NotSameDevice), kRenameAcrossDisks},
-    {code_of(DosError::NoMoreFiles), kFileNotFound},
-    {code_of(LibraryCode::BadName), kBadFileName},
-    {code_of(LibraryCode::Exists), kFileAlreadyExists},
-    {code_of(LibraryCode::ShortWrite), kDiskFull},
-    {code_of(LibraryCode::TooManyFiles), kTooManyFiles},
-    {code_of(LibraryCode::ShortRead), kInputPastEnd},
+    {0, ErrorNumber::None},
+    {code_of(DosError::InvalidFunction), ErrorNumber::OtherError},
+    {code_of(DosError::FileNotFound), ErrorNumber::FileNotFound},
+    {code_of(DosError::PathNotFound), ErrorNumber::PathNotFound},
+    {code_of(DosError::TooManyOpenFiles), ErrorNumber::TooManyOpenFiles},
+    {code_of(DosError::AccessDenied), ErrorNumber::PathFileAccessError},
+    {code_of(DosError::InvalidHandle), ErrorNumber::BadFileNumber},  // also a handle the library refuses
+    {code_of(DosError::MemoryBlocksDestroyed), ErrorNumber::OtherError},
+    {code_of(DosError::InsufficientMemory), ErrorNumber::OtherError},
+    {code_of(DosError::InvalidMemoryBlock), ErrorNumber::OtherError},
+    {code_of(DosError::InvalidEnvironment), ErrorNumber::OtherError},
+    {code_of(DosError::InvalidFormat), ErrorNumber::OtherError},
+    {code_of(DosError::InvalidAccessCode), ErrorNumber::OtherError},
+    {code_of(DosError::InvalidData), ErrorNumber::OtherError},
+    {code_of(DosError::Reserved), ErrorNumber::OtherError},
+    {code_of(DosError::InvalidDrive), ErrorNumber::InvalidDrive},
+    {code_of(DosError::RemoveCurrentDirectory), ErrorNumber::PathFileAccessError},
+    {code_of(DosError::NotSameDevice), ErrorNumber::RenameAcrossDisks},
+    {code_of(DosError::NoMoreFiles), ErrorNumber::FileNotFound},
+    {code_of(LibraryCode::BadName), ErrorNumber::BadFileName},
+    {code_of(LibraryCode::Exists), ErrorNumber::FileAlreadyExists},
+    {code_of(LibraryCode::ShortWrite), ErrorNumber::DiskFull},
+    {code_of(LibraryCode::TooManyFiles), ErrorNumber::TooManyFiles},
+    {code_of(LibraryCode::ShortRead), ErrorNumber::InputPastEnd},
     {24, 80},
     {25, 81},
     {26, 82},
-    {code_of(LibraryCode::BufferTooShort), kBufferTooShort},
+    {code_of(LibraryCode::BufferTooShort), ErrorNumber::BufferTooShort},
     {28, 84},
-    {code_of(LibraryCode::NoFunction), kNoAdvancedFeature},
-    {code_of(LibraryCode::LockViolation), kLockViolation},
-    {code_of(LibraryCode::SharingViolation), kSharingViolation},
-    {code_of(LibraryCode::ReadOnly), kReadOnlyFile},
-    {kAnyOtherCode, kOtherError},
+    {code_of(LibraryCode::NoFunction), ErrorNumber::NoAdvancedFeature},
+    {code_of(LibraryCode::LockViolation), ErrorNumber::LockViolation},
+    {code_of(LibraryCode::SharingViolation), ErrorNumber::SharingViolation},
+    {code_of(LibraryCode::ReadOnly), ErrorNumber::ReadOnlyFile},
+    {kAnyOtherCode, ErrorNumber::OtherError},
 };
 
 struct DeviceRow {
@@ -86,13 +58,20 @@ struct DeviceRow {
 constexpr uint8_t kAnyOtherDevice = 13;
 
 constexpr DeviceRow kDeviceErrorTable[] = {
-    {code_of(DeviceError::WriteProtected), kPermissionDenied}, {code_of(DeviceError::UnknownUnit), kDeviceUnavailable},
-    {code_of(DeviceError::DriveNotReady), kDiskNotReady},      {code_of(DeviceError::UnknownCommand), kDeviceIoError},
-    {code_of(DeviceError::CrcError), kDeviceIoError},          {code_of(DeviceError::BadRequestLength), kDeviceIoError},
-    {code_of(DeviceError::SeekError), kDeviceIoError},         {code_of(DeviceError::UnknownMedia), kDiskMediaError},
-    {code_of(DeviceError::SectorNotFound), kDeviceIoError},    {code_of(DeviceError::OutOfPaper), kOutOfPaper},
-    {code_of(DeviceError::WriteFault), kDeviceFault},          {code_of(DeviceError::ReadFault), kDeviceIoError},
-    {code_of(DeviceError::GeneralFailure), kDeviceIoError},    {kAnyOtherDevice, kOtherError},
+    {code_of(DeviceError::WriteProtected), ErrorNumber::PermissionDenied},
+    {code_of(DeviceError::UnknownUnit), ErrorNumber::DeviceUnavailable},
+    {code_of(DeviceError::DriveNotReady), ErrorNumber::DiskNotReady},
+    {code_of(DeviceError::UnknownCommand), ErrorNumber::DeviceIoError},
+    {code_of(DeviceError::CrcError), ErrorNumber::DeviceIoError},
+    {code_of(DeviceError::BadRequestLength), ErrorNumber::DeviceIoError},
+    {code_of(DeviceError::SeekError), ErrorNumber::DeviceIoError},
+    {code_of(DeviceError::UnknownMedia), ErrorNumber::DiskMediaError},
+    {code_of(DeviceError::SectorNotFound), ErrorNumber::DeviceIoError},
+    {code_of(DeviceError::OutOfPaper), ErrorNumber::OutOfPaper},
+    {code_of(DeviceError::WriteFault), ErrorNumber::DeviceFault},
+    {code_of(DeviceError::ReadFault), ErrorNumber::DeviceIoError},
+    {code_of(DeviceError::GeneralFailure), ErrorNumber::DeviceIoError},
+    {kAnyOtherDevice, ErrorNumber::OtherError},
 };
 
 // Both tables are looked up by position: each row must sit at its own code.

@@ -10,7 +10,7 @@ uint8_t g_critical;  // 1 from a device error until the guarded call acts on it
 uint8_t g_dos_major;
 Int24Vector g_saved_int24;
 char g_name_area[kNameAreaSize];
-unsigned char g_find_area[kFindAreaSize];
+FindRecord g_find_record;
 
 int16_t critical_number(const CriticalRecord& taken) {
     if (taken.has_extended) {
@@ -84,6 +84,6 @@ char* name_area() {
     return g_name_area;
 }
 
-unsigned char* find_record_area() {
-    return g_find_area;
+FindRecord* find_record_area() {
+    return &g_find_record;
 }

@@ -11,8 +11,6 @@
 #include "platform/string.h"
 
 static const uint16_t kNameAreaSize = kDosNameMax + 1;  // the name bytes and the NUL
-static const uint16_t kFindAreaSize = 43;               // one find-first record
-static const uint16_t kNameMax = kDosNameMax;
 
 // The call frame of one routine, for the length of a scope. Made at the
 // routine's entry: saves the INT 24h vector in force, installs the library's
@@ -56,4 +54,4 @@ void set_last_error_number(int16_t number);
 uint8_t frame_dos_major();
 
 char* name_area();
-unsigned char* find_record_area();
+FindRecord* find_record_area();

@@ -5,6 +5,7 @@
 // swapped in (QBASIC.EXE becomes QBASIC.BAK, the copy becomes QBASIC.EXE).
 // A run that does not patch changes nothing, and at every moment the original
 // is there as QBASIC.EXE or as QBASIC.BAK.
+#include "fileservices/error_numbers.h"
 #include "fileservices/fileservices.h"
 #include "patch/scan.h"
 #include "patch/untrapped.h"
@@ -14,7 +15,6 @@
 namespace {
 
 const uint16_t kCopyBufferSize = 2048;
-const uint16_t kLineMax = 96;
 const uint8_t kEnter = 13;
 
 // Prints a fixed line; a text too long for the line buffer does not compile.
@@ -55,19 +55,16 @@ String& fixed(StringBuffer<N>& storage, const char (&text)[M]) {
     return s;
 }
 
-// What FILESIZE leaves as the Last-error number when the platform cannot
-// give the position of the end (a file of 2^31 bytes or more on the host).
-const int16_t kPositionRefused = 127;
-
 // Positions are 32-bit and signed, so a QBASIC.EXE of 2^31 bytes or more can
 // be neither scanned nor patched. One whose size cannot be read for another
-// reason is left to the copy, which says what it finds.
+// reason is left to the copy, which says what it finds. A platform that
+// cannot give the position of the end leaves FILESIZE's "any other" number.
 bool too_large_to_patch(const String& program_name) {
     FileHandle handle = 0;
     OPENFILE(program_name, handle);
     if (FILEERROR() != 0) return false;
     const Position size = FILESIZE(handle);
-    const bool too_large = size < 0 && (FILEERROR() == 0 || ERRORNUMBER() == kPositionRefused);
+    const bool too_large = size < 0 && (FILEERROR() == 0 || ERRORNUMBER() == ErrorNumber::OtherError);
     CLOSEFILE(handle);
     return too_large;
 }

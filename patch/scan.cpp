@@ -9,13 +9,8 @@ const Position kBlockSize = 4096;
 // can be trusted, so the scan gives what it gives for a file it cannot open.
 const Position kScanFailed = -1;
 
-// Letters a to z compare as their capitals; every other byte as itself.
-inline unsigned char fold(unsigned char c) {
-    return (c >= 0x61 && c <= 0x7A) ? static_cast<unsigned char>(c & ~0x20) : c;
-}
-
 inline bool byte_matches(unsigned char pattern_byte, unsigned char text_byte) {
-    return pattern_byte == '?' || fold(pattern_byte) == fold(text_byte);
+    return pattern_byte == '?' || ascii_upper(pattern_byte) == ascii_upper(text_byte);
 }
 
 // A pattern as long as a block or longer cannot be found block by block (the
@@ -81,7 +76,7 @@ int16_t FINDTEXT(const int16_t& start, const String& text, const String& pattern
     // is ignored, any other byte only itself, and "?" everything.
     const unsigned char first = pattern.bytes[0];
     const bool first_is_wild = first == '?';
-    const unsigned char first_folded = fold(first);
+    const unsigned char first_folded = ascii_upper(first);
     const unsigned char first_mask = (first_folded >= 0x41 && first_folded <= 0x5A) ? 0xDF : 0xFF;
     for (int32_t p = start; p <= last; ++p) {
         if (!first_is_wild) {

@@ -24,6 +24,7 @@
 // device error in their outcome instead (platform/program.h).
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "platform/string.h"
@@ -64,17 +65,36 @@ enum : uint16_t {
     kAttrDevice = 0x40,
 };
 
-// C names, so that a test build can wrap them at link time (-Wl,--wrap).
+// The record that find-first (AH=4Eh) leaves in the disk transfer area, as
+// DOS lays it out (its numbers in the machine's byte order, little-endian on
+// DOS). The first 21 bytes are DOS's own, to go
+// on with the search; the rest describes the entry found.
+struct __attribute__((packed)) FindRecord {
+    uint8_t drive;              // the drive searched
+    char pattern[11];           // the name searched for, blank-padded 8.3
+    uint8_t search_attributes;  // the attributes asked for
+    uint8_t search_state[8];    // where in the folder the search goes on
+    uint8_t attributes;         // the entry's attributes
+    uint16_t time;              // its packed time (hours, minutes, seconds / 2)
+    uint16_t date;              // its packed date (years since 1980, month, day)
+    uint32_t size;              // its size in bytes
+    char name[13];              // its name, 8.3 with the dot, NUL-terminated
+};
+static_assert(sizeof(FindRecord) == 43, "the find record is DOS's 43 bytes");
+static_assert(offsetof(FindRecord, attributes) == 0x15 && offsetof(FindRecord, size) == 0x1A &&
+                  offsetof(FindRecord, name) == 0x1E,
+              "the find record's fields sit where DOS puts them");
+
 extern "C" {
 uint8_t svc_dos_major();                        // AH=30h: the major version number
-void svc_set_dta(void* area);                   // AH=1Ah: area of at least 43 bytes
+void svc_set_dta(FindRecord* record);           // AH=1Ah: where find-first puts its record
 uint8_t svc_get_break();                        // AX=3300h: 1 when break checking is on
 void svc_set_break(uint8_t on);                 // AX=3301h
 void svc_get_int24(Int24Vector& vector);        // AX=3524h
 void svc_set_int24(const Int24Vector& vector);  // AX=2524h
 void svc_library_int24(Int24Vector& vector);    // the vector of the library's own handler
 
-// Names are NUL-terminated DOS names of at most 64 bytes.
+// Names are NUL-terminated DOS names of at most kDosNameMax (64) bytes.
 DosCode svc_create(const char* name, uint16_t attributes, uint16_t& handle);           // AH=3Ch
 DosCode svc_open(const char* name, uint8_t mode, uint16_t& handle);                    // AH=3Dh
 DosCode svc_close(uint16_t handle);                                                    // AH=3Eh

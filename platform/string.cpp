@@ -37,34 +37,30 @@ bool str_from_code(String& s, uint8_t code) {
     return str_assign_bytes(s, &code, 1);
 }
 
-bool str_join(String& out, const String& first, const String& second) {
-    uint32_t total = static_cast<uint32_t>(first.length) + second.length;
-    if (total > out.capacity) {
-        out.length = 0;
+bool str_append(String& s, const char* text) {
+    uint16_t count = 0;
+    while (count < kStringMax && text[count] != '\0') ++count;
+    if (static_cast<uint32_t>(s.length) + count > s.capacity) {
+        s.length = 0;
         return false;
     }
-    // Copy the second operand first and backwards, so that out may be either operand.
-    unsigned char* to = out.bytes;
-    for (uint16_t i = second.length; i > 0; --i) to[first.length + i - 1] = second.bytes[i - 1];
-    if (to != first.bytes) {
-        for (uint16_t i = 0; i < first.length; ++i) to[i] = first.bytes[i];
-    }
-    out.length = static_cast<uint16_t>(total);
+    for (uint16_t i = 0; i < count; ++i) s.bytes[s.length + i] = static_cast<unsigned char>(text[i]);
+    s.length = static_cast<uint16_t>(s.length + count);
     return true;
+}
+
+bool str_append_hex4(String& s, uint16_t value) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    char digits[5];
+    for (int i = 0; i < 4; ++i) digits[i] = kDigits[(value >> (12 - 4 * i)) & 0xF];
+    digits[4] = '\0';
+    return str_append(s, digits);
 }
 
 bool str_to_dos_name(const String& s, char* target) {
     if (s.length == 0 || s.length > kDosNameMax) return false;
     for (uint16_t i = 0; i < s.length; ++i) target[i] = static_cast<char>(s.bytes[i]);
     target[s.length] = '\0';
-    return true;
-}
-
-bool str_equal(const String& a, const String& b) {
-    if (a.length != b.length) return false;
-    for (uint16_t i = 0; i < a.length; ++i) {
-        if (a.bytes[i] != b.bytes[i]) return false;
-    }
     return true;
 }
 

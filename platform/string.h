@@ -38,7 +38,13 @@ bool str_assign(String& s, const char* text);  // the bytes of a NUL-terminated 
 bool str_assign_bytes(String& s, const void* bytes, uint16_t count);
 bool str_blanks(String& s, uint16_t count);   // count bytes of code 20h
 bool str_from_code(String& s, uint8_t code);  // one byte of that code
-bool str_join(String& out, const String& first, const String& second);
+
+// These add to the end of s; false, leaving s empty, when the storage is too small.
+bool str_append(String& s, const char* text);     // the bytes of a NUL-terminated text
+bool str_append_hex4(String& s, uint16_t value);  // four upper-case hexadecimal digits
+
+// The longest line the program prints, its report included.
+static const uint16_t kLineMax = 96;
 
 // A DOS name: at most 64 bytes and a NUL, the limit of every DOS service
 // that takes a name.
@@ -49,6 +55,15 @@ static const uint16_t kDosNameMax = 64;
 // false, writing nothing, for an empty String or one longer than kDosNameMax.
 bool str_to_dos_name(const String& s, char* target);
 
-bool str_equal(const String& a, const String& b);  // same length, same bytes
-uint8_t str_first_code(const String& s);           // 0 for an empty String
-void str_release(String& s);                       // becomes empty; the storage stays the owner's
+uint8_t str_first_code(const String& s);  // 0 for an empty String
+void str_release(String& s);              // becomes empty; the storage stays the owner's
+
+// The ASCII letters a to z as A to Z, every other byte as it is: how DOS
+// compares names and how the scan matches the text, whatever code page the
+// machine uses.
+inline unsigned char ascii_upper(unsigned char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
+}
+inline char ascii_upper(char c) {
+    return static_cast<char>(ascii_upper(static_cast<unsigned char>(c)));
+}

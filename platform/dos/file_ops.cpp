@@ -56,8 +56,8 @@ OpOutcome plat_delete(const String& name) {
     // read-only ones (on a mounted folder and on a FAT image alike). A file
     // is deleted only when a search for normal files finds it and it is not
     // read-only.
-    static unsigned char find_area[43];
-    svc_set_dta(find_area);
+    static FindRecord found_record;
+    svc_set_dta(&found_record);
     DosCode found = svc_find_first(dos_name.text, 0);
     if (found == kNoMoreFiles) found = kFileNotFound;
     if (!checked(found, outcome)) return outcome;

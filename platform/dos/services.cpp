@@ -20,8 +20,8 @@ uint8_t svc_dos_major() {
     return static_cast<uint8_t>(ax & 0xFF);
 }
 
-void svc_set_dta(void* area) {
-    asm volatile("int $0x21" : : "a"(uint16_t{0x1A00}), "d"(offset_of(area)) : "memory");
+void svc_set_dta(FindRecord* record) {
+    asm volatile("int $0x21" : : "a"(uint16_t{0x1A00}), "d"(offset_of(record)) : "memory");
 }
 
 uint8_t svc_get_break() {

@@ -5,11 +5,9 @@
 #include <string.h>
 #include <sys/stat.h>
 
-namespace {
+#include "platform/string.h"
 
-char fold(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
+namespace {
 
 bool is_separator(char c) {
     return c == '/' || c == '\\';
@@ -39,7 +37,7 @@ int count_entries(const char* folder, const char* wanted, bool directories_only,
 
 bool equal_ignoring_case(const char* a, const char* b) {
     for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-        if (fold(*a) != fold(*b)) return false;
+        if (ascii_upper(*a) != ascii_upper(*b)) return false;
     }
     return *a == *b;
 }
@@ -56,7 +54,7 @@ bool wildcard_match(const char* pattern, const char* name) {
         if (*pattern == '*') {
             star = pattern++;
             resume = name;
-        } else if (*pattern == '?' || (*pattern != '\0' && fold(*pattern) == fold(*name))) {
+        } else if (*pattern == '?' || (*pattern != '\0' && ascii_upper(*pattern) == ascii_upper(*name))) {
             ++pattern;
             ++name;
         } else if (star != nullptr) {

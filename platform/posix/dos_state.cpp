@@ -16,7 +16,7 @@ const uint8_t kDosMajor = 5;  // the DOS whose editor the program patches
 struct State {
     uint32_t int24;
     uint8_t break_on;
-    unsigned char* dta;
+    FindRecord* dta;
     uint16_t extended;
     bool critical;
     CriticalRecord record;
@@ -60,7 +60,7 @@ DosCode fail_with(DosCode code) {
     return code;
 }
 
-unsigned char* dos_dta() {
+FindRecord* dos_dta() {
     return state.dta;
 }
 
@@ -68,8 +68,8 @@ uint8_t svc_dos_major() {
     return kDosMajor;
 }
 
-void svc_set_dta(void* area) {
-    state.dta = static_cast<unsigned char*>(area);
+void svc_set_dta(FindRecord* record) {
+    state.dta = record;
 }
 
 uint8_t svc_get_break() {

@@ -35,4 +35,4 @@ private:
 DosCode fail_with(DosCode code);
 
 // The disk transfer area that svc_set_dta named, or null.
-unsigned char* dos_dta();
+FindRecord* dos_dta();

@@ -26,28 +26,18 @@ uint16_t dos_time(const struct tm& t) {
     return static_cast<uint16_t>((t.tm_hour << 11) | (t.tm_min << 5) | (t.tm_sec / 2));
 }
 
-void put16(unsigned char* at, uint32_t value) {
-    at[0] = static_cast<unsigned char>(value);
-    at[1] = static_cast<unsigned char>(value >> 8);
-}
-
 // The find record, laid out as DOS writes it into the disk transfer area.
 void fill_find_record(const char* entry_name, const struct stat& st, uint8_t attributes) {
-    unsigned char* dta = dos_dta();
-    if (dta == nullptr) return;
-    memset(dta, 0, 43);
-    dta[0x15] = attributes;
+    FindRecord* record = dos_dta();
+    if (record == nullptr) return;
+    memset(record, 0, sizeof *record);
+    record->attributes = attributes;
     struct tm t;
     localtime_r(&st.st_mtime, &t);
-    put16(dta + 0x16, dos_time(t));
-    put16(dta + 0x18, dos_date(t));
-    uint32_t size = st.st_size > INT32_MAX ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
-    put16(dta + 0x1A, size);
-    put16(dta + 0x1C, size >> 16);
-    for (int i = 0; i < 12 && entry_name[i] != '\0'; ++i) {
-        char c = entry_name[i];
-        dta[0x1E + i] = static_cast<unsigned char>((c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c);
-    }
+    record->time = dos_time(t);
+    record->date = dos_date(t);
+    record->size = st.st_size > INT32_MAX ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
+    for (int i = 0; i < 12 && entry_name[i] != '\0'; ++i) record->name[i] = ascii_upper(entry_name[i]);
 }
 
 // The DOS attributes of an entry that stat describes.

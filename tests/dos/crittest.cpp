@@ -163,8 +163,8 @@ void fail(const Case& c, const char* what, int32_t got, int32_t expected) {
 }
 
 bool file_there(const char* name) {
-    static unsigned char area[43];
-    svc_set_dta(area);
+    static FindRecord record;
+    svc_set_dta(&record);
     return svc_find_first(name, 0) == 0;
 }
 

@@ -2,7 +2,10 @@
 // DOS user expects of a Linux disk.
 #include <errno.h>
 #include <fcntl.h>
+#include <stddef.h>
+#include <string.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -175,6 +178,60 @@ TEST_F(PosixServices, OnlyRegularFilesAreFiles) {
     struct stat st;
     ASSERT_EQ(0, lstat(dir.file("FIFO").c_str(), &st));
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// The record find-first leaves is what a DOS program reads: the entry's
+// attributes, its local time and date packed as DOS packs them, its size and
+// its name in capitals; the bytes DOS keeps for itself are zero.
+TEST_F(PosixServices, FindFirstFillsTheRecordAsDosLaysItOut) {
+    dir.write("small.txt", std::string(1234, 'x'));
+    dir.write("RO.BIN", "");
+    ASSERT_EQ(0, chmod(dir.file("RO.BIN").c_str(), 0444));
+    mkdir(dir.file("Folder").c_str(), 0755);
+    struct tm when = {};
+    when.tm_year = 2001 - 1900;
+    when.tm_mon = 11 - 1;
+    when.tm_mday = 30;
+    when.tm_hour = 23;
+    when.tm_min = 58;
+    when.tm_sec = 59;  // DOS keeps seconds / 2: 29
+    when.tm_isdst = -1;
+    const time_t stamp = mktime(&when);
+    for (const char* name : {"small.txt", "RO.BIN", "Folder"}) {
+        const struct timespec times[2] = {{stamp, 0}, {stamp, 0}};
+        ASSERT_EQ(0, utimensat(AT_FDCWD, dir.file(name).c_str(), times, 0));
+    }
+    const uint16_t kDate = ((2001 - 1980) << 9) | (11 << 5) | 30;
+    const uint16_t kTime = (23 << 11) | (58 << 5) | 29;
+    struct Case {
+        const char* asked;
+        uint16_t attributes;
+        uint8_t found_attributes;
+        uint32_t size;
+        const char* name;
+    } cases[] = {
+        {"SMALL.TXT", kFilesOnly, kAttrArchive, 1234, "SMALL.TXT"},
+        {"s*.t?t", kFilesOnly, kAttrArchive, 1234, "SMALL.TXT"},
+        {"RO.BIN", 0, kAttrArchive | kAttrReadOnly, 0, "RO.BIN"},
+        {"FOLDER", kAttrDirectory, kAttrDirectory, 4096, "FOLDER"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        FindRecord record;
+        memset(&record, 0xA5, sizeof record);
+        svc_set_dta(&record);
+        ASSERT_EQ(0, svc_find_first(c.asked, c.attributes));
+        EXPECT_EQ(c.found_attributes, record.attributes);
+        EXPECT_EQ(kDate, record.date);
+        EXPECT_EQ(kTime, record.time);
+        if (c.found_attributes != kAttrDirectory) {
+            EXPECT_EQ(c.size, record.size);
+        }
+        EXPECT_STREQ(c.name, record.name);
+        const unsigned char* dos_own = reinterpret_cast<const unsigned char*>(&record);
+        for (size_t i = 0; i < offsetof(FindRecord, attributes); ++i) EXPECT_EQ(0, dos_own[i]) << "byte " << i;
+    }
+    svc_set_dta(nullptr);
 }
 
 TEST_F(PosixServices, ReadOnlyIsEnforcedWhoeverRuns) {

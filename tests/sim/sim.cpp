@@ -23,7 +23,7 @@ struct Sim {
     CriticalRecord record = {};
     bool have_extended = false;  // once a fault fired, AH=59h reports the extended code below
     uint16_t extended = 0;
-    const void* dta = nullptr;
+    const FindRecord* dta = nullptr;
 };
 
 Sim sim;
@@ -118,7 +118,7 @@ int sim_calls_outside_library() {
     return sim.outside_library;
 }
 
-const void* sim_dta() {
+const FindRecord* sim_dta() {
     return sim.dta;
 }
 
@@ -157,7 +157,7 @@ bool __wrap_svc_critical_take(CriticalRecord& record) {
     return __real_svc_critical_take(record);
 }
 
-void __wrap_svc_set_dta(void* area) {
+void __wrap_svc_set_dta(FindRecord* area) {
     (void)strike(SimCall::SetDta);
     sim.dta = area;
     __real_svc_set_dta(area);

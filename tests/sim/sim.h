@@ -66,7 +66,7 @@ uint32_t sim_vector();                 // the handler in force now
 
 int sim_calls(SimCall call);      // counted calls of that kind (Any: all) since the reset
 int sim_calls_outside_library();  // counted calls made while the library's handler was not in force
-const void* sim_dta();            // the last disk transfer address set
+const FindRecord* sim_dta();      // the last disk transfer address set
 
 // Counts a call of that kind, on the named file (or none), and gives the
 // fault that strikes it, if any (after stopping the process, for a stop
@@ -91,7 +91,7 @@ DosCode __real_svc_open(const char* name, uint8_t mode, uint16_t& handle);
 DosCode __real_svc_read(uint16_t handle, void* buffer, uint16_t count, uint16_t& done);
 DosCode __real_svc_seek(uint16_t handle, uint8_t origin, int32_t offset, uint32_t& position);
 void __real_svc_set_break(uint8_t on);
-void __real_svc_set_dta(void* area);
+void __real_svc_set_dta(FindRecord* area);
 DosCode __real_svc_set_stamp(uint16_t handle, const FileStamp& stamp);
 DosCode __real_svc_write(uint16_t handle, const void* data, uint16_t count, uint16_t& done);
 }

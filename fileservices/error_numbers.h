@@ -1,0 +1,41 @@
+// The run-time error numbers, by name: what the file services leave as the
+// Last-error number (error_tables.cpp turns codes into them), and what the
+// report of an untrapped error names (patch/untrapped.cpp). They are not DOS
+// codes.
+#pragma once
+
+#include <stdint.h>
+
+struct ErrorNumber {
+    enum : int16_t {
+        None = 0,
+        IllegalFunctionCall = 5,
+        DeviceFault = 25,
+        OutOfPaper = 27,
+        BadFileNumber = 52,  // bad file name or number
+        FileNotFound = 53,
+        DeviceIoError = 57,
+        FileAlreadyExists = 58,
+        DiskFull = 61,
+        InputPastEnd = 62,  // input past end of file
+        BadFileName = 64,
+        TooManyFiles = 67,
+        DeviceUnavailable = 68,
+        PermissionDenied = 70,
+        DiskNotReady = 71,
+        DiskMediaError = 72,
+        NoAdvancedFeature = 73,  // advanced feature unavailable
+        RenameAcrossDisks = 74,
+        PathFileAccessError = 75,
+        PathNotFound = 76,
+        InvalidDrive = 77,
+        TooManyOpenFiles = 78,
+        BufferTooShort = 83,
+        LockViolation = 85,
+        SharingViolation = 86,
+        ReadOnlyFile = 87,
+        // Any other failure; also what FILESIZE leaves when the platform
+        // refuses to give a position (a file of 2^31 bytes or more).
+        OtherError = 127,
+    };
+};
