@@ -110,7 +110,3 @@ void dos_start_break_watch();
 // While held, break keys typed are taken from the keyboard before each line
 // is printed, so that DOS does not echo them (console.cpp).
 void dos_hold_break_keys(bool held);
-
-// The platform's own critical-error handler, in force between library routines.
-void dos_install_platform_int24();
-void dos_restore_original_int24();

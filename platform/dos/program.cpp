@@ -6,8 +6,7 @@ namespace {
 
 Int24Vector original_int24;
 
-}  // namespace
-
+// The platform's own critical-error handler, in force between library routines.
 void dos_install_platform_int24() {
     svc_set_int24(dos_own_vector(dos_platform_int24));
 }
@@ -15,6 +14,8 @@ void dos_install_platform_int24() {
 void dos_restore_original_int24() {
     svc_set_int24(original_int24);
 }
+
+}  // namespace
 
 uint8_t dos_saved_break;
 
