@@ -35,7 +35,7 @@ TIDY_SOURCES = $(filter-out platform/dos/% tests/dos/crittest.cpp,$(filter %.cpp
 .PHONY: check-sanitize check-fuzz fuzz fuzz-build format format-check lint
 
 check-sanitize: deps
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRENNICK_SANITIZE=ON -DBRENNICK_DOS=OFF >/dev/null
+	cmake -S . -B $(ASAN_BUILD) -DBRENNICK_SANITIZE=ON -DBRENNICK_DOS=OFF >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	rm -rf $(SANITIZER_LOGS) && mkdir -p $(SANITIZER_LOGS)
 	@status=0; (cd $(ASAN_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)) || status=$$?; \
@@ -44,8 +44,7 @@ check-sanitize: deps
 	fi; exit $$status
 
 fuzz-build: deps
-	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-		-DBRENNICK_FUZZ=ON -DBRENNICK_DOS=OFF -DBRENNICK_TESTS=OFF >/dev/null
+	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DBRENNICK_FUZZ=ON -DBRENNICK_DOS=OFF -DBRENNICK_TESTS=OFF >/dev/null
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZ_TARGETS) fuzz_seeds
 
 # A fixed number of runs and a fixed seed: the same work on every machine,
@@ -99,7 +98,7 @@ CPPCHECK_FLAGS ?= --enable=warning,style,performance,portability --std=c++17 --l
 	--suppress='constVariable:tests/*' --suppress='knownConditionTrueFalse:tests/*'
 
 lint: deps
-	cmake -S . -B $(LINT_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRENNICK_TESTS=ON >/dev/null
+	cmake -S . -B $(LINT_BUILD) -DBRENNICK_TESTS=ON >/dev/null
 	mkdir -p $(LINT_BUILD)/tidy
 	python3 tools/host_compile_commands.py $(LINT_BUILD)/compile_commands.json $(LINT_BUILD)/tidy/compile_commands.json
 	@echo "clang-tidy over $(words $(TIDY_SOURCES)) files, cppcheck over $(words $(OUR_SOURCES))"
