@@ -7,7 +7,6 @@
 #   lint            clang-tidy and cppcheck over our sources, no findings allowed
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
-LINT_BUILD ?= build-lint
 FUZZ_SECONDS ?= 60
 FUZZ_RUNS ?= 20000
 FUZZ_TARGETS := findtext_fuzz scanfile_fuzz
@@ -79,9 +78,10 @@ format: deps
 format-check: deps
 	clang-format --dry-run --Werror $(OUR_SOURCES)
 
-# clang-tidy reads the compile commands of a host build of its own, less the
-# 16-bit compiles (the core again and the DOS platform, with gcc's DOS
-# options). The fuzz targets are in it too, as the replays of their seeds.
+# clang-tidy reads the compile commands that $(BUILD) exports (the build of
+# make check, with the tests), less the 16-bit compiles (the core again and
+# the DOS platform, with gcc's DOS options), copied into $(LINT_DIR). The fuzz
+# targets are in it too, as the replays of their seeds.
 # Both tools run; either one's findings fail the job.
 #
 # cppcheck: left out are the checks that misread this code base: system
@@ -97,16 +97,17 @@ CPPCHECK_FLAGS ?= --enable=warning,style,performance,portability --std=c++17 --l
 	--suppress=readdirCalled --suppress=unreachableCode --suppress='variableScope:platform/dos/*' \
 	--suppress='constVariable:tests/*' --suppress='knownConditionTrueFalse:tests/*'
 
-lint: deps
-	cmake -S . -B $(LINT_BUILD) -DBRENNICK_TESTS=ON >/dev/null
-	mkdir -p $(LINT_BUILD)/tidy
-	python3 tools/host_compile_commands.py $(LINT_BUILD)/compile_commands.json $(LINT_BUILD)/tidy/compile_commands.json
+LINT_DIR = $(BUILD)/lint
+
+lint: build-with-tests
+	mkdir -p $(LINT_DIR)
+	python3 tools/host_compile_commands.py $(BUILD)/compile_commands.json $(LINT_DIR)/compile_commands.json
 	@echo "clang-tidy over $(words $(TIDY_SOURCES)) files, cppcheck over $(words $(OUR_SOURCES))"
 	@failed=0; \
-	run-clang-tidy -quiet -p $(LINT_BUILD)/tidy -j $(JOBS) $(addprefix $(CURDIR)/,$(TIDY_SOURCES)) \
-		>$(LINT_BUILD)/clang-tidy.log 2>&1 || failed=1; \
-	sed 's/\x1b\[[0-9;]*m//g' $(LINT_BUILD)/clang-tidy.log | grep -E '(warning|error):' | sort -u; \
-	[ $$failed = 0 ] || echo "clang-tidy: findings (full log: $(LINT_BUILD)/clang-tidy.log)"; \
+	run-clang-tidy -quiet -p $(LINT_DIR) -j $(JOBS) $(addprefix $(CURDIR)/,$(TIDY_SOURCES)) \
+		>$(LINT_DIR)/clang-tidy.log 2>&1 || failed=1; \
+	sed 's/\x1b\[[0-9;]*m//g' $(LINT_DIR)/clang-tidy.log | grep -E '(warning|error):' | sort -u; \
+	[ $$failed = 0 ] || echo "clang-tidy: findings (full log: $(LINT_DIR)/clang-tidy.log)"; \
 	cppcheck --quiet --error-exitcode=1 -I . $(CPPCHECK_FLAGS) $(filter %.cpp,$(OUR_SOURCES)) \
 		|| { failed=1; echo "cppcheck: findings"; }; \
 	exit $$failed
