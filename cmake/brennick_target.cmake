@@ -10,14 +10,14 @@
 
 include(${CMAKE_CURRENT_LIST_DIR}/dos_options.cmake)
 
-# Our own code builds without a warning.
-set(BRENNICK_WARNINGS -Wall -Wextra -Werror)
-
-# The core compiles unchanged for DOS: no exceptions, no RTTI, no heap, no
-# hosted library. Building it freestanding on the host as well keeps it honest.
-set(BRENNICK_FREESTANDING -ffreestanding -fno-exceptions -fno-rtti)
-
 function(brennick_target target)
+  # Our own code builds without a warning.
+  set(warnings -Wall -Wextra -Werror)
+  # The core compiles unchanged for DOS: no exceptions, no RTTI, no heap, no
+  # hosted library. Building it freestanding on the host as well keeps it
+  # honest.
+  set(freestanding -ffreestanding -fno-exceptions -fno-rtti)
+
   cmake_parse_arguments(PARSE_ARGV 1 ARG "FREESTANDING;DOS" "" "")
   if(ARG_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "brennick_target(${target}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
@@ -32,9 +32,9 @@ function(brennick_target target)
     set(scope PUBLIC)
   endif()
   target_include_directories(${target} ${scope} ${PROJECT_SOURCE_DIR})
-  target_compile_options(${target} PRIVATE ${BRENNICK_WARNINGS})
+  target_compile_options(${target} PRIVATE ${warnings})
   if(ARG_FREESTANDING)
-    target_compile_options(${target} PRIVATE ${BRENNICK_FREESTANDING})
+    target_compile_options(${target} PRIVATE ${freestanding})
   elseif(ARG_DOS)
     target_compile_options(${target} PRIVATE ${BRENNICK_DOS_CXX_OPTIONS})
   endif()
