@@ -1,4 +1,5 @@
-# Entry points. Everything goes through CMake; this file only names the jobs.
+# Entry points. Everything goes through CMake, which also picks the build
+# type (CMakeLists.txt); this file only names the jobs.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
@@ -15,11 +16,11 @@ deps:
 
 # The program (and the tests, where GoogleTest is installed): what make demo needs.
 build: deps-build
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake -S . -B $(BUILD) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
 build-with-tests: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRENNICK_TESTS=ON >/dev/null
+	cmake -S . -B $(BUILD) -DBRENNICK_TESTS=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Patches a generated sample in build/demo/, with the terminal (or the input

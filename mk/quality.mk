@@ -7,7 +7,6 @@
 #   lint            clang-tidy and cppcheck over our sources, no findings allowed
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
-LINT_BUILD ?= build-lint
 FUZZ_SECONDS ?= 60
 FUZZ_RUNS ?= 20000
 FUZZ_TARGETS := findtext_fuzz scanfile_fuzz
@@ -35,7 +34,7 @@ TIDY_SOURCES = $(filter-out platform/dos/% tests/dos/crittest.cpp,$(filter %.cpp
 .PHONY: check-sanitize check-fuzz fuzz fuzz-build format format-check lint
 
 check-sanitize: deps
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRENNICK_SANITIZE=ON -DBRENNICK_DOS=OFF >/dev/null
+	cmake -S . -B $(ASAN_BUILD) -DBRENNICK_SANITIZE=ON -DBRENNICK_DOS=OFF >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	rm -rf $(SANITIZER_LOGS) && mkdir -p $(SANITIZER_LOGS)
 	@status=0; (cd $(ASAN_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)) || status=$$?; \
@@ -44,8 +43,7 @@ check-sanitize: deps
 	fi; exit $$status
 
 fuzz-build: deps
-	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-		-DBRENNICK_FUZZ=ON -DBRENNICK_DOS=OFF -DBRENNICK_TESTS=OFF >/dev/null
+	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DBRENNICK_FUZZ=ON -DBRENNICK_DOS=OFF -DBRENNICK_TESTS=OFF >/dev/null
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZ_TARGETS) fuzz_seeds
 
 # A fixed number of runs and a fixed seed: the same work on every machine,
@@ -80,9 +78,10 @@ format: deps
 format-check: deps
 	clang-format --dry-run --Werror $(OUR_SOURCES)
 
-# clang-tidy reads the compile commands of a host build of its own, less the
-# 16-bit compiles (the core again and the DOS platform, with gcc's DOS
-# options). The fuzz targets are in it too, as the replays of their seeds.
+# clang-tidy reads the compile commands that $(BUILD) exports (the build of
+# make check, with the tests), less the 16-bit compiles (the core again and
+# the DOS platform, with gcc's DOS options), copied into $(LINT_DIR). The fuzz
+# targets are in it too, as the replays of their seeds.
 # Both tools run; either one's findings fail the job.
 #
 # cppcheck: left out are the checks that misread this code base: system
@@ -98,16 +97,17 @@ CPPCHECK_FLAGS ?= --enable=warning,style,performance,portability --std=c++17 --l
 	--suppress=readdirCalled --suppress=unreachableCode --suppress='variableScope:platform/dos/*' \
 	--suppress='constVariable:tests/*' --suppress='knownConditionTrueFalse:tests/*'
 
-lint: deps
-	cmake -S . -B $(LINT_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRENNICK_TESTS=ON >/dev/null
-	mkdir -p $(LINT_BUILD)/tidy
-	python3 tools/host_compile_commands.py $(LINT_BUILD)/compile_commands.json $(LINT_BUILD)/tidy/compile_commands.json
+LINT_DIR = $(BUILD)/lint
+
+lint: build-with-tests
+	mkdir -p $(LINT_DIR)
+	python3 tools/host_compile_commands.py $(BUILD)/compile_commands.json $(LINT_DIR)/compile_commands.json
 	@echo "clang-tidy over $(words $(TIDY_SOURCES)) files, cppcheck over $(words $(OUR_SOURCES))"
 	@failed=0; \
-	run-clang-tidy -quiet -p $(LINT_BUILD)/tidy -j $(JOBS) $(addprefix $(CURDIR)/,$(TIDY_SOURCES)) \
-		>$(LINT_BUILD)/clang-tidy.log 2>&1 || failed=1; \
-	sed 's/\x1b\[[0-9;]*m//g' $(LINT_BUILD)/clang-tidy.log | grep -E '(warning|error):' | sort -u; \
-	[ $$failed = 0 ] || echo "clang-tidy: findings (full log: $(LINT_BUILD)/clang-tidy.log)"; \
+	run-clang-tidy -quiet -p $(LINT_DIR) -j $(JOBS) $(addprefix $(CURDIR)/,$(TIDY_SOURCES)) \
+		>$(LINT_DIR)/clang-tidy.log 2>&1 || failed=1; \
+	sed 's/\x1b\[[0-9;]*m//g' $(LINT_DIR)/clang-tidy.log | grep -E '(warning|error):' | sort -u; \
+	[ $$failed = 0 ] || echo "clang-tidy: findings (full log: $(LINT_DIR)/clang-tidy.log)"; \
 	cppcheck --quiet --error-exitcode=1 -I . $(CPPCHECK_FLAGS) $(filter %.cpp,$(OUR_SOURCES)) \
 		|| { failed=1; echo "cppcheck: findings"; }; \
 	exit $$failed

@@ -1,6 +1,7 @@
-# The g++ options of every 16-bit DOS object, the core's included: read by
-# the top CMakeLists.txt (brennick_core_m16, the core as the DOS build sees
-# it) and by platform/dos/CMakeLists.txt (the .COM programs).
+# The g++ options of every 16-bit DOS object, the core's included: given by
+# brennick_target(... DOS) (cmake/brennick_target.cmake) to brennick_core_m16,
+# the core as the DOS build sees it, and to the objects of each .COM program
+# (platform/dos/CMakeLists.txt), which also assembles with the ASM options.
 #  -m16 -march=i386     32-bit code with 16-bit prefixes, no later
 #                       instructions (DOSBox's normal core lacks cmov)
 #  -fno-pic -fno-pie    Debian builds PIE by default, which wants a PC thunk
