@@ -137,6 +137,14 @@ FreedosMachine::~FreedosMachine() {
     }
 }
 
+bool FreedosMachine::ends_within_still_limit() {
+    for (int i = 0; i < StillnessWatch::kStillSeconds * 10; ++i) {
+        if (!running()) return true;
+        pause_a_little();
+    }
+    return false;
+}
+
 bool FreedosMachine::running() {
     if (pid_ <= 0) return false;
     pid_t done = waitpid(pid_, &status_, WNOHANG);
@@ -272,8 +280,11 @@ void FreedosMachine::finish() {
             try {
                 rows = screen();
             } catch (const std::runtime_error&) {
-                if (!running()) break;  // it powered off as it was asked
-                throw;
+                // QEMU closes its monitor on the way out, a moment before the
+                // process can be reaped: a machine that powered off as it was
+                // asked ends within the watch's limit.
+                if (!ends_within_still_limit()) throw;
+                break;
             }
             keep_watch(rows);
         }

@@ -69,6 +69,7 @@ public:
 private:
     std::string command(const std::string& line);
     bool running();
+    bool ends_within_still_limit();  // polls for the process's end, as long as the watch waits
     // Takes the screen of a poll; ends the machine once it has stood still.
     void keep_watch(const std::vector<std::string>& rows);
     [[noreturn]] void stop_hung(const std::string& why);
