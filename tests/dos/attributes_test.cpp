@@ -25,20 +25,12 @@ const std::string kProgram = sample_program(40960, {{30001, "*.TXT"}});
 const std::string kPatched = patched_at(kProgram, 30001);
 const std::string kLeftover = "a leftover working copy\r\n";
 
-std::vector<std::string> with_banner(const std::vector<std::string>& more) {
-    std::vector<std::string> all = kBannerLines;
-    all.insert(all.end(), more.begin(), more.end());
-    return all;
-}
-
 std::vector<std::string> ended(const std::string& outcome) {
-    std::vector<std::string> all = with_banner({kCopyingLine, outcome});
-    all.insert(all.end(), kFinalWaitLines.begin(), kFinalWaitLines.end());
-    return all;
+    return then_lines(banner_then({kCopyingLine, outcome}), kFinalWaitLines);
 }
 
 std::vector<std::string> untrapped(const std::string& report) {
-    return with_banner({kCopyingLine, "", report});
+    return banner_then({kCopyingLine, "", report});
 }
 
 // The folder after a run: each name's bytes (kDirectoryEntry for a folder)
@@ -85,7 +77,7 @@ Run patched(const std::string& attributes) {
 // The second run meets its own protected QBASIC.BAK and stops before anything
 // is renamed: the fresh QBASIC.EXE and the original stay as they were.
 Run stopped_at_backup(const std::string& report, const std::string& attributes) {
-    return {untrapped(report + " in module BRENNICK at address 0002:0001"),
+    return {untrapped(report_line(report, "0002:0001")),
             with_attributes({{"QBASIC.EXE", kProgram}, {"QBASIC.BAK", kProgram}}, attributes)};
 }
 

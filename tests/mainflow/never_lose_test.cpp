@@ -25,10 +25,6 @@ using Names = std::vector<std::string>;
 const std::string kOriginal = sample_program(5000, {{3000, "*.TXT"}});
 const std::string kPatched = patched_at(kOriginal, 3000);
 
-bool holds(const std::string& path, const std::string& bytes) {
-    return path_exists(path) && read_file(path) == bytes;
-}
-
 TEST(NeverLoseTheOriginal, SecondRunChangesNothing) {
     TempDir dir;
     dir.write("QBASIC.EXE", kOriginal);
