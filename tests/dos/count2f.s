@@ -136,30 +136,7 @@ hook2f:
 2:
     ljmp *%cs:old2f
 
-# hex: the top CX hex digits of AX, at DI.
-hex:
-    rolw $4, %ax
-    pushw %ax
-    andb $0x0f, %al
-    addb $'0', %al
-    cmpb $'9', %al
-    jbe 1f
-    addb $'A' - '0' - 10, %al
-1:
-    stosb
-    popw %ax
-    loop hex
-    ret
-
-# copy: the NUL-ended text at SI, to DI.
-copy:
-    lodsb
-    testb %al, %al
-    jz 1f
-    stosb
-    jmp copy
-1:
-    ret
+# hex and copy: text.s.
 
     .section .rodata
 text_calls:     .asciz "int 2F calls "
