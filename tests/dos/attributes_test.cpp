@@ -14,6 +14,7 @@
 #include "tests/dos/host_tools.h"
 #include "tests/support/banner.h"
 #include "tests/support/files.h"
+#include "tests/support/folder_files.h"
 #include "tests/support/sample.h"
 #include "tests/support/temp_dir.h"
 
@@ -27,10 +28,6 @@ const std::string kLeftover = "a leftover working copy\r\n";
 
 std::vector<std::string> ended(const std::string& outcome) {
     return then_lines(banner_then({kCopyingLine, outcome}), kFinalWaitLines);
-}
-
-std::vector<std::string> untrapped(const std::string& report) {
-    return banner_then({kCopyingLine, "", report});
 }
 
 // The folder after a run: each name's bytes (kDirectoryEntry for a folder)
@@ -77,7 +74,7 @@ Run patched(const std::string& attributes) {
 // The second run meets its own protected QBASIC.BAK and stops before anything
 // is renamed: the fresh QBASIC.EXE and the original stay as they were.
 Run stopped_at_backup(const std::string& report, const std::string& attributes) {
-    return {untrapped(report_line(report, "0002:0001")),
+    return {untrapped_lines(report, "0002:0001"),
             with_attributes({{"QBASIC.EXE", kProgram}, {"QBASIC.BAK", kProgram}}, attributes)};
 }
 
@@ -119,15 +116,7 @@ Folder folder_of(const std::string& image, const std::string& scratch) {
 }
 
 void expect_folder(const Folder& seen, const Folder& expected) {
-    std::vector<std::string> seen_names, expected_names;
-    for (const auto& file : seen.files) seen_names.push_back(file.first);
-    for (const auto& file : expected.files) expected_names.push_back(file.first);
-    EXPECT_EQ(seen_names, expected_names);
-    for (const auto& [name, bytes] : expected.files) {
-        auto found = seen.files.find(name);
-        if (found == seen.files.end()) continue;
-        EXPECT_TRUE(found->second == bytes) << name << " differs";
-    }
+    expect_folder_files(seen.files, expected.files);
     EXPECT_EQ(seen.attributes, expected.attributes);
 }
 

@@ -31,11 +31,6 @@ const std::vector<std::string> kNoFile = then_lines({kNotThereLine}, kHitAnyKey)
 const std::vector<std::string> kAborted = banner_then({kAbortedLine});
 const std::vector<std::string> kPatched = then_lines(banner_then({kMaking, kCompleteLine}), kHitAnyKey);
 
-// A delete or rename that fails after Enter: the working copy was made first.
-std::vector<std::string> untrapped(const std::string& message, const std::string& place) {
-    return banner_then({kMaking, "", report_line(message, place)});
-}
-
 // Several copy chunks and scan blocks before the text, a few after it.
 const std::string kSample = sample_program(20000, {{12001, "*.TXT"}});
 const std::string kSmall = sample_program(3000, {{1001, "*.TXT"}});
@@ -112,7 +107,7 @@ const std::vector<Scenario> kScenarios = {
     {.name = "DIRBAK",
      .files = {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kDirectoryEntry}},
      .keys = "\r",
-     .output = untrapped("File already exists", "0007:0001"),
+     .output = untrapped_lines("File already exists", "0007:0001"),
      .after = {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kDirectoryEntry}}},
     {.name = "DOS200",
      .files = {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}},
@@ -132,21 +127,21 @@ const std::vector<Scenario> kScenarios = {
      .files = {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}},
      .attributes = {{"QBASIC.BAK", "+h"}},
      .keys = "\rx",
-     .output = untrapped("File not found", "0002:0001"),
+     .output = untrapped_lines("File not found", "0002:0001"),
      .after = {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}}},
     {.name = "SYSTEM",
      .disk = Disk::kFat,
      .files = {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}},
      .attributes = {{"QBASIC.BAK", "+s"}},
      .keys = "\rx",
-     .output = untrapped("File not found", "0002:0001"),
+     .output = untrapped_lines("File not found", "0002:0001"),
      .after = {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}}},
     {.name = "RDONLY",
      .disk = Disk::kFat,
      .files = {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}},
      .attributes = {{"QBASIC.BAK", "+r"}},
      .keys = "\rx",
-     .output = untrapped("Path/File access error", "0002:0001"),
+     .output = untrapped_lines("Path/File access error", "0002:0001"),
      .after = {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}}},
     {.name = "PLAIN",
      .disk = Disk::kFat,

@@ -54,6 +54,12 @@ inline std::vector<std::string> banner_then(const std::vector<std::string>& more
     return then_lines(kBannerLines, more);
 }
 
+// A run that met an untrapped error once the working copy was under way: the
+// banner, the copy's line, an empty line and the report.
+inline std::vector<std::string> untrapped_lines(const std::string& message, const std::string& place) {
+    return banner_then({kCopyingLine, "", report_line(message, place)});
+}
+
 // Lines as the program writes them, each followed by line_end.
 inline std::string as_text(const std::vector<std::string>& lines, const std::string& line_end = "\n") {
     std::string text;
