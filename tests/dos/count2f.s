@@ -99,14 +99,8 @@ _start:
 6:
     movw $0x0a0d, %ax
     stosw
-    movw %di, %cx
-    subw $buffer, %cx
     movw $buffer, %dx
-    movw $1, %bx
-    movb $0x40, %ah
-    int $0x21
-    movw $0x4c00, %ax
-    int $0x21
+    jmp print_and_end
 
 # The INT 2Fh hook: counts a call whose return address lies above us and
 # below the video memory, then goes on to the vector it replaced.
@@ -136,7 +130,7 @@ hook2f:
 2:
     ljmp *%cs:old2f
 
-# hex and copy: text.s.
+# hex, copy and print_and_end: text.s.
 
     .section .rodata
 text_calls:     .asciz "int 2F calls "

@@ -54,14 +54,8 @@ _start:
     movb $0x24, %bl
     call vector_line
 
-    movw %di, %cx
-    subw $buffer, %cx
     movw $buffer, %dx
-    movw $1, %bx
-    movb $0x40, %ah
-    int $0x21
-    movw $0x4c00, %ax
-    int $0x21
+    jmp print_and_end
 
 # vector_line: "int NN SSSS:OOOO" CR LF for vector BL, at DI.
 vector_line:
@@ -87,7 +81,7 @@ vector_line:
     call hex
     jmp end_line
 
-# hex and copy: text.s.
+# hex, copy and print_and_end: text.s.
 
 end_line:
     movw $0x0a0d, %ax

@@ -1,6 +1,6 @@
 # Text routines of the bare harness programs (PROBE.COM, COUNT2F.COM), which
 # have no start-up of their own and so no C++ either: both write their lines
-# into a buffer with these before printing it.
+# into a buffer with these, print it and end.
     .code16
     .text
 
@@ -30,3 +30,15 @@ copy:
     jmp copy
 1:
     ret
+
+# print_and_end: the text from DX up to DI through DOS handle 1, then the
+# end of the program with code 0.
+    .globl print_and_end
+print_and_end:
+    movw %di, %cx
+    subw %dx, %cx
+    movw $1, %bx
+    movb $0x40, %ah
+    int $0x21
+    movw $0x4c00, %ax
+    int $0x21
