@@ -68,7 +68,10 @@ TEST(NeverLoseTheOriginal, TwoRunsAtOnceInOneFolder) {
         const std::string waited = kBanner + kWaiting + kCopying + kNotFound + kFinalWait;
         auto second = [&](const std::string& out) { return out == nothing || out == waited; };
         EXPECT_TRUE((results[0].out == patched && second(results[1].out)) ||
-                    (second(results[0].out) && results[1].out == patched));
+                    (second(results[0].out) && results[1].out == patched))
+            << "first run:\n"
+            << results[0].out << "\nsecond run:\n"
+            << results[1].out;
         EXPECT_EQ(dir.names(), (Names{"QBASIC.BAK", "QBASIC.EXE"}));
         EXPECT_TRUE(holds(dir.file("QBASIC.BAK"), large));
         EXPECT_TRUE(holds(dir.file("QBASIC.EXE"), patched_at(large, (4u << 20) - 100)));
