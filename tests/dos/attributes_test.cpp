@@ -14,6 +14,7 @@
 #include "tests/dos/host_tools.h"
 #include "tests/support/banner.h"
 #include "tests/support/files.h"
+#include "tests/support/folder_files.h"
 #include "tests/support/sample.h"
 #include "tests/support/temp_dir.h"
 
@@ -25,20 +26,8 @@ const std::string kProgram = sample_program(40960, {{30001, "*.TXT"}});
 const std::string kPatched = patched_at(kProgram, 30001);
 const std::string kLeftover = "a leftover working copy\r\n";
 
-std::vector<std::string> with_banner(const std::vector<std::string>& more) {
-    std::vector<std::string> all = kBannerLines;
-    all.insert(all.end(), more.begin(), more.end());
-    return all;
-}
-
 std::vector<std::string> ended(const std::string& outcome) {
-    std::vector<std::string> all = with_banner({kCopyingLine, outcome});
-    all.insert(all.end(), kFinalWaitLines.begin(), kFinalWaitLines.end());
-    return all;
-}
-
-std::vector<std::string> untrapped(const std::string& report) {
-    return with_banner({kCopyingLine, "", report});
+    return then_lines(banner_then({kCopyingLine, outcome}), kFinalWaitLines);
 }
 
 // The folder after a run: each name's bytes (kDirectoryEntry for a folder)
@@ -85,7 +74,7 @@ Run patched(const std::string& attributes) {
 // The second run meets its own protected QBASIC.BAK and stops before anything
 // is renamed: the fresh QBASIC.EXE and the original stay as they were.
 Run stopped_at_backup(const std::string& report, const std::string& attributes) {
-    return {untrapped(report + " in module BRENNICK at address 0002:0001"),
+    return {untrapped_lines(report, "0002:0001"),
             with_attributes({{"QBASIC.EXE", kProgram}, {"QBASIC.BAK", kProgram}}, attributes)};
 }
 
@@ -127,15 +116,7 @@ Folder folder_of(const std::string& image, const std::string& scratch) {
 }
 
 void expect_folder(const Folder& seen, const Folder& expected) {
-    std::vector<std::string> seen_names, expected_names;
-    for (const auto& file : seen.files) seen_names.push_back(file.first);
-    for (const auto& file : expected.files) expected_names.push_back(file.first);
-    EXPECT_EQ(seen_names, expected_names);
-    for (const auto& [name, bytes] : expected.files) {
-        auto found = seen.files.find(name);
-        if (found == seen.files.end()) continue;
-        EXPECT_TRUE(found->second == bytes) << name << " differs";
-    }
+    expect_folder_files(seen.files, expected.files);
     EXPECT_EQ(seen.attributes, expected.attributes);
 }
 

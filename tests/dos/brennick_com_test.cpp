@@ -8,7 +8,6 @@
 
 #include <iterator>
 #include <map>
-#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -16,34 +15,21 @@
 #include "tests/dos/dosbox.h"
 #include "tests/dos/host_tools.h"
 #include "tests/support/banner.h"
+#include "tests/support/dos_version.h"
+#include "tests/support/folder_files.h"
 #include "tests/support/sample.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 const std::vector<std::string>& kBanner = kBannerLines;
-
-std::vector<std::string> lines(std::vector<std::string> first, const std::vector<std::string>& more) {
-    first.insert(first.end(), more.begin(), more.end());
-    return first;
-}
-
-std::vector<std::string> banner_then(const std::vector<std::string>& more) {
-    return lines(kBanner, more);
-}
-
 const std::vector<std::string>& kHitAnyKey = kFinalWaitLines;
 const std::string& kMaking = kCopyingLine;
 const std::string& kNotLocated = kNotFoundLine;
 const std::string& kCopyFailed = kCopyFailedLine;
-const std::vector<std::string> kNoFile = lines({kNotThereLine}, kHitAnyKey);
+const std::vector<std::string> kNoFile = then_lines({kNotThereLine}, kHitAnyKey);
 const std::vector<std::string> kAborted = banner_then({kAbortedLine});
-const std::vector<std::string> kPatched = lines(banner_then({kMaking, kCompleteLine}), kHitAnyKey);
-
-// A delete or rename that fails after Enter: the working copy was made first.
-std::vector<std::string> untrapped(const std::string& report) {
-    return banner_then({kMaking, "", report});
-}
+const std::vector<std::string> kPatched = then_lines(banner_then({kMaking, kCompleteLine}), kHitAnyKey);
 
 // Several copy chunks and scan blocks before the text, a few after it.
 const std::string kSample = sample_program(20000, {{12001, "*.TXT"}});
@@ -56,144 +42,113 @@ const std::string kOldBackup = "an old backup\r\n";
 enum class Disk { kFolder, kFat };
 
 struct Scenario {
-    std::string name;  // also its folder
-    Disk disk;
-    std::map<std::string, std::string> files;       // before the run (kDirectoryEntry: a folder)
-    std::map<std::string, std::string> attributes;  // mattrib flags, set on FAT disks
-    std::string keys;
-    std::string dos_version;  // "" for the engine's own, else "x.yy"
-    bool on_screen;           // output left on the screen (then not compared)
-    std::vector<std::string> output;
-    std::map<std::string, std::string> after;  // the whole folder afterwards
-    bool write_protected = false;              // FreeDOS only: B: attached read-only
+    std::string name{};  // also its folder
+    Disk disk = Disk::kFolder;
+    std::map<std::string, std::string> files{};       // before the run (kDirectoryEntry: a folder)
+    std::map<std::string, std::string> attributes{};  // mattrib flags, set on FAT disks
+    std::string keys{};
+    std::string dos_version{};  // "" for the engine's own, else "x.yy"
+    bool on_screen = false;     // output left on the screen (then not compared)
+    std::vector<std::string> output{};
+    std::map<std::string, std::string> after{};  // the whole folder afterwards
+    bool write_protected = false;                // FreeDOS only: B: attached read-only
 };
 
 const std::vector<Scenario> kScenarios = {
-    {"NOFILE", Disk::kFolder, {}, {}, "x", "", false, kNoFile, {}},
-    {"NOFILEBK",
-     Disk::kFolder,
-     {{"QBASIC.BAK", kOldBackup}},
-     {},
-     "x",
-     "",
-     false,
-     kNoFile,
-     {{"QBASIC.BAK", kOldBackup}}},
-    {"ABORT", Disk::kFolder, {{"QBASIC.EXE", kSmall}}, {}, "x", "", false, kAborted, {{"QBASIC.EXE", kSmall}}},
-    {"ABORTBK",
-     Disk::kFolder,
-     {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}},
-     {},
-     "\x1b",
-     "",
-     false,
-     kAborted,
-     {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}}},
-    {"ABORTC", Disk::kFolder, {{"QBASIC.EXE", kSmall}}, {}, "\x03\r", "", false, kAborted, {{"QBASIC.EXE", kSmall}}},
+    {.name = "NOFILE", .keys = "x", .output = kNoFile},
+    {.name = "NOFILEBK",
+     .files = {{"QBASIC.BAK", kOldBackup}},
+     .keys = "x",
+     .output = kNoFile,
+     .after = {{"QBASIC.BAK", kOldBackup}}},
+    {.name = "ABORT",
+     .files = {{"QBASIC.EXE", kSmall}},
+     .keys = "x",
+     .output = kAborted,
+     .after = {{"QBASIC.EXE", kSmall}}},
+    {.name = "ABORTBK",
+     .files = {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}},
+     .keys = "\x1b",
+     .output = kAborted,
+     .after = {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}}},
+    {.name = "ABORTC",
+     .files = {{"QBASIC.EXE", kSmall}},
+     .keys = "\x03\r",
+     .output = kAborted,
+     .after = {{"QBASIC.EXE", kSmall}}},
     // The end of the input at the prompt ends the program.
-    {"EMPTYIN", Disk::kFolder, {{"QBASIC.EXE", kSmall}}, {}, "", "", false, kBanner, {{"QBASIC.EXE", kSmall}}},
-    {"FOUND",
-     Disk::kFolder,
-     {{"QBASIC.EXE", kSample}, {"QBASIC.BAK", kOldBackup}},
-     {},
-     "\rx",
-     "",
-     false,
-     kPatched,
-     {{"QBASIC.EXE", patched_at(kSample, 12001)}, {"QBASIC.BAK", kSample}}},
-    {"NOTFOUND",
-     Disk::kFolder,
-     {{"QBASIC.EXE", kNoPattern}},
-     {},
-     "\rx",
-     "",
-     false,
-     lines(banner_then({kMaking, kNotLocated}), kHitAnyKey),
-     {{"QBASIC.EXE", kNoPattern}}},
+    {.name = "EMPTYIN",
+     .files = {{"QBASIC.EXE", kSmall}},
+     .keys = "",
+     .output = kBanner,
+     .after = {{"QBASIC.EXE", kSmall}}},
+    {.name = "FOUND",
+     .files = {{"QBASIC.EXE", kSample}, {"QBASIC.BAK", kOldBackup}},
+     .keys = "\rx",
+     .output = kPatched,
+     .after = {{"QBASIC.EXE", patched_at(kSample, 12001)}, {"QBASIC.BAK", kSample}}},
+    {.name = "NOTFOUND",
+     .files = {{"QBASIC.EXE", kNoPattern}},
+     .keys = "\rx",
+     .output = then_lines(banner_then({kMaking, kNotLocated}), kHitAnyKey),
+     .after = {{"QBASIC.EXE", kNoPattern}}},
     // Small letters, across the boundary of the first 4096-byte block.
-    {"ACROSS",
-     Disk::kFolder,
-     {{"QBASIC.EXE", kAcrossBlock}},
-     {},
-     "\rx",
-     "",
-     false,
-     kPatched,
-     {{"QBASIC.EXE", patched_at(kAcrossBlock, 4094)}, {"QBASIC.BAK", kAcrossBlock}}},
+    {.name = "ACROSS",
+     .files = {{"QBASIC.EXE", kAcrossBlock}},
+     .keys = "\rx",
+     .output = kPatched,
+     .after = {{"QBASIC.EXE", patched_at(kAcrossBlock, 4094)}, {"QBASIC.BAK", kAcrossBlock}}},
     // Output on the screen, which is then cleared through the BIOS.
-    {"CONSOLE",
-     Disk::kFolder,
-     {{"QBASIC.EXE", kSmall}},
-     {},
-     "\rx",
-     "",
-     true,
-     {},
-     {{"QBASIC.EXE", patched_at(kSmall, 1001)}, {"QBASIC.BAK", kSmall}}},
-    {"DIRBAK",
-     Disk::kFolder,
-     {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kDirectoryEntry}},
-     {},
-     "\r",
-     "",
-     false,
-     untrapped("File already exists in module BRENNICK at address 0007:0001"),
-     {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kDirectoryEntry}}},
-    {"DOS200",
-     Disk::kFolder,
-     {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}},
-     {},
-     "\rx",
-     "2.00",
-     false,
-     {"Requires DOS 2.10 or later"},
-     {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}}},
-    {"DOS210",
-     Disk::kFolder,
-     {{"QBASIC.EXE", kSmall}},
-     {},
-     "\rx",
-     "2.10",
-     false,
-     kPatched,
-     {{"QBASIC.EXE", patched_at(kSmall, 1001)}, {"QBASIC.BAK", kSmall}}},
+    {.name = "CONSOLE",
+     .files = {{"QBASIC.EXE", kSmall}},
+     .keys = "\rx",
+     .on_screen = true,
+     .after = {{"QBASIC.EXE", patched_at(kSmall, 1001)}, {"QBASIC.BAK", kSmall}}},
+    {.name = "DIRBAK",
+     .files = {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kDirectoryEntry}},
+     .keys = "\r",
+     .output = untrapped_lines("File already exists", "0007:0001"),
+     .after = {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kDirectoryEntry}}},
+    {.name = "DOS200",
+     .files = {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}},
+     .keys = "\rx",
+     .dos_version = "2.00",
+     .output = {"Requires DOS 2.10 or later"},
+     .after = {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}}},
+    {.name = "DOS210",
+     .files = {{"QBASIC.EXE", kSmall}},
+     .keys = "\rx",
+     .dos_version = "2.10",
+     .output = kPatched,
+     .after = {{"QBASIC.EXE", patched_at(kSmall, 1001)}, {"QBASIC.BAK", kSmall}}},
     // A stale backup with attributes stops the run before anything is renamed.
-    {"HIDDEN",
-     Disk::kFat,
-     {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}},
-     {{"QBASIC.BAK", "+h"}},
-     "\rx",
-     "",
-     false,
-     untrapped("File not found in module BRENNICK at address 0002:0001"),
-     {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}}},
-    {"SYSTEM",
-     Disk::kFat,
-     {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}},
-     {{"QBASIC.BAK", "+s"}},
-     "\rx",
-     "",
-     false,
-     untrapped("File not found in module BRENNICK at address 0002:0001"),
-     {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}}},
-    {"RDONLY",
-     Disk::kFat,
-     {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}},
-     {{"QBASIC.BAK", "+r"}},
-     "\rx",
-     "",
-     false,
-     untrapped("Path/File access error in module BRENNICK at address 0002:0001"),
-     {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}}},
-    {"PLAIN",
-     Disk::kFat,
-     {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}},
-     {},
-     "\rx",
-     "",
-     false,
-     kPatched,
-     {{"QBASIC.EXE", patched_at(kSmall, 1001)}, {"QBASIC.BAK", kSmall}}},
+    {.name = "HIDDEN",
+     .disk = Disk::kFat,
+     .files = {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}},
+     .attributes = {{"QBASIC.BAK", "+h"}},
+     .keys = "\rx",
+     .output = untrapped_lines("File not found", "0002:0001"),
+     .after = {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}}},
+    {.name = "SYSTEM",
+     .disk = Disk::kFat,
+     .files = {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}},
+     .attributes = {{"QBASIC.BAK", "+s"}},
+     .keys = "\rx",
+     .output = untrapped_lines("File not found", "0002:0001"),
+     .after = {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}}},
+    {.name = "RDONLY",
+     .disk = Disk::kFat,
+     .files = {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}},
+     .attributes = {{"QBASIC.BAK", "+r"}},
+     .keys = "\rx",
+     .output = untrapped_lines("Path/File access error", "0002:0001"),
+     .after = {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}}},
+    {.name = "PLAIN",
+     .disk = Disk::kFat,
+     .files = {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}},
+     .keys = "\rx",
+     .output = kPatched,
+     .after = {{"QBASIC.EXE", patched_at(kSmall, 1001)}, {"QBASIC.BAK", kSmall}}},
 };
 
 // What one run left: BRENNICK.COM's output, its errorlevel check ("0" CR LF
@@ -217,22 +172,12 @@ void fill_floppy(const std::string& image, const Scenario& s) {
     for (const auto& [name, flags] : s.attributes) floppy_attrib(image, "/" + s.name + "/" + name, flags);
 }
 
-// "2.10" as DOSBox's VER SET takes it: "2 10".
-std::string ver_set(const std::string& version) {
-    const std::string major = version.substr(0, version.find('.'));
-    const int minor = std::stoi(version.substr(version.find('.') + 1));
-    return "VER SET " + major + " " + std::to_string(minor);
-}
-
-// Every scenario in one DOSBox session, run once for all the DOSBox tests.
-const std::map<std::string, Outcome>& dosbox_outcomes() {
-    static std::unique_ptr<TempDir> root;
-    static std::map<std::string, Outcome> outcomes;
-    if (root) return outcomes;
-    root = std::make_unique<TempDir>();
-    const std::string c = root->file("c");
+// Every scenario in one DOSBox session: the folder scenarios under C:\S,
+// the FAT ones on a floppy image as A:.
+std::map<std::string, Outcome> run_on_dosbox(const TempDir& root) {
+    const std::string c = root.file("c");
     make_c_drive(c, {"KEYS", "OUT", "RC", "S"}, {{"BRENNICK.COM", BRENNICK_COM}});
-    const std::string image = root->file("floppy.img");
+    const std::string image = root.file("floppy.img");
     make_floppy(image);
 
     std::string batch;
@@ -262,15 +207,18 @@ const std::map<std::string, Outcome>& dosbox_outcomes() {
     batch += dos_lines({"C:"});
     run_dosbox({c, {"imgmount a \"" + image + "\" -t floppy"}, batch});
 
+    std::map<std::string, Outcome> outcomes;
     for (const Scenario& s : kScenarios) {
         Outcome& o = outcomes[s.name];
         if (!s.on_screen) o.output = read_file(c + "/OUT/" + s.name);
         o.errorlevel = read_file(c + "/RC/" + s.name);
         o.folder = s.disk == Disk::kFolder ? host_folder_state(c + "/S/" + s.name)
-                                           : floppy_folder_state(image, "/" + s.name, root->file("read-" + s.name));
+                                           : floppy_folder_state(image, "/" + s.name, root.file("read-" + s.name));
     }
     return outcomes;
 }
+
+SharedDosboxSession<std::map<std::string, Outcome>> dosbox_session(run_on_dosbox);
 
 // One scenario on its own FreeDOS machine, its folder on a fresh floppy as B:.
 Outcome freedos_outcome(const Scenario& s) {
@@ -321,7 +269,7 @@ std::vector<Scenario> write_protected_scenarios() {
             s.keys = "\rx";
             s.dos_version = version;
             s.on_screen = false;
-            s.output = lines(banner_then({kMaking, kCopyFailed}), kHitAnyKey);
+            s.output = then_lines(banner_then({kMaking, kCopyFailed}), kHitAnyKey);
             s.after = s.files;
             s.write_protected = true;
             all.push_back(s);
@@ -348,7 +296,7 @@ std::vector<Scenario> real_dos_scenarios() {
     full.files = {{"QBASIC.EXE", kHalfFloppy}, {"QBASIC.BAK", kOldBackup}};
     full.keys = "\rx";
     full.on_screen = false;
-    full.output = lines(banner_then({kMaking, kCopyFailed}), kHitAnyKey);
+    full.output = then_lines(banner_then({kMaking, kCopyFailed}), kHitAnyKey);
     full.after = full.files;
     all.push_back(full);
     return all;
@@ -361,22 +309,13 @@ class BrennickCom : public ::testing::TestWithParam<Row> {};
 TEST_P(BrennickCom, Scenario) {
     if (GetParam().engine == Engine::kFreedos) SKIP_WITHOUT_FREEDOS();
     const Scenario& s = *GetParam().test_case;
-    const Outcome o = GetParam().engine == Engine::kDosbox ? dosbox_outcomes().at(s.name) : freedos_outcome(s);
+    const Outcome o = GetParam().engine == Engine::kDosbox ? dosbox_session.outcomes().at(s.name) : freedos_outcome(s);
     if (!s.on_screen) {
         EXPECT_EQ(o.output, dos_lines(s.output));
     }
     EXPECT_EQ(o.errorlevel, "0\r\n");
     // Every file and folder afterwards, with nothing left over (no working copy).
-    std::map<std::string, std::string> names_after, names_expected;
-    for (const auto& [name, bytes] : o.folder.files) names_after[name] = bytes.size() < 64 ? bytes : "<long file>";
-    for (const auto& [name, bytes] : s.after) names_expected[name] = bytes.size() < 64 ? bytes : "<long file>";
-    EXPECT_EQ(names_after, names_expected);
-    for (const auto& [name, bytes] : s.after) {
-        auto found = o.folder.files.find(name);
-        if (found != o.folder.files.end()) {
-            EXPECT_TRUE(found->second == bytes) << name << " differs";
-        }
-    }
+    expect_folder_files(o.folder.files, s.after);
     // Attributes of a file that stays stay too (FAT disks only).
     if (GetParam().engine == Engine::kFreedos || s.disk == Disk::kFat) {
         for (const auto& [name, flags] : s.attributes) {

@@ -15,6 +15,7 @@
 #include "tests/dos/dosbox.h"
 #include "tests/dos/freedos.h"
 #include "tests/dos/host_tools.h"
+#include "tests/support/banner.h"
 #include "tests/support/sample.h"
 #include "tests/support/temp_dir.h"
 
@@ -31,74 +32,70 @@ struct Step {
 };
 
 struct ConsoleCase {
-    std::string name;
-    bool directory_bak;                  // a folder named QBASIC.BAK stops the rename
-    std::vector<Step> steps;             // after the prompt is on the screen
-    std::vector<std::string> on_screen;  // rows seen once the next program ran
-    std::vector<std::string> not_on_screen;
-    bool patched;
-    std::string dos_version = "";  // "" for the kernel's own, else "x.yy"
+    std::string name{};
+    bool directory_bak = false;            // a folder named QBASIC.BAK stops the rename
+    std::vector<Step> steps{};             // after the prompt is on the screen
+    std::vector<std::string> on_screen{};  // rows seen once the next program ran
+    std::vector<std::string> not_on_screen{};
+    bool patched = false;
+    std::string dos_version{};  // "" for the kernel's own, else "x.yy"
 };
 
 const Step kWaitDone = {Step::kWaitFor, "Hit any key..."};
+const std::string kDirBakReport = report_line("File already exists", "0007:0001");
 
 const ConsoleCase kCases[] = {
-    {"EnterPatchesAndOneKeyEndsTheWait",
-     false,
-     {{Step::kKey, "ret"}, kWaitDone, {Step::kKey, "x"}},
-     {"Making a working copy of QBASIC.EXE...", "Patch complete...", "Hit any key..."},
-     {},
-     true},
-    {"FunctionKeyAborts", false, {{Step::kKey, "f1"}}, {"Patch ABORTED..."}, {"Making a working copy"}, false},
-    {"CtrlCAborts", false, {{Step::kKey, "ctrl-c"}}, {"Patch ABORTED..."}, {"Making a working copy"}, false},
+    {.name = "EnterPatchesAndOneKeyEndsTheWait",
+     .steps = {{Step::kKey, "ret"}, kWaitDone, {Step::kKey, "x"}},
+     .on_screen = {"Making a working copy of QBASIC.EXE...", "Patch complete...", "Hit any key..."},
+     .patched = true},
+    {.name = "FunctionKeyAborts",
+     .steps = {{Step::kKey, "f1"}},
+     .on_screen = {"Patch ABORTED..."},
+     .not_on_screen = {"Making a working copy"}},
+    {.name = "CtrlCAborts",
+     .steps = {{Step::kKey, "ctrl-c"}},
+     .on_screen = {"Patch ABORTED..."},
+     .not_on_screen = {"Making a working copy"}},
     // Were Ctrl+Break taken as a key (0 0, or 3), it would abort; dropped, the
     // Enter after it patches.
-    {"CtrlBreakIsDroppedAndTheNextKeyCounts",
-     false,
-     {{Step::kKey, "ctrl-pause"}, {Step::kKey, "ret"}, kWaitDone, {Step::kKey, "x"}},
-     {"Patch complete..."},
-     {"Patch ABORTED...", "^C"},
-     true},
+    {.name = "CtrlBreakIsDroppedAndTheNextKeyCounts",
+     .steps = {{Step::kKey, "ctrl-pause"}, {Step::kKey, "ret"}, kWaitDone, {Step::kKey, "x"}},
+     .on_screen = {"Patch complete..."},
+     .not_on_screen = {"Patch ABORTED...", "^C"},
+     .patched = true},
     // FreeDOS's console output looks at the BIOS break flag too: left set, it
     // would print "^C" with the next line.
-    {"CtrlBreakThenEscAborts",
-     false,
-     {{Step::kKey, "ctrl-pause"}, {Step::kKey, "esc"}},
-     {"Patch ABORTED..."},
-     {"Making a working copy", "^C"},
-     false},
+    {.name = "CtrlBreakThenEscAborts",
+     .steps = {{Step::kKey, "ctrl-pause"}, {Step::kKey, "esc"}},
+     .on_screen = {"Patch ABORTED..."},
+     .not_on_screen = {"Making a working copy", "^C"}},
     // Both ends on the console: the report asks for a key, after a pause that
     // drops keys typed ahead. The pause gives its time away through INT 2Fh.
-    {"UntrappedErrorWaitsForAKey",
-     true,
-     {{Step::kKey, "ret"},
-      {Step::kWaitFor, "Hit any key to return to system"},
-      {Step::kLetPauseEnd, ""},
-      {Step::kNotYet, kNextProgram},
-      {Step::kKey, "x"}},
-     {"File already exists in module BRENNICK at address 0007:0001", "Hit any key to return to system",
-      "int 2F calls "},
-     {kNoMultiplex},
-     false},
+    {.name = "UntrappedErrorWaitsForAKey",
+     .directory_bak = true,
+     .steps = {{Step::kKey, "ret"},
+               {Step::kWaitFor, "Hit any key to return to system"},
+               {Step::kLetPauseEnd, ""},
+               {Step::kNotYet, kNextProgram},
+               {Step::kKey, "x"}},
+     .on_screen = {kDirBakReport, "Hit any key to return to system", "int 2F calls "},
+     .not_on_screen = {kNoMultiplex}},
     // DOS 2 has no multiplex interrupt: neither the prompt's polling nor the
     // report's pause may ask for it.
-    {"Dos210NeverCallsTheMultiplex",
-     false,
-     {{Step::kKey, "ret"}, kWaitDone, {Step::kKey, "x"}},
-     {"Patch complete...", kNoMultiplex},
-     {},
-     true,
-     "2.10"},
-    {"Dos210UntrappedErrorNeverCallsTheMultiplex",
-     true,
-     {{Step::kKey, "ret"},
-      {Step::kWaitFor, "Hit any key to return to system"},
-      {Step::kLetPauseEnd, ""},
-      {Step::kKey, "x"}},
-     {"File already exists in module BRENNICK at address 0007:0001", kNoMultiplex},
-     {},
-     false,
-     "2.10"},
+    {.name = "Dos210NeverCallsTheMultiplex",
+     .steps = {{Step::kKey, "ret"}, kWaitDone, {Step::kKey, "x"}},
+     .on_screen = {"Patch complete...", kNoMultiplex},
+     .patched = true,
+     .dos_version = "2.10"},
+    {.name = "Dos210UntrappedErrorNeverCallsTheMultiplex",
+     .directory_bak = true,
+     .steps = {{Step::kKey, "ret"},
+               {Step::kWaitFor, "Hit any key to return to system"},
+               {Step::kLetPauseEnd, ""},
+               {Step::kKey, "x"}},
+     .on_screen = {kDirBakReport, kNoMultiplex},
+     .dos_version = "2.10"},
 };
 
 void PrintTo(const ConsoleCase& c, std::ostream* out) {

@@ -99,14 +99,8 @@ _start:
 6:
     movw $0x0a0d, %ax
     stosw
-    movw %di, %cx
-    subw $buffer, %cx
     movw $buffer, %dx
-    movw $1, %bx
-    movb $0x40, %ah
-    int $0x21
-    movw $0x4c00, %ax
-    int $0x21
+    jmp print_and_end
 
 # The INT 2Fh hook: counts a call whose return address lies above us and
 # below the video memory, then goes on to the vector it replaced.
@@ -136,30 +130,7 @@ hook2f:
 2:
     ljmp *%cs:old2f
 
-# hex: the top CX hex digits of AX, at DI.
-hex:
-    rolw $4, %ax
-    pushw %ax
-    andb $0x0f, %al
-    addb $'0', %al
-    cmpb $'9', %al
-    jbe 1f
-    addb $'A' - '0' - 10, %al
-1:
-    stosb
-    popw %ax
-    loop hex
-    ret
-
-# copy: the NUL-ended text at SI, to DI.
-copy:
-    lodsb
-    testb %al, %al
-    jz 1f
-    stosb
-    jmp copy
-1:
-    ret
+# hex, copy and print_and_end: text.s.
 
     .section .rodata
 text_calls:     .asciz "int 2F calls "

@@ -341,16 +341,35 @@ void run_abort(char which) {
     end_line();
 }
 
+// "CRITTEST N": the cases' names, one a line, and how many there are, so
+// that the test checks every one of them without a list of its own.
+void print_case_names() {
+    uint16_t count = 0;
+    for (const Case& c : kCases) {
+        print_text("case ");
+        print_text(c.name);
+        end_line();
+        ++count;
+    }
+    print_text("cases ");
+    print_number(count);
+    end_line();
+}
+
 }  // namespace
 
 void brennick_main() {
+    const char which = tail_letter();
+    if (which == 'N') {
+        print_case_names();
+        plat_end_program();
+    }
     print_text("dos ");
     print_number(dos_major);
     end_line();
 
     hook_old21 = dos_get_vector(0x21);
     dos_set_vector(0x21, dos_own_vector(hook21_entry).value);
-    const char which = tail_letter();
     if (which == 'L' || which == 'P') run_abort(which);
     for (const Case& c : kCases) run_case(c);
     dos_set_vector(0x21, hook_old21);

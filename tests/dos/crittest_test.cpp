@@ -8,40 +8,17 @@
 
 #include <iterator>
 #include <map>
-#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "tests/dos/dos_engines.h"
+#include "tests/support/dos_version.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-const char* const kCases[] = {
-    "exists-drive-not-ready",
-    "open-drive-not-ready",
-    "open-sharing-violation",
-    "open-lock-violation",
-    "read-crc-error",
-    "read-unknown-device-code",
-    "write-protected",
-    "seek-unknown-media",
-    "size-second-move-not-ready",
-    "close-write-fault",
-    "copy-source-open-not-ready",
-    "copy-create-unknown-unit",
-    "copy-read-not-ready",
-    "copy-sharing-violation",
-    "delete-find-write-protected",
-    "delete-drive-not-ready",
-    "delete-write-protected",
-    "rename-write-fault",
-    "rename-sharing-violation",
-    "open-no-ignore",
-    "delete-no-fail",
-    "open-done-anyway",
-    "copy-source-done-anyway",
-};
 
 // "" is the engine's own version: DOSBox reports 5.00, FreeDOS 7.10.
 const char* const kVersions[] = {"", "3.30", "3.10", "3.00", "2.10"};
@@ -55,8 +32,34 @@ std::string expected_major(Engine engine, const std::string& version) {
     return engine == Engine::kDosbox ? "5" : "7";
 }
 
-std::string ver_set(const std::string& version) {
-    return "VER SET " + version.substr(0, 1) + " " + std::to_string(std::stoi(version.substr(2)));
+// CRITTEST's list of its cases, written once per session or boot.
+std::string names_batch() {
+    return dos_lines({"CRITTEST N > NAMES.OUT"});
+}
+
+// The names in CRITTEST's list ("case <name>" lines), checked against the
+// count it reports after them, so that a list cut short is seen.
+std::vector<std::string> case_names(const std::string& list) {
+    std::vector<std::string> names;
+    size_t at = 0;
+    std::string count;
+    while (at < list.size()) {
+        const size_t end = list.find("\r\n", at);
+        if (end == std::string::npos) throw std::runtime_error("CRITTEST's list has a line without CR LF: " + list);
+        const std::string line = list.substr(at, end - at);
+        at = end + 2;
+        if (line.compare(0, 5, "case ") == 0 && count.empty()) {
+            names.push_back(line.substr(5));
+        } else if (line.compare(0, 6, "cases ") == 0 && count.empty()) {
+            count = line.substr(6);
+        } else {
+            throw std::runtime_error("CRITTEST's list has an odd line \"" + line + "\": " + list);
+        }
+    }
+    if (count != std::to_string(names.size()))
+        throw std::runtime_error("CRITTEST's list names " + std::to_string(names.size()) + " cases but says \"" +
+                                 count + "\": " + list);
+    return names;
 }
 
 // The abort runs, with a probe before and after each.
@@ -68,15 +71,11 @@ std::string abort_batch() {
 // What the runs wrote, by file name.
 using Files = std::map<std::string, std::string>;
 
-const Files& dosbox_files() {
-    static std::unique_ptr<TempDir> root;
-    static Files files;
-    if (root) return files;
-    root = std::make_unique<TempDir>();
-    const std::string c = root->file("c");
+Files run_on_dosbox(const TempDir& root) {
+    const std::string c = root.file("c");
     make_c_drive(c, {}, {{"CRITTEST.COM", CRITTEST_COM}, {"PROBE.COM", PROBE_COM}});
     write_file(c + "/NOKEYS", "");
-    std::string batch;
+    std::string batch = names_batch();
     int label = 0;
     for (const std::string version : kVersions) {
         if (!version.empty()) batch += dos_lines({ver_set(version)});
@@ -86,7 +85,8 @@ const Files& dosbox_files() {
     }
     batch += abort_batch();
     run_dosbox({c, {}, batch});
-    for (const std::string name : {"ABORTL.OUT", "ABORTP.OUT", "P0", "P1", "P2"})
+    Files files;
+    for (const std::string name : {"NAMES.OUT", "ABORTL.OUT", "ABORTP.OUT", "P0", "P1", "P2"})
         files[name] = read_file(c + "/" + name);
     for (const std::string version : kVersions) {
         const std::string f = version_file(version);
@@ -95,6 +95,8 @@ const Files& dosbox_files() {
     }
     return files;
 }
+
+SharedDosboxSession<Files> dosbox_session(run_on_dosbox);
 
 // One FreeDOS boot: CRITTEST under the version, and the abort runs under the
 // kernel's own version.
@@ -105,11 +107,13 @@ Files freedos_files(const std::string& version) {
     boot.files = {{"CRITTEST.COM", read_file(CRITTEST_COM)}, {"PROBE.COM", read_file(PROBE_COM)}, {"NOKEYS", ""}};
     boot.dos_version = version;
     const std::string f = version_file(version);
-    boot.batch = dos_lines({"A:", "CD \\"}) + batch_run("CRITTEST.COM", "NOKEYS", f + ".OUT", f + ".RC", 1);
+    boot.batch =
+        dos_lines({"A:", "CD \\"}) + names_batch() + batch_run("CRITTEST.COM", "NOKEYS", f + ".OUT", f + ".RC", 1);
     if (version.empty()) boot.batch += abort_batch();
     FreedosMachine machine(boot);
     machine.finish();
     Files files;
+    files["NAMES.OUT"] = machine.boot_file("NAMES.OUT");
     files[f + ".OUT"] = machine.boot_file(f + ".OUT");
     files[f + ".RC"] = machine.boot_file(f + ".RC");
     if (version.empty()) {
@@ -138,7 +142,7 @@ std::vector<Row> rows(Engine engine) {
 class CriticalErrorHarness : public ::testing::TestWithParam<Row> {
 protected:
     Files files() const {
-        return GetParam().engine == Engine::kDosbox ? dosbox_files() : freedos_files(GetParam().version);
+        return GetParam().engine == Engine::kDosbox ? dosbox_session.outcomes() : freedos_files(GetParam().version);
     }
 };
 
@@ -146,8 +150,11 @@ TEST_P(CriticalErrorHarness, EveryCaseHolds) {
     if (GetParam().engine == Engine::kFreedos) SKIP_WITHOUT_FREEDOS();
     const Files f = files();
     const std::string name = version_file(GetParam().version);
+    // Every case CRITTEST lists, each passed, in its order.
+    const std::vector<std::string> cases = case_names(f.at("NAMES.OUT"));
+    ASSERT_FALSE(cases.empty()) << f.at("NAMES.OUT");
     std::vector<std::string> expected = {"dos " + expected_major(GetParam().engine, GetParam().version)};
-    for (const char* c : kCases) expected.push_back(std::string("ok ") + c);
+    for (const std::string& c : cases) expected.push_back("ok " + c);
     expected.push_back("all passed");
     EXPECT_EQ(f.at(name + ".OUT"), dos_lines(expected));
     EXPECT_EQ(f.at(name + ".RC"), "0\r\n");

@@ -1,9 +1,14 @@
 // Runs DOS programs in DOSBox, headless, from a batch file on drive C:.
 #pragma once
 
+#include <exception>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "tests/support/temp_dir.h"
 
 struct DosboxRun {
     std::string c_drive;             // host folder mounted as C:
@@ -28,3 +33,35 @@ std::string batch_run(const std::string& command, const std::string& keys, const
 
 // Bytes as a DOS text file line: CR LF after each.
 std::string dos_lines(const std::vector<std::string>& lines);
+
+// One DOSBox session shared by the tests of a table: DOSBox takes seconds to
+// start, so every row runs in one batch. The first test that asks runs it;
+// the others read what it left. A session that failed fails every test that
+// asks, with the same reason. run lays C: out in the session's folder, runs
+// DOSBox and reads back the outcomes; the folder stays until the tests end.
+template <typename Outcomes>
+class SharedDosboxSession {
+public:
+    using Run = Outcomes (*)(const TempDir& root);
+    explicit SharedDosboxSession(Run run) : run_(run) {}
+
+    const Outcomes& outcomes() {
+        if (!root_) {
+            root_ = std::make_unique<TempDir>();
+            try {
+                outcomes_ = run_(*root_);
+            } catch (const std::exception& e) {
+                failure_ = e.what();
+                if (failure_.empty()) failure_ = "the DOSBox session failed";
+            }
+        }
+        if (!failure_.empty()) throw std::runtime_error(failure_);
+        return outcomes_;
+    }
+
+private:
+    Run run_;
+    std::unique_ptr<TempDir> root_;
+    Outcomes outcomes_;
+    std::string failure_;
+};

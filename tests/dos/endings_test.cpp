@@ -7,45 +7,61 @@
 
 #include <iterator>
 #include <map>
-#include <memory>
 
 #include <gtest/gtest.h>
 
 #include "tests/dos/dos_engines.h"
 #include "tests/dos/host_tools.h"
+#include "tests/support/banner.h"
+#include "tests/support/dos_version.h"
+#include "tests/support/sample.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 struct Ending {
-    std::string name;      // folder, keys, output and probe files
-    bool break_on;         // the break state before the run
-    bool program_file;     // QBASIC.EXE is there
-    std::string contents;  // of QBASIC.EXE
-    bool directory_bak;    // a directory named QBASIC.BAK
-    std::string keys;
-    std::string dos_version;  // "" for the engine's own
-    std::string output_tail;  // how BRENNICK.COM's output ends on this path
+    std::string name{};          // folder, keys, output and probe files
+    bool break_on = true;        // the break state before the run
+    bool program_file = true;    // QBASIC.EXE is there
+    std::string contents{};      // of QBASIC.EXE
+    bool directory_bak = false;  // a directory named QBASIC.BAK
+    std::string keys{};
+    std::string dos_version{};  // "" for the engine's own
+    std::string output_tail{};  // how BRENNICK.COM's output ends on this path
 };
 
-const std::string kWithPattern = "MZ" + std::string(1000, 'A') + "*.TXT" + std::string(1000, 'B');
-const std::string kWithoutPattern = "MZ" + std::string(2000, 'A');
+const std::string kWithPattern = sample_program(2005, {{1003, "*.TXT"}});
+const std::string kWithoutPattern = sample_program(2002);
 
 const std::string kAbortPrompt = "or any other key to abort...\r\n\r\n\r\n";
 const std::string kHitAnyKey = "\r\n\r\n\r\nHit any key...\r\n";
 
 const std::vector<Ending> kEndings = {
-    {"NOFILE", true, false, "", false, "x", "", "Qbasic.exe!" + kHitAnyKey},
-    {"NOFILEIN", true, false, "", false, "", "", "Qbasic.exe!" + kHitAnyKey},
-    {"ABORT", true, true, kWithPattern, false, "x", "", kAbortPrompt + "Patch ABORTED...\r\n"},
-    {"FOUND", true, true, kWithPattern, false, "\rx", "", "Patch complete..." + kHitAnyKey},
-    {"NOTFOUND", true, true, kWithoutPattern, false, "\rx", "", "no changes were made to QBASIC.EXE..." + kHitAnyKey},
-    {"FOUNDIN", true, true, kWithPattern, false, "\r", "", "Patch complete..." + kHitAnyKey},
-    {"DIRBAK", true, true, kWithPattern, true, "\r", "",
-     "\r\nFile already exists in module BRENNICK at address 0007:0001\r\n"},
-    {"EMPTYIN", true, true, kWithPattern, false, "", "", kAbortPrompt},
-    {"DOS200", true, true, kWithPattern, false, "\rx", "2.00", "Requires DOS 2.10 or later\r\n"},
-    {"FOUNDOFF", false, true, kWithPattern, false, "\rx", "", "Patch complete..." + kHitAnyKey},
+    {.name = "NOFILE", .program_file = false, .keys = "x", .output_tail = "Qbasic.exe!" + kHitAnyKey},
+    {.name = "NOFILEIN", .program_file = false, .keys = "", .output_tail = "Qbasic.exe!" + kHitAnyKey},
+    {.name = "ABORT", .contents = kWithPattern, .keys = "x", .output_tail = kAbortPrompt + "Patch ABORTED...\r\n"},
+    {.name = "FOUND", .contents = kWithPattern, .keys = "\rx", .output_tail = "Patch complete..." + kHitAnyKey},
+    {.name = "NOTFOUND",
+     .contents = kWithoutPattern,
+     .keys = "\rx",
+     .output_tail = "no changes were made to QBASIC.EXE..." + kHitAnyKey},
+    {.name = "FOUNDIN", .contents = kWithPattern, .keys = "\r", .output_tail = "Patch complete..." + kHitAnyKey},
+    {.name = "DIRBAK",
+     .contents = kWithPattern,
+     .directory_bak = true,
+     .keys = "\r",
+     .output_tail = "\r\n" + report_line("File already exists", "0007:0001") + "\r\n"},
+    {.name = "EMPTYIN", .contents = kWithPattern, .keys = "", .output_tail = kAbortPrompt},
+    {.name = "DOS200",
+     .contents = kWithPattern,
+     .keys = "\rx",
+     .dos_version = "2.00",
+     .output_tail = "Requires DOS 2.10 or later\r\n"},
+    {.name = "FOUNDOFF",
+     .break_on = false,
+     .contents = kWithPattern,
+     .keys = "\rx",
+     .output_tail = "Patch complete..." + kHitAnyKey},
 };
 
 bool ends_with(const std::string& text, const std::string& tail) {
@@ -67,12 +83,8 @@ std::string row_batch(const Ending& e, const std::string& tools, int label) {
            dos_lines({tools + "PROBE.COM > " + tools + "A\\" + e.name});
 }
 
-const std::map<std::string, Outcome>& dosbox_outcomes() {
-    static std::unique_ptr<TempDir> root;
-    static std::map<std::string, Outcome> outcomes;
-    if (root) return outcomes;
-    root = std::make_unique<TempDir>();
-    const std::string c = root->file("c");
+std::map<std::string, Outcome> run_on_dosbox(const TempDir& root) {
+    const std::string c = root.file("c");
     make_c_drive(c, {"KEYS", "OUT", "RC", "B", "A", "S"}, {{"BRENNICK.COM", BRENNICK_COM}, {"PROBE.COM", PROBE_COM}});
     std::string batch;
     int label = 0;
@@ -83,18 +95,21 @@ const std::map<std::string, Outcome>& dosbox_outcomes() {
         if (e.directory_bak) mkdir((dir + "/QBASIC.BAK").c_str(), 0755);
         write_file(c + "/KEYS/" + e.name, e.keys);
         batch += dos_lines({"CD \\S\\" + e.name});
-        if (!e.dos_version.empty()) batch += dos_lines({"VER SET 2 0"});
+        if (!e.dos_version.empty()) batch += dos_lines({ver_set(e.dos_version)});
         batch += row_batch(e, "C:\\", ++label);
         if (!e.dos_version.empty()) batch += dos_lines({"VER SET 5 0"});
     }
     batch += dos_lines({"CD \\"});
     run_dosbox({c, {}, batch});
+    std::map<std::string, Outcome> outcomes;
     for (const Ending& e : kEndings) {
         outcomes[e.name] = {read_file(c + "/OUT/" + e.name), read_file(c + "/RC/" + e.name),
                             read_file(c + "/B/" + e.name), read_file(c + "/A/" + e.name)};
     }
     return outcomes;
 }
+
+SharedDosboxSession<std::map<std::string, Outcome>> dosbox_session(run_on_dosbox);
 
 Outcome freedos_outcome(const Ending& e) {
     TempDir root;
@@ -124,7 +139,7 @@ class BrennickComEndings : public ::testing::TestWithParam<Row> {};
 TEST_P(BrennickComEndings, PutBackTheBreakStateAndTheVectors) {
     if (GetParam().engine == Engine::kFreedos) SKIP_WITHOUT_FREEDOS();
     const Ending& e = *GetParam().test_case;
-    const Outcome o = GetParam().engine == Engine::kDosbox ? dosbox_outcomes().at(e.name) : freedos_outcome(e);
+    const Outcome o = GetParam().engine == Engine::kDosbox ? dosbox_session.outcomes().at(e.name) : freedos_outcome(e);
     EXPECT_TRUE(ends_with(o.output, e.output_tail)) << o.output;
     EXPECT_EQ(o.errorlevel, "0\r\n");
     // The probe reports the state it set and three vectors.

@@ -12,13 +12,13 @@
 
 #include <iterator>
 #include <map>
-#include <memory>
-#include <set>
 
 #include <gtest/gtest.h>
 
 #include "tests/dos/dos_engines.h"
 #include "tests/dos/host_tools.h"
+#include "tests/support/banner.h"
+#include "tests/support/folder_files.h"
 #include "tests/support/sample.h"
 #include "tests/support/temp_dir.h"
 
@@ -49,37 +49,37 @@ const PlaceCase kCases[] = {
     {"STALEBAK",
      "41:QBASIC.BAK:C05",
      {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}},
-     {"Making a working copy of QBASIC.EXE...", "", "Path/File access error in module BRENNICK at address 0002:0001"},
+     {"Making a working copy of QBASIC.EXE...", "", report_line("Path/File access error", "0002:0001")},
      {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}}},
     // DOS fails a write-protected delete with 02h, as if the file were
     // missing: only the handler's record tells.
     {"WPBAK",
      "41:QBASIC.BAK:D00",
      {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}},
-     {"Making a working copy of QBASIC.EXE...", "", "Permission denied in module BRENNICK at address 0002:0001"},
+     {"Making a working copy of QBASIC.EXE...", "", report_line("Permission denied", "0002:0001")},
      {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}}},
     {"TOBACKUP",
      "56:QBASIC.EXE:D00",
      {{"QBASIC.EXE", kSmall}},
-     {"Making a working copy of QBASIC.EXE...", "", "Permission denied in module BRENNICK at address 0007:0001"},
+     {"Making a working copy of QBASIC.EXE...", "", report_line("Permission denied", "0007:0001")},
      {{"QBASIC.EXE", kSmall}}},
     // The swap fails: the original gets its name back, the patched copy stays.
     {"SWAPIN",
      "56:QBASIC.$$$:D02",
      {{"QBASIC.EXE", kSmall}},
-     {"Making a working copy of QBASIC.EXE...", "", "Disk not ready in module BRENNICK at address 0007:0002"},
+     {"Making a working copy of QBASIC.EXE...", "", report_line("Disk not ready", "0007:0002")},
      {{"QBASIC.EXE", kSmall}, {"QBASIC.$$$", kPatched}}},
     {"DISCARD",
      "41:QBASIC.$$$:D02",
      {{"QBASIC.EXE", kNoPattern}},
      {"Could not locate '*.TXT' so no changes were made to QBASIC.EXE...", "",
-      "Disk not ready in module BRENNICK at address 000B:0001"},
+      report_line("Disk not ready", "000B:0001")},
      {{"QBASIC.EXE", kNoPattern}, {"QBASIC.$$$", kNoPattern}}},
     // The swap and then the rename back fail: the second is reported.
     {"BACK",
      "56:QBASIC.$$$:C05 56:QBASIC.BAK:D00",
      {{"QBASIC.EXE", kSmall}},
-     {"Making a working copy of QBASIC.EXE...", "", "Permission denied in module BRENNICK at address 000B:0002"},
+     {"Making a working copy of QBASIC.EXE...", "", report_line("Permission denied", "000B:0002")},
      {{"QBASIC.BAK", kSmall}, {"QBASIC.$$$", kPatched}}},
 };
 
@@ -88,12 +88,8 @@ struct Outcome {
     FolderState folder;
 };
 
-const std::map<std::string, Outcome>& dosbox_outcomes() {
-    static std::unique_ptr<TempDir> root;
-    static std::map<std::string, Outcome> outcomes;
-    if (root) return outcomes;
-    root = std::make_unique<TempDir>();
-    const std::string c = root->file("c");
+std::map<std::string, Outcome> run_on_dosbox(const TempDir& root) {
+    const std::string c = root.file("c");
     make_c_drive(c, {"OUT", "RC", "S"}, {{"PLACES.COM", PLACES_COM}});
     write_file(c + "/ENTER", "\r");
     std::string batch;
@@ -107,12 +103,15 @@ const std::map<std::string, Outcome>& dosbox_outcomes() {
     }
     batch += dos_lines({"CD \\"});
     run_dosbox({c, {}, batch});
+    std::map<std::string, Outcome> outcomes;
     for (const PlaceCase& p : kCases) {
         outcomes[p.name] = {read_file(c + "/OUT/" + p.name), read_file(c + "/RC/" + p.name),
                             host_folder_state(c + "/S/" + p.name)};
     }
     return outcomes;
 }
+
+SharedDosboxSession<std::map<std::string, Outcome>> dosbox_session(run_on_dosbox);
 
 Outcome freedos_outcome(const PlaceCase& p) {
     TempDir root;
@@ -138,7 +137,7 @@ class ReportPlaces : public ::testing::TestWithParam<Row> {};
 TEST_P(ReportPlaces, MessagePlaceAndFolder) {
     if (GetParam().engine == Engine::kFreedos) SKIP_WITHOUT_FREEDOS();
     const PlaceCase& p = *GetParam().test_case;
-    const Outcome o = GetParam().engine == Engine::kDosbox ? dosbox_outcomes().at(p.name) : freedos_outcome(p);
+    const Outcome o = GetParam().engine == Engine::kDosbox ? dosbox_session.outcomes().at(p.name) : freedos_outcome(p);
     // The harness's last line: the stack the run took, which must fit what
     // the linker script reserves for it.
     std::string output = o.output;
@@ -157,16 +156,7 @@ TEST_P(ReportPlaces, MessagePlaceAndFolder) {
     EXPECT_EQ(output.substr(output.size() - tail.size()), tail);
     EXPECT_EQ(o.errorlevel, "0\r\n");
     // The names afterwards, then the bytes of each.
-    std::set<std::string> names, expected_names;
-    for (const auto& entry : o.folder.files) names.insert(entry.first);
-    for (const auto& entry : p.after) expected_names.insert(entry.first);
-    EXPECT_EQ(names, expected_names);
-    for (const auto& [name, bytes] : p.after) {
-        auto found = o.folder.files.find(name);
-        if (found != o.folder.files.end()) {
-            EXPECT_TRUE(found->second == bytes) << name << " differs";
-        }
-    }
+    expect_folder_files(o.folder.files, p.after);
 }
 
 // The pause before the untrapped-error prompt, run across midnight of the

@@ -54,14 +54,8 @@ _start:
     movb $0x24, %bl
     call vector_line
 
-    movw %di, %cx
-    subw $buffer, %cx
     movw $buffer, %dx
-    movw $1, %bx
-    movb $0x40, %ah
-    int $0x21
-    movw $0x4c00, %ax
-    int $0x21
+    jmp print_and_end
 
 # vector_line: "int NN SSSS:OOOO" CR LF for vector BL, at DI.
 vector_line:
@@ -87,30 +81,7 @@ vector_line:
     call hex
     jmp end_line
 
-# hex: the top CX hex digits of AX, at DI.
-hex:
-    rolw $4, %ax
-    pushw %ax
-    andb $0x0f, %al
-    addb $'0', %al
-    cmpb $'9', %al
-    jbe 1f
-    addb $'A' - '0' - 10, %al
-1:
-    stosb
-    popw %ax
-    loop hex
-    ret
-
-# copy: the NUL-ended text at SI, to DI.
-copy:
-    lodsb
-    testb %al, %al
-    jz 1f
-    stosb
-    jmp copy
-1:
-    ret
+# hex, copy and print_and_end: text.s.
 
 end_line:
     movw $0x0a0d, %ax

@@ -12,17 +12,12 @@
 #include "fileservices/fileservices.h"
 #include "platform/services.h"
 #include "tests/support/files.h"
+#include "tests/support/sample.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_string.h"
 #include "tests/support/tmpfs.h"
 
 namespace {
-
-std::string sample(size_t n) {
-    std::string bytes(n, '\0');
-    for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>((i * 13 + i / 251) & 0xFF);
-    return bytes;
-}
 
 struct timespec modification_time(const std::string& path) {
     struct stat st;
@@ -55,7 +50,7 @@ TEST_F(CopyFile, CopiesEveryLength) {
     // Around the chunk length: an exact multiple ends on the read that brings nothing.
     for (size_t length : {1u, 100u, 2047u, 2048u, 2049u, 4096u, 10000u}) {
         SCOPED_TRACE(length);
-        const std::string bytes = sample(length);
+        const std::string bytes = sample_bytes(length);
         dir.write("SOURCE.BIN", bytes);
         Outcome outcome = copy("SOURCE.BIN", "COPY.BIN");
         EXPECT_EQ(outcome.stage, 2);
@@ -65,7 +60,7 @@ TEST_F(CopyFile, CopiesEveryLength) {
 }
 
 TEST_F(CopyFile, TheSmallestBufferThatHoldsAName) {
-    const std::string bytes = sample(1000);
+    const std::string bytes = sample_bytes(1000);
     dir.write("SOURCE.BIN", bytes);
     Outcome outcome = copy("SOURCE.BIN", "COPY.BIN", 65);
     EXPECT_EQ(outcome.stage, 2);
@@ -95,7 +90,7 @@ TEST_F(CopyFile, EmptySourceGivesAnEmptyCopyWithItsTime) {
 
 TEST_F(CopyFile, EmptiesAnExistingDestinationAndMakesItOrdinary) {
     dir.write("SOURCE.BIN", "short");
-    dir.write("COPY.BIN", sample(5000));
+    dir.write("COPY.BIN", sample_bytes(5000));
     ASSERT_EQ(chmod(dir.file("SOURCE.BIN").c_str(), 0444), 0);
     Outcome outcome = copy("SOURCE.BIN", "COPY.BIN");
     EXPECT_EQ(outcome.number, 0);
@@ -106,7 +101,7 @@ TEST_F(CopyFile, EmptiesAnExistingDestinationAndMakesItOrdinary) {
 }
 
 TEST_F(CopyFile, FailuresAndTheirStages) {
-    dir.write("SOURCE.BIN", sample(3000));
+    dir.write("SOURCE.BIN", sample_bytes(3000));
     dir.write("LOCKED.BIN", "keep");
     ASSERT_EQ(chmod(dir.file("LOCKED.BIN").c_str(), 0444), 0);
     struct Row {
@@ -139,7 +134,7 @@ TEST_F(CopyFile, FailuresAndTheirStages) {
 }
 
 TEST_F(CopyFile, LeavesBreakCheckingAsItFoundIt) {
-    dir.write("SOURCE.BIN", sample(10));
+    dir.write("SOURCE.BIN", sample_bytes(10));
     for (uint8_t setting : {1, 0}) {
         SCOPED_TRACE(setting);
         svc_set_break(setting);
@@ -151,7 +146,7 @@ TEST_F(CopyFile, LeavesBreakCheckingAsItFoundIt) {
 }
 
 TEST_F(CopyFile, PutsBackTheCriticalErrorHandler) {
-    dir.write("SOURCE.BIN", sample(10));
+    dir.write("SOURCE.BIN", sample_bytes(10));
     Int24Vector platform;
     svc_get_int24(platform);
     // Whatever handler was in force before, and then the platform's own again.
@@ -169,7 +164,7 @@ TEST_F(CopyFile, PutsBackTheCriticalErrorHandler) {
 TEST_F(CopyFile, OntoADiskThatFillsUp) {
     Tmpfs disk(dir.file("DISK"), "size=64k");
     if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
-    dir.write("SOURCE.BIN", sample(100000));  // more than the disk holds
+    dir.write("SOURCE.BIN", sample_bytes(100000));  // more than the disk holds
     Outcome outcome = copy("SOURCE.BIN", "DISK/COPY.BIN");
     EXPECT_EQ(outcome.stage, 2);
     EXPECT_EQ(outcome.number, 61);
@@ -180,7 +175,7 @@ TEST_F(CopyFile, OntoAWriteProtectedDisk) {
     Tmpfs disk(dir.file("DISK"), "size=64k");
     if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
     if (!disk.write_protect()) GTEST_SKIP() << "could not make the tmpfs read-only";
-    dir.write("SOURCE.BIN", sample(100));
+    dir.write("SOURCE.BIN", sample_bytes(100));
     Int24Vector before, after;
     svc_get_int24(before);
     svc_set_int24(Int24Vector{0x12345678u});

@@ -9,16 +9,11 @@
 #include <string>
 
 #include "fileservices/fileservices.h"
+#include "tests/support/sample.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_string.h"
 
 namespace {
-
-std::string sample(size_t n) {
-    std::string bytes(n, '\0');
-    for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>((i * 7 + 3) & 0xFF);
-    return bytes;
-}
 
 void make_read_only(const std::string& path) {
     ASSERT_EQ(chmod(path.c_str(), 0444), 0);
@@ -144,7 +139,7 @@ TEST_F(FileServices, CloseFileClosesOnceAndKeepsTheVariable) {
 }
 
 TEST_F(FileServices, ReadFileFillsTheBuffer) {
-    const std::string bytes = sample(100);
+    const std::string bytes = sample_bytes(100);
     dir.write("data.bin", bytes);
     FileHandle handle = open("data.bin");
     TestString buffer(blanks(16));
@@ -157,7 +152,7 @@ TEST_F(FileServices, ReadFileFillsTheBuffer) {
 }
 
 TEST_F(FileServices, ReadFileShortReadKeepsTheTail) {
-    const std::string bytes = sample(100);
+    const std::string bytes = sample_bytes(100);
     dir.write("data.bin", bytes);
     FileHandle handle = open("data.bin");
     SEEKFILE(handle, 90);
@@ -217,7 +212,7 @@ TEST_F(FileServices, WriteFileWritesAtThePosition) {
 }
 
 TEST_F(FileServices, FileSizeKeepsThePosition) {
-    const std::string bytes = sample(5000);
+    const std::string bytes = sample_bytes(5000);
     dir.write("data.bin", bytes);
     dir.write("empty.bin", "");
     FileHandle handle = open("data.bin");

@@ -45,7 +45,7 @@ const std::string kPatched = patched_at(kOriginal, 150000);
 const std::string kOutside = "a file of someone else's";
 
 std::string untrapped(const std::string& message, const std::string& place) {
-    return "\n" + message + " in module BRENNICK at address " + place + "\n";
+    return "\n" + report_line(message, place) + "\n";
 }
 
 // One entry the folder must hold afterwards. Unset fields are not checked.

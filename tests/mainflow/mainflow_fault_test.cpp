@@ -39,10 +39,6 @@ RunResult run_with_faults(const std::string& faults, const TempDir& dir, const s
     return r;
 }
 
-bool holds(const TempDir& dir, const std::string& name, const std::string& bytes) {
-    return dir.exists(name) && dir.read(name) == bytes;
-}
-
 // The folder most runs here start from: the original and a stale backup.
 void start_folder(const TempDir& dir) {
     dir.write("QBASIC.EXE", kOriginal);
@@ -52,12 +48,12 @@ void start_folder(const TempDir& dir) {
 // The folder as a whole patch leaves it.
 void expect_patched(const TempDir& dir) {
     EXPECT_EQ(dir.names(), (Names{"QBASIC.BAK", "QBASIC.EXE"}));
-    EXPECT_TRUE(holds(dir, "QBASIC.BAK", kOriginal));
-    EXPECT_TRUE(holds(dir, "QBASIC.EXE", kPatched));
+    EXPECT_TRUE(holds(dir.file("QBASIC.BAK"), kOriginal));
+    EXPECT_TRUE(holds(dir.file("QBASIC.EXE"), kPatched));
 }
 
 std::string report(const std::string& message, const std::string& place) {
-    return "\n" + message + " in module BRENNICK at address " + place + "\n";
+    return "\n" + report_line(message, place) + "\n";
 }
 
 TEST(MainFlowFaults, FailuresChangeNothing) {
@@ -102,8 +98,8 @@ TEST(MainFlowFaults, FailedCopyThatCannotGoIsLeftForTheNextRun) {
     RunResult r = run_with_faults("write@QBASIC.$$$:2:device=0,op-delete@QBASIC.$$$:1:device=0", dir);
     EXPECT_EQ(r.out, kBanner + kCopying + kCopyFailed + kFinalWait);
     EXPECT_EQ(dir.names(), (Names{"QBASIC.$$$", "QBASIC.BAK", "QBASIC.EXE"}));
-    EXPECT_TRUE(holds(dir, "QBASIC.EXE", kOriginal));
-    EXPECT_TRUE(holds(dir, "QBASIC.BAK", kStale));
+    EXPECT_TRUE(holds(dir.file("QBASIC.EXE"), kOriginal));
+    EXPECT_TRUE(holds(dir.file("QBASIC.BAK"), kStale));
 
     RunResult again = run_program(BRENNICK_BINARY, dir.path(), "\r\r");
     EXPECT_EQ(again.out, kBanner + kCopying + kComplete + kFinalWait);
@@ -196,7 +192,7 @@ TEST(MainFlowFaults, EachStepThatFailsReportsItsOwnPlace) {
         Names names;
         for (const auto& [name, bytes] : c.after) {
             names.push_back(name);
-            EXPECT_TRUE(holds(dir, name, bytes)) << name;
+            EXPECT_TRUE(holds(dir.file(name), bytes)) << name;
         }
         EXPECT_EQ(dir.names(), names);
     }
@@ -228,7 +224,7 @@ TEST(MainFlowFaults, EachCauseHasItsMessage) {
         RunResult r = run_with_faults(c.fault, dir);
         const char* place = std::string(c.fault).compare(0, 9, "op-delete") == 0 ? "0002:0001" : "0007:0001";
         EXPECT_EQ(r.out, kBanner + kCopying + report(c.message, place));
-        EXPECT_TRUE(holds(dir, "QBASIC.EXE", kOriginal));
+        EXPECT_TRUE(holds(dir.file("QBASIC.EXE"), kOriginal));
     }
 }
 
@@ -287,15 +283,15 @@ TEST(MainFlowFaults, KilledAnywhereThenRunAgain) {
         SCOPED_TRACE(point);
         TempDir dir;
         signal_at(dir, point, SIGKILL);
-        EXPECT_TRUE(holds(dir, "QBASIC.EXE", kOriginal) || holds(dir, "QBASIC.BAK", kOriginal));
+        EXPECT_TRUE(holds(dir.file("QBASIC.EXE"), kOriginal) || holds(dir.file("QBASIC.BAK"), kOriginal));
 
         RunResult again = run_program(BRENNICK_BINARY, dir.path(), "\r\r");
         EXPECT_EQ(again.exit_code, 0);
         if (std::string(point) == "op-rename@QBASIC.$$$:1") {
             EXPECT_EQ(again.out, kNotThere + kFinalWait);
             EXPECT_EQ(dir.names(), (Names{"QBASIC.$$$", "QBASIC.BAK"})) << "deletes nothing";
-            EXPECT_TRUE(holds(dir, "QBASIC.BAK", kOriginal));
-            EXPECT_TRUE(holds(dir, "QBASIC.$$$", kPatched));
+            EXPECT_TRUE(holds(dir.file("QBASIC.BAK"), kOriginal));
+            EXPECT_TRUE(holds(dir.file("QBASIC.$$$"), kPatched));
         } else {
             EXPECT_EQ(again.out, kBanner + kCopying + kComplete + kFinalWait);
             expect_patched(dir);
@@ -344,7 +340,7 @@ TEST(MainFlowFaults, TermDuringAStepThatFailsIsNotLost) {
         Names names;
         for (const auto& [name, bytes] : c.after) {
             names.push_back(name);
-            EXPECT_TRUE(holds(dir, name, bytes)) << name;
+            EXPECT_TRUE(holds(dir.file(name), bytes)) << name;
         }
         EXPECT_EQ(dir.names(), names);
     }

@@ -25,10 +25,6 @@ using Names = std::vector<std::string>;
 const std::string kOriginal = sample_program(5000, {{3000, "*.TXT"}});
 const std::string kPatched = patched_at(kOriginal, 3000);
 
-bool holds(const std::string& path, const std::string& bytes) {
-    return path_exists(path) && read_file(path) == bytes;
-}
-
 TEST(NeverLoseTheOriginal, SecondRunChangesNothing) {
     TempDir dir;
     dir.write("QBASIC.EXE", kOriginal);
@@ -72,7 +68,10 @@ TEST(NeverLoseTheOriginal, TwoRunsAtOnceInOneFolder) {
         const std::string waited = kBanner + kWaiting + kCopying + kNotFound + kFinalWait;
         auto second = [&](const std::string& out) { return out == nothing || out == waited; };
         EXPECT_TRUE((results[0].out == patched && second(results[1].out)) ||
-                    (second(results[0].out) && results[1].out == patched));
+                    (second(results[0].out) && results[1].out == patched))
+            << "first run:\n"
+            << results[0].out << "\nsecond run:\n"
+            << results[1].out;
         EXPECT_EQ(dir.names(), (Names{"QBASIC.BAK", "QBASIC.EXE"}));
         EXPECT_TRUE(holds(dir.file("QBASIC.BAK"), large));
         EXPECT_TRUE(holds(dir.file("QBASIC.EXE"), patched_at(large, (4u << 20) - 100)));

@@ -128,6 +128,25 @@ const SimFault* sim_strike(SimCall call, const char* file) {
 
 // ---- The services, wrapping the host's ----
 
+namespace {
+
+// A create or an open: a fault may strike first; the handle DOS hands out is
+// remembered with its name, for the faults that strike that file later.
+template <typename Real>
+DosCode handing_out(SimCall call, const char* name, uint16_t& handle, Real real) {
+    const SimFault* fault = strike(call, name);
+    if (fault != nullptr && fault->dos_code != 0) return fault->dos_code;
+    uint16_t given = 0;
+    DosCode code = real(given);
+    if (code == 0 && given != 0) {
+        handle = given;
+        sim.files[given] = name;
+    }
+    return code;
+}
+
+}  // namespace
+
 // The linker's --wrap names are not ours to choose.
 // NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 extern "C" {
@@ -174,27 +193,13 @@ void __wrap_svc_set_break(uint8_t on) {
 }
 
 DosCode __wrap_svc_create(const char* name, uint16_t attributes, uint16_t& handle) {
-    const SimFault* fault = strike(SimCall::Create, name);
-    if (fault != nullptr && fault->dos_code != 0) return fault->dos_code;
-    uint16_t made = 0;
-    DosCode code = __real_svc_create(name, attributes, made);
-    if (code == 0 && made != 0) {
-        handle = made;
-        sim.files[made] = name;
-    }
-    return code;
+    return handing_out(SimCall::Create, name, handle,
+                       [&](uint16_t& made) { return __real_svc_create(name, attributes, made); });
 }
 
 DosCode __wrap_svc_open(const char* name, uint8_t mode, uint16_t& handle) {
-    const SimFault* fault = strike(SimCall::Open, name);
-    if (fault != nullptr && fault->dos_code != 0) return fault->dos_code;
-    uint16_t opened = 0;
-    DosCode code = __real_svc_open(name, mode, opened);
-    if (code == 0 && opened != 0) {
-        handle = opened;
-        sim.files[opened] = name;
-    }
-    return code;
+    return handing_out(SimCall::Open, name, handle,
+                       [&](uint16_t& opened) { return __real_svc_open(name, mode, opened); });
 }
 
 DosCode __wrap_svc_close(uint16_t handle) {

@@ -37,6 +37,29 @@ inline const std::string kInTheWayLine = "QBASIC.$$$ is in the way so no changes
 // The final wait: two empty lines, then the prompt.
 inline const std::vector<std::string> kFinalWaitLines = {"", "", "Hit any key..."};
 
+// The untrapped-error report's line: "<message> in module BRENNICK at
+// address <place>".
+inline std::string report_line(const std::string& message, const std::string& place) {
+    return message + " in module BRENNICK at address " + place;
+}
+
+// Lines, then more lines.
+inline std::vector<std::string> then_lines(std::vector<std::string> first, const std::vector<std::string>& more) {
+    first.insert(first.end(), more.begin(), more.end());
+    return first;
+}
+
+// The banner, then what the run printed after it.
+inline std::vector<std::string> banner_then(const std::vector<std::string>& more) {
+    return then_lines(kBannerLines, more);
+}
+
+// A run that met an untrapped error once the working copy was under way: the
+// banner, the copy's line, an empty line and the report.
+inline std::vector<std::string> untrapped_lines(const std::string& message, const std::string& place) {
+    return banner_then({kCopyingLine, "", report_line(message, place)});
+}
+
 // Lines as the program writes them, each followed by line_end.
 inline std::string as_text(const std::vector<std::string>& lines, const std::string& line_end = "\n") {
     std::string text;

@@ -26,6 +26,10 @@ bool path_exists(const std::string& path) {
     return lstat(path.c_str(), &st) == 0;
 }
 
+bool holds(const std::string& path, const std::string& bytes) {
+    return path_exists(path) && read_file(path) == bytes;
+}
+
 int open_descriptors() {
     int count = 0;
     if (DIR* fds = opendir("/proc/self/fd")) {

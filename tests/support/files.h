@@ -7,6 +7,8 @@
 void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
 bool path_exists(const std::string& path);  // anything of that name, a dangling link included
+// A file is there and holds exactly these bytes.
+bool holds(const std::string& path, const std::string& bytes);
 
 // The descriptors this process has open now (Linux: /proc/self/fd), to show
 // that a routine left none behind.

@@ -25,6 +25,14 @@ inline std::string sample_program(size_t size, const std::vector<std::pair<size_
     return bytes;
 }
 
+// Data files for the file services: every byte value, with no period of 256
+// either, so that a chunk copied to the wrong place does not match by chance.
+inline std::string sample_bytes(size_t n) {
+    std::string bytes(n, '\0');
+    for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>((i * 13 + i / 251) & 0xFF);
+    return bytes;
+}
+
 // The file as the patch leaves it: five bytes replaced from position on.
 inline std::string patched_at(std::string bytes, size_t position) {
     return with_text_at(std::move(bytes), position, kPatchBytes);
