@@ -160,8 +160,18 @@ void brennick_main() {
     String& key = str_bind(key_storage);
 
     if (FILEEXISTS(program_name) == 0) {
-        say("File not found!  Make sure I'm in the same directory as Qbasic.exe!");
-        final_wait();
+        // Another run may be between its two renames: look again once no
+        // other run works in the folder.
+        if (!plat_lock_folder()) {
+            say("Patch ABORTED...");
+            plat_end_program();
+        }
+        const bool present = FILEEXISTS(program_name) != 0;
+        plat_unlock_folder();
+        if (!present) {
+            say("File not found!  Make sure I'm in the same directory as Qbasic.exe!");
+            final_wait();
+        }
     }
 
     show_banner();

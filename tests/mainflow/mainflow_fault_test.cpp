@@ -299,6 +299,58 @@ TEST(MainFlowFaults, KilledAnywhereThenRunAgain) {
     }
 }
 
+// A run started while another is between its two renames finds no
+// QBASIC.EXE for that moment: it waits for the other run, says so, and then
+// finds the patched program, never "File not found!".
+TEST(MainFlowFaults, RunStartedBetweenTheRenamesWaitsForTheOther) {
+    TempDir dir, io;
+    start_folder(dir);
+    io.write("keys", "\r\r");
+    io.write("second.out", "");
+    const std::string keys = io.file("keys"), second_out = io.file("second.out");
+    auto start = [&](const std::string& program, const std::string& out, const char* fault) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (fault != nullptr) setenv("BRENNICK_FAULT", fault, 1);
+            if (!freopen(keys.c_str(), "r", stdin) || !freopen(out.c_str(), "w", stdout) ||
+                chdir(dir.path().c_str()) != 0)
+                _exit(126);
+            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        return pid;
+    };
+    const pid_t first = start(kProgram, "/dev/null", "op-rename@QBASIC.$$$:1:stop");
+    // A failed assertion below must not leave the first run stopped.
+    struct Reaper {
+        pid_t pid;
+        ~Reaper() {
+            if (pid > 0 && kill(pid, SIGKILL) == 0) waitpid(pid, nullptr, 0);
+        }
+    } reaper{first};
+    int status = 0;
+    ASSERT_EQ(waitpid(first, &status, WUNTRACED), first);
+    ASSERT_TRUE(WIFSTOPPED(status)) << "the first run did not stop between its renames";
+    ASSERT_EQ(dir.names(), (Names{"QBASIC.$$$", "QBASIC.BAK"}));
+
+    const pid_t second = start(BRENNICK_BINARY, second_out, nullptr);
+    // Until the second run says it waits, or ends without waiting; only a hang
+    // runs into the bound.
+    bool second_ended = false;
+    for (int i = 0; i < 6000 && !second_ended; ++i) {
+        if (io.read("second.out").find(kWaiting) != std::string::npos) break;
+        second_ended = waitpid(second, &status, WNOHANG) == second;
+        usleep(10 * 1000);
+    }
+    kill(first, SIGCONT);
+    waitpid(first, nullptr, 0);
+    reaper.pid = -1;
+    if (!second_ended) waitpid(second, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(io.read("second.out"), kWaiting + kBanner + kCopying + kNotFound + kFinalWait);
+    expect_patched(dir);
+}
+
 // A polite signal (Ctrl+C, a hang-up, kill's default) waits for the work to
 // be done: the run ends patched, and only then by the signal.
 TEST(MainFlowFaults, TermAnywhereWaitsForTheWholePatch) {

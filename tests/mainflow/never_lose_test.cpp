@@ -66,7 +66,9 @@ TEST(NeverLoseTheOriginal, TwoRunsAtOnceInOneFolder) {
         const std::string patched = kBanner + kCopying + kComplete + kFinalWait;
         const std::string nothing = kBanner + kCopying + kNotFound + kFinalWait;
         const std::string waited = kBanner + kWaiting + kCopying + kNotFound + kFinalWait;
-        auto second = [&](const std::string& out) { return out == nothing || out == waited; };
+        // Started while the first was between its renames: it waits before it asks.
+        const std::string waited_first = kWaiting + kBanner + kCopying + kNotFound + kFinalWait;
+        auto second = [&](const std::string& out) { return out == nothing || out == waited || out == waited_first; };
         EXPECT_TRUE((results[0].out == patched && second(results[1].out)) ||
                     (second(results[0].out) && results[1].out == patched))
             << "first run:\n"
