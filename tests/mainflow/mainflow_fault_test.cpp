@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <string>
@@ -340,7 +341,8 @@ TEST(MainFlowFaults, RunStartedBetweenTheRenamesWaitsForTheOther) {
     for (int i = 0; i < 6000 && !second_ended; ++i) {
         if (io.read("second.out").find(kWaiting) != std::string::npos) break;
         second_ended = waitpid(second, &status, WNOHANG) == second;
-        usleep(10 * 1000);
+        const struct timespec step = {0, 10 * 1000 * 1000};
+        nanosleep(&step, nullptr);
     }
     kill(first, SIGCONT);
     waitpid(first, nullptr, 0);
