@@ -136,6 +136,30 @@ void carry_protections(const String& program_name, int16_t original_attributes) 
     SETATTRIBUTES(program_name, static_cast<int16_t>((original_attributes & kProtections) | kAttrArchive));
 }
 
+// Any key but Enter, or a user who gave up waiting for another run: nothing
+// has changed, and there is no final wait.
+[[noreturn]] void abort_run() {
+    say("Patch ABORTED...");
+    plat_end_program();
+}
+
+// Makes the working copy, or says why there is none; true when it is whole.
+bool prepare_working_copy(const String& program_name, const String& working_name) {
+    if (too_large_to_patch(program_name)) {
+        say("QBASIC.EXE is too large to patch so no changes were made to QBASIC.EXE...");
+        return false;
+    }
+    say("Making a working copy of QBASIC.EXE...");
+    if (leftover_in_the_way(working_name)) {
+        say("QBASIC.$$$ is in the way so no changes were made to QBASIC.EXE...");
+        return false;
+    }
+    if (make_working_copy(program_name, working_name)) return true;
+    discard_failed_copy(working_name);
+    say("Could not make a working copy of QBASIC.EXE so no changes were made to QBASIC.EXE...");
+    return false;
+}
+
 [[noreturn]] void final_wait() {
     say("");
     say("");
@@ -162,10 +186,7 @@ void brennick_main() {
     if (FILEEXISTS(program_name) == 0) {
         // Another run may be between its two renames: look again once no
         // other run works in the folder.
-        if (!plat_lock_folder()) {
-            say("Patch ABORTED...");
-            plat_end_program();
-        }
+        if (!plat_lock_folder()) abort_run();
         const bool present = FILEEXISTS(program_name) != 0;
         plat_unlock_folder();
         if (!present) {
@@ -176,38 +197,14 @@ void brennick_main() {
 
     show_banner();
     while (key.length == 0) plat_poll_key(key);
-    if (str_first_code(key) != kEnter) {
-        say("Patch ABORTED...");
-        plat_end_program();
-    }
+    if (str_first_code(key) != kEnter) abort_run();
 
     // One run at a time in a folder: a second one waits here for the first,
     // unless its user gives up meanwhile.
-    if (!plat_lock_folder()) {
-        say("Patch ABORTED...");
-        plat_end_program();
-    }
+    if (!plat_lock_folder()) abort_run();
     plat_hold_interrupts();
 
-    if (too_large_to_patch(program_name)) {
-        say("QBASIC.EXE is too large to patch so no changes were made to QBASIC.EXE...");
-        plat_release_interrupts();
-        plat_unlock_folder();
-        final_wait();
-    }
-
-    say("Making a working copy of QBASIC.EXE...");
-    bool copied = false;
-    if (leftover_in_the_way(working_name)) {
-        say("QBASIC.$$$ is in the way so no changes were made to QBASIC.EXE...");
-    } else if (make_working_copy(program_name, working_name)) {
-        copied = true;
-    } else {
-        discard_failed_copy(working_name);
-        say("Could not make a working copy of QBASIC.EXE so no changes were made to QBASIC.EXE...");
-    }
-
-    if (copied) {
+    if (prepare_working_copy(program_name, working_name)) {
         Position start_position = 1;
         const Position found_position = SCANFILE(working_name, pattern, start_position);
         if (found_position < 0) {
