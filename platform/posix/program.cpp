@@ -1,9 +1,21 @@
-// The end of the host program (its start is main.cpp, the entry point, kept
-// out of the platform's library so that test programs can have their own).
+// The start and the end of the host program. Its entry point, main.cpp, is
+// kept out of the platform's library so that test programs can have their
+// own; they start the program with the same start_host_program.
+#include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include "platform/posix/interrupts.h"
+#include "platform/posix/start.h"
 #include "platform/posix/terminal.h"
 #include "platform/program.h"
+
+void start_host_program() {
+    // A reader that went away must not change the exit code.
+    signal(SIGPIPE, SIG_IGN);
+    install_signal_handlers();
+    if (isatty(STDIN_FILENO)) terminal_enter_raw();
+}
 
 void plat_end_program() {
     terminal_restore();

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/posix/start.h"
 #include "platform/program.h"
 #include "tests/sim/sim.h"
 
@@ -92,5 +93,6 @@ int main() {
             start = comma + 1;
         }
     }
+    start_host_program();
     brennick_main();
 }
