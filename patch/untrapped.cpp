@@ -1,7 +1,6 @@
 #include "patch/untrapped.h"
 
 #include "fileservices/error_numbers.h"
-#include "fileservices/error_tables.h"
 #include "platform/dos_error.h"
 
 namespace {
@@ -26,13 +25,45 @@ const ErrorText kErrorTexts[] = {
     {ErrorNumber::PathNotFound, "Path not found"},
 };
 
-// Device error code (as INT 24h gets it) -> run-time error number: the file
-// services' table, but for its two rows that are no message of the report
-// (out of paper, and any other code), which are a device I/O error.
+// What the report says of a device error, a row per device error code (as
+// INT 24h gets it, the low byte), in the order of the codes; every code above
+// the table's last is a device I/O error. The report has no message for out
+// of paper, which is a device I/O error here.
+struct DeviceText {
+    DeviceError code;
+    uint16_t number;
+};
+
+constexpr DeviceText kDeviceTexts[] = {
+    {DeviceError::WriteProtected, ErrorNumber::PermissionDenied},
+    {DeviceError::UnknownUnit, ErrorNumber::DeviceUnavailable},
+    {DeviceError::DriveNotReady, ErrorNumber::DiskNotReady},
+    {DeviceError::UnknownCommand, ErrorNumber::DeviceIoError},
+    {DeviceError::CrcError, ErrorNumber::DeviceIoError},
+    {DeviceError::BadRequestLength, ErrorNumber::DeviceIoError},
+    {DeviceError::SeekError, ErrorNumber::DeviceIoError},
+    {DeviceError::UnknownMedia, ErrorNumber::DiskMediaError},
+    {DeviceError::SectorNotFound, ErrorNumber::DeviceIoError},
+    {DeviceError::OutOfPaper, ErrorNumber::DeviceIoError},
+    {DeviceError::WriteFault, ErrorNumber::DeviceFault},
+    {DeviceError::ReadFault, ErrorNumber::DeviceIoError},
+    {DeviceError::GeneralFailure, ErrorNumber::DeviceIoError},
+};
+
+constexpr uint16_t kDeviceTextCount = sizeof kDeviceTexts / sizeof kDeviceTexts[0];
+
+constexpr bool device_texts_in_order() {
+    for (uint16_t i = 0; i < kDeviceTextCount; ++i) {
+        if (code_of(kDeviceTexts[i].code) != i) return false;
+    }
+    return true;
+}
+
+static_assert(device_texts_in_order(), "a row of the device table is out of place");
+
 uint16_t device_error(int16_t device_code) {
-    int16_t number = device_error_number(static_cast<uint16_t>(device_code));
-    if (number == ErrorNumber::OutOfPaper || number == ErrorNumber::OtherError) return ErrorNumber::DeviceIoError;
-    return static_cast<uint16_t>(number);
+    const uint16_t low = static_cast<uint16_t>(device_code) & 0xFF;
+    return low < kDeviceTextCount ? kDeviceTexts[low].number : static_cast<uint16_t>(ErrorNumber::DeviceIoError);
 }
 
 }  // namespace
