@@ -58,6 +58,9 @@ Depends|(^|, )libtinfo6
 Description|^patches the MS-DOS 5\.0 editor .*\*\.\*.*\*\.TXT
 Description|QBASIC\.BAK
 FIELDS
+# The program calls no C++ run-time and no unwinder: the libraries it is
+# linked with but does not use must not become dependencies.
+if field Depends | grep -qE 'libstdc\+\+|libgcc-s'; then fail "Depends names a library the program does not use: $(field Depends)"; fi
 arch=$(dpkg --print-architecture)
 [ "$(field Architecture)" = "$arch" ] || fail "control field Architecture is '$(field Architecture)', not this machine's $arch"
 # The long description is the lines after the first; it must say more.
