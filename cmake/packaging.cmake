@@ -89,7 +89,8 @@ if(TARGET brennick_com)
   list(APPEND brennick_package_commands
     COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/packaging/dos_zip.py"
             --source "${PROJECT_SOURCE_DIR}" --version "${PROJECT_VERSION}"
-            --com "${CMAKE_BINARY_DIR}/BRENNICK.COM" --output "${BRENNICK_ZIP}")
+            --com "${CMAKE_BINARY_DIR}/BRENNICK.COM" --output "${BRENNICK_ZIP}"
+            --guide "${BRENNICK_PACKAGE_DIR}/BRENNICK.TXT")
 endif()
 add_custom_target(brennick_packages ${brennick_package_commands}
   WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
