@@ -4,6 +4,7 @@
 // One table of scenarios; the engine is the test's parameter. The DOSBox
 // scenarios share one session; each FreeDOS one boots its own machine, so
 // ctest runs them side by side.
+#include <stdio.h>
 #include <sys/stat.h>
 
 #include <iterator>
@@ -339,6 +340,8 @@ TEST(BrennickComImage, IsSmallEnough) {
     struct stat st;
     ASSERT_EQ(stat(BRENNICK_COM, &st), 0);
     EXPECT_LT(st.st_size, 16 * 1024);
+    // The size is written here only, never copied into the sources.
+    std::printf("BRENNICK.COM: %lld bytes\n", static_cast<long long>(st.st_size));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 // and on FreeDOS (a boot per row).
 #include <sys/stat.h>
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <time.h>
 
@@ -149,6 +150,8 @@ TEST_P(ReportPlaces, MessagePlaceAndFolder) {
     const unsigned long reserve = strtoul(end + 4, nullptr, 10);
     EXPECT_GT(used, 0ul);
     EXPECT_LE(used, reserve);
+    // The figure is written here only, never copied into the sources.
+    std::printf("%s: stack used %lu of %lu bytes\n", p.name.c_str(), used, reserve);
     output.erase(stack_line);
 
     const std::string tail = dos_lines(p.tail);
