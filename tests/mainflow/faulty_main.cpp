@@ -1,14 +1,21 @@
-// The host program on the simulated services: the faults named in
-// BRENNICK_FAULT strike chosen calls, so that the program's answer to
-// failures that no real disk here produces can be watched from outside, and a
-// run can be stopped at a known point of its work.
+// The host program on the simulated services, started as the product is:
+// the faults named in BRENNICK_FAULT strike chosen calls, so that the
+// program's answer to failures that no real disk here produces can be
+// watched from outside, and a run can be stopped at a known step of its work.
 //
-//   BRENNICK_FAULT=FAULT[,FAULT...]   FAULT: KIND[@FILE]:NTH:WHAT=VALUE or KIND[@FILE]:NTH:stop
+//   BRENNICK_FAULT=FAULT[,FAULT...]
+//     FAULT: [ROUTINE/]KIND[@FILE]:NTH:WHAT=VALUE or [ROUTINE/]KIND[@FILE]:NTH:stop
+//     ROUTINE: only calls made inside that routine count: one the main flow
+//           calls (COPYFILE, SCANFILE, OPENFILE, SEEKFILE, WRITEFILE,
+//           CLOSEFILE, FILESIZE, ...), or one inside it named after it
+//           (SCANFILE>SEEKFILE): SEEKFILE/seek:1 is the main flow's own
+//           SEEKFILE, which places the patch, not one of the scan's
 //     KIND: open, close, read, write, seek, create (the file services' calls),
 //           op-delete, op-rename (the main flow's own delete and rename)
 //     FILE: only calls on that file count (by name, or by a handle open on
-//           it; a rename counts for its old name): write@QBASIC.$$$:2 is the
-//           second write to the working copy
+//           it; a rename counts for its old name): COPYFILE/write@QBASIC.$$$:2
+//           is the copy's second write to the working copy
+//     NTH: the nth of the calls that count (1 = the first)
 //     WHAT: device (a device error code), dos (a DOS error code) or short
 //           (bytes moved at most); stop: the process stops itself (SIGSTOP)
 //           at that call, before it is done
@@ -52,6 +59,11 @@ SimFault parse(const std::string& text) {
     if (first == std::string::npos || second == std::string::npos) usage("a fault reads KIND:NTH:WHAT=VALUE");
     SimFault fault;
     std::string kind = text.substr(0, first);
+    size_t slash = kind.find('/');
+    if (slash != std::string::npos) {
+        fault.routine = kind.substr(0, slash);
+        kind.erase(0, slash + 1);
+    }
     size_t at = kind.find('@');
     if (at != std::string::npos) {
         fault.file = kind.substr(at + 1);

@@ -23,12 +23,12 @@ namespace {
 const std::string kProgram = BRENNICK_FAULTY;
 using Names = std::vector<std::string>;
 
-// A 3000-byte file. Faults are aimed at a file: QBASIC.EXE is read by the
-// copy (three reads through its 2048-byte buffer, the third bringing
-// nothing); the working copy QBASIC.$$$ is created and written twice by the
-// copy and closed; opened by the scan, measured with three seeks, placed
-// with a fourth and read once, closed; opened by the patch, placed with a
-// fifth seek, written a third time and closed a third time.
+// A 3000-byte file, so that the copy (COPYFILE, through its 2048-byte
+// buffer) writes the working copy twice and the scan (SCANFILE) reads it in
+// one block. Faults are aimed at the step they strike, by the routine the
+// main flow is in: the copy, the scan (SCANFILE>SEEKFILE is the scan's
+// placing of its block, not FILESIZE's seeks), or the patch, which the main
+// flow writes with its own OPENFILE, SEEKFILE, WRITEFILE and CLOSEFILE.
 const std::string kOriginal = sample_program(3000, {{2100, "*.TXT"}});
 const std::string kPatched = patched_at(kOriginal, 2100);
 const std::string kStale = "stale backup";
@@ -62,19 +62,19 @@ TEST(MainFlowFaults, FailuresChangeNothing) {
         const char* fault;
         std::string result_line;
     } cases[] = {
-        {"read@QBASIC.EXE:1:device=2", kCopyFailed},     // drive not ready while copying
-        {"write@QBASIC.$$$:2:short=100", kCopyFailed},   // the disk fills up during the copy
-        {"create@QBASIC.$$$:1:dos=4", kCopyFailed},      // no handle left for the working copy
-        {"write@QBASIC.$$$:1:device=0", kCopyFailed},    // write-protected disk
-        {"open@QBASIC.$$$:1:dos=5", kScanFailed},        // the working copy cannot be opened to be scanned
-        {"seek@QBASIC.$$$:4:dos=6", kScanFailed},        // the scan cannot place its block ...
-        {"read@QBASIC.$$$:1:device=4", kScanFailed},     // ... nor read it: no position from a block not read
-        {"read@QBASIC.$$$:1:short=10", kScanFailed},     // a block that came short is not searched either
-        {"open@QBASIC.$$$:2:dos=5", kPatchFailed},       // the working copy cannot be opened to be patched
-        {"seek@QBASIC.$$$:5:device=2", kPatchFailed},    // ... nor placed
-        {"write@QBASIC.$$$:3:short=2", kPatchFailed},    // half the patch written
-        {"write@QBASIC.$$$:3:device=10", kPatchFailed},  // a write fault
-        {"close@QBASIC.$$$:3:device=12", kPatchFailed},  // the patch cannot be committed
+        {"COPYFILE/read@QBASIC.EXE:1:device=2", kCopyFailed},      // drive not ready while copying
+        {"COPYFILE/write@QBASIC.$$$:2:short=100", kCopyFailed},    // the disk fills up during the copy
+        {"COPYFILE/create@QBASIC.$$$:1:dos=4", kCopyFailed},       // no handle left for the working copy
+        {"COPYFILE/write@QBASIC.$$$:1:device=0", kCopyFailed},     // write-protected disk
+        {"SCANFILE/open@QBASIC.$$$:1:dos=5", kScanFailed},         // the working copy cannot be opened to be scanned
+        {"SCANFILE>SEEKFILE/seek:1:dos=6", kScanFailed},           // the scan cannot place its block ...
+        {"SCANFILE/read:1:device=4", kScanFailed},                 // ... nor read it: no position from a block not read
+        {"SCANFILE/read:1:short=10", kScanFailed},                 // a block that came short is not searched either
+        {"OPENFILE/open@QBASIC.$$$:1:dos=5", kPatchFailed},        // the working copy cannot be opened to be patched
+        {"SEEKFILE/seek:1:device=2", kPatchFailed},                // ... nor placed
+        {"WRITEFILE/write:1:short=2", kPatchFailed},               // half the patch written
+        {"WRITEFILE/write:1:device=10", kPatchFailed},             // a write fault
+        {"CLOSEFILE/close@QBASIC.$$$:1:device=12", kPatchFailed},  // the patch cannot be committed
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
@@ -96,7 +96,7 @@ TEST(MainFlowFaults, FailuresChangeNothing) {
 TEST(MainFlowFaults, FailedCopyThatCannotGoIsLeftForTheNextRun) {
     TempDir dir;
     start_folder(dir);
-    RunResult r = run_with_faults("write@QBASIC.$$$:2:device=0,op-delete@QBASIC.$$$:1:device=0", dir);
+    RunResult r = run_with_faults("COPYFILE/write@QBASIC.$$$:2:device=0,op-delete@QBASIC.$$$:1:device=0", dir);
     EXPECT_EQ(r.out, kBanner + kCopying + kCopyFailed + kFinalWait);
     EXPECT_EQ(dir.names(), (Names{"QBASIC.$$$", "QBASIC.BAK", "QBASIC.EXE"}));
     EXPECT_TRUE(holds(dir.file("QBASIC.EXE"), kOriginal));
@@ -171,7 +171,7 @@ TEST(MainFlowFaults, EachStepThatFailsReportsItsOwnPlace) {
          "000B:0001",
          {{"QBASIC.$$$", sample_program(3000)}, {"QBASIC.BAK", kStale}, {"QBASIC.EXE", sample_program(3000)}}},
         {"the working copy of a patch that cannot be written cannot be deleted",
-         "open@QBASIC.$$$:2:dos=5,op-delete@QBASIC.$$$:1:device=10",
+         "OPENFILE/open@QBASIC.$$$:1:dos=5,op-delete@QBASIC.$$$:1:device=10",
          kOriginal,
          true,
          "Device fault",
@@ -202,28 +202,37 @@ TEST(MainFlowFaults, EachStepThatFailsReportsItsOwnPlace) {
 // What a failing delete or rename reports, by the cause: the message of the
 // report for each device error code and each DOS refusal.
 TEST(MainFlowFaults, EachCauseHasItsMessage) {
-    struct Case {
+    // The two steps struck, and their places: QBASIC.EXE's rename to the
+    // backup, the stale backup's delete.
+    struct Step {
         const char* fault;
+        const char* place;
+    };
+    const Step rename{"op-rename@QBASIC.EXE:1:", "0007:0001"}, erase{"op-delete@QBASIC.BAK:1:", "0002:0001"};
+    struct Case {
+        const Step& step;
+        const char* cause;
         const char* message;
     } cases[] = {
-        {"op-rename:1:device=0", "Permission denied"},   {"op-rename:1:device=1", "Device unavailable"},
-        {"op-rename:1:device=2", "Disk not ready"},      {"op-rename:1:device=4", "Device I/O error"},
-        {"op-rename:1:device=7", "Disk-media error"},    {"op-rename:1:device=9", "Device I/O error"},
-        {"op-rename:1:device=10", "Device fault"},       {"op-rename:1:device=13", "Device I/O error"},
-        {"op-rename:1:device=200", "Device I/O error"},  {"op-rename:1:dos=2", "File not found"},
-        {"op-rename:1:dos=3", "Path not found"},         {"op-rename:1:dos=5", "File already exists"},
-        {"op-rename:1:dos=32", "Permission denied"},     {"op-rename:1:dos=17", "Illegal function call"},
-        {"op-delete:1:device=2", "Disk not ready"},      {"op-delete:1:dos=2", "File not found"},
-        {"op-delete:1:device=0", "Permission denied"},  // DOS also says 02h here, as for a missing file
-        {"op-delete:1:dos=5", "Path/File access error"}, {"op-delete:1:dos=32", "Permission denied"},
-        {"op-delete:1:dos=3", "File not found"},
+        {rename, "device=0", "Permission denied"},  {rename, "device=1", "Device unavailable"},
+        {rename, "device=2", "Disk not ready"},     {rename, "device=4", "Device I/O error"},
+        {rename, "device=7", "Disk-media error"},   {rename, "device=9", "Device I/O error"},
+        {rename, "device=10", "Device fault"},      {rename, "device=13", "Device I/O error"},
+        {rename, "device=200", "Device I/O error"}, {rename, "dos=2", "File not found"},
+        {rename, "dos=3", "Path not found"},        {rename, "dos=5", "File already exists"},
+        {rename, "dos=32", "Permission denied"},    {rename, "dos=17", "Illegal function call"},
+        {erase, "device=2", "Disk not ready"},      {erase, "dos=2", "File not found"},
+        {erase, "device=0", "Permission denied"},  // DOS also says 02h here, as for a missing file
+        {erase, "dos=5", "Path/File access error"}, {erase, "dos=32", "Permission denied"},
+        {erase, "dos=3", "File not found"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.fault);
+        const std::string fault = std::string(c.step.fault) + c.cause;
+        SCOPED_TRACE(fault);
         TempDir dir;
         start_folder(dir);
-        RunResult r = run_with_faults(c.fault, dir);
-        const char* place = std::string(c.fault).compare(0, 9, "op-delete") == 0 ? "0002:0001" : "0007:0001";
+        RunResult r = run_with_faults(fault, dir);
+        const char* place = c.step.place;
         EXPECT_EQ(r.out, kBanner + kCopying + report(c.message, place));
         EXPECT_TRUE(holds(dir.file("QBASIC.EXE"), kOriginal));
     }
@@ -257,15 +266,15 @@ int stopped_then_signalled(const TempDir& dir, const std::string& stop_at, int s
 }
 
 const char* const kStopPoints[] = {
-    "create@QBASIC.$$$:1",     // before the working copy exists
-    "write@QBASIC.$$$:2",      // half of it copied
-    "close@QBASIC.$$$:1",      // copied, not yet committed
-    "read@QBASIC.$$$:1",       // being scanned
-    "write@QBASIC.$$$:3",      // being patched
-    "close@QBASIC.$$$:3",      // patched, not yet committed
-    "op-delete@QBASIC.BAK:1",  // the stale backup about to go
-    "op-rename@QBASIC.EXE:1",  // QBASIC.EXE about to become the backup
-    "op-rename@QBASIC.$$$:1",  // the patched copy about to become QBASIC.EXE
+    "COPYFILE/create@QBASIC.$$$:1",  // before the working copy exists
+    "COPYFILE/write@QBASIC.$$$:2",   // half of it copied
+    "COPYFILE/close@QBASIC.$$$:1",   // copied, not yet committed
+    "SCANFILE/read:1",               // being scanned
+    "WRITEFILE/write:1",             // being patched
+    "CLOSEFILE/close@QBASIC.$$$:1",  // patched, not yet committed
+    "op-delete@QBASIC.BAK:1",        // the stale backup about to go
+    "op-rename@QBASIC.EXE:1",        // QBASIC.EXE about to become the backup
+    "op-rename@QBASIC.$$$:1",        // the patched copy about to become QBASIC.EXE
 };
 
 // A run on the original and a stale backup, stopped at point and sent sig,

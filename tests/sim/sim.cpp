@@ -24,6 +24,7 @@ struct Sim {
     bool have_extended = false;  // once a fault fired, AH=59h reports the extended code below
     uint16_t extended = 0;
     const FindRecord* dta = nullptr;
+    std::string routines;  // the routines running, outermost first, joined by '>'
 };
 
 Sim sim;
@@ -39,6 +40,13 @@ uint16_t device_extended(uint8_t device) {
     return static_cast<uint16_t>(code_of(DosError::WriteProtected) + device);
 }
 
+// Whether the call now made is inside the routine a fault names.
+bool inside(const std::string& routine) {
+    if (routine.empty()) return true;
+    return sim.routines.compare(0, routine.size(), routine) == 0 &&
+           (sim.routines.size() == routine.size() || sim.routines[routine.size()] == '>');
+}
+
 // Counts the call for every fault it concerns (its kind, and its file where
 // the fault names one) and returns the fault that strikes it, if any. A stop
 // only marks the moment: the process stops, and when it goes on, so does the
@@ -52,6 +60,7 @@ const SimFault* strike(SimCall call, const char* file = nullptr) {
         const SimFault& fault = sim.faults[i];
         if (fault.call != SimCall::Any && fault.call != call) continue;
         if (!fault.file.empty() && (file == nullptr || strcasecmp(file, fault.file.c_str()) != 0)) continue;
+        if (!inside(fault.routine)) continue;
         if (++sim.seen[i] == fault.nth) striking.push_back(&fault);
     }
     for (const SimFault* fault : striking) {
@@ -120,6 +129,16 @@ int sim_calls_outside_library() {
 
 const FindRecord* sim_dta() {
     return sim.dta;
+}
+
+void sim_enter_routine(const char* name) {
+    if (!sim.routines.empty()) sim.routines += '>';
+    sim.routines += name;
+}
+
+void sim_leave_routine() {
+    const size_t last = sim.routines.rfind('>');
+    sim.routines.resize(last == std::string::npos ? 0 : last);
 }
 
 const SimFault* sim_strike(SimCall call, const char* file) {

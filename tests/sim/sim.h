@@ -9,7 +9,9 @@
 // brennick_sim wraps every svc_* of the host (-Wl,--wrap, set by its
 // CMakeLists.txt for whatever links it): a call of svc_X comes here first,
 // and __real_svc_X is the host's own. Link brennick_sim_file_ops as well to
-// reach the main flow's own delete and rename (plat_delete, plat_rename).
+// reach the main flow's own delete and rename (plat_delete, plat_rename),
+// and brennick_sim_routines to let faults name the routine they strike in
+// (the file services' routines and SCANFILE, as the main flow calls them).
 #pragma once
 
 #include <stdint.h>
@@ -45,13 +47,17 @@ enum class SimCall : uint8_t {
 
 struct SimFault {
     SimCall call = SimCall::Any;  // the kind of call it strikes, or Any
-    std::string file;             // only calls on this file (by name, or by a handle open on it); "": all
-    int nth = 1;                  // the nth call of that kind (on that file; 1 = the first)
-    int device_code = -1;         // >= 0: a device error, the code as DI holds it (low byte counts)
-    uint16_t extended = 0;        // DOS 3+: the extended error then reported (0: the device's own)
-    DosCode dos_code = 0;         // nonzero: the call fails with this code instead of being done
-    int short_count = -1;         // >= 0: a read or write moves at most this many bytes
-    bool stop = false;            // the process stops itself (SIGSTOP) before the call is done
+    // Only calls made inside this routine (brennick_sim_routines): the one the
+    // caller called ("SCANFILE"), or one called inside it ("SCANFILE>SEEKFILE");
+    // a routine inside it is inside it too. "": calls anywhere.
+    std::string routine;
+    std::string file;       // only calls on this file (by name, or by a handle open on it); "": all
+    int nth = 1;            // the nth call of that kind (on that file; 1 = the first)
+    int device_code = -1;   // >= 0: a device error, the code as DI holds it (low byte counts)
+    uint16_t extended = 0;  // DOS 3+: the extended error then reported (0: the device's own)
+    DosCode dos_code = 0;   // nonzero: the call fails with this code instead of being done
+    int short_count = -1;   // >= 0: a read or write moves at most this many bytes
+    bool stop = false;      // the process stops itself (SIGSTOP) before the call is done
 };
 
 // Vectors of the two handlers this simulation knows.
@@ -73,6 +79,11 @@ const FindRecord* sim_dta();      // the last disk transfer address set
 // fault). For platform layers of the simulation; the services here call it
 // themselves.
 const SimFault* sim_strike(SimCall call, const char* file);
+
+// A routine of the file services (or SCANFILE) starts and ends: the calls
+// between are made inside it. For brennick_sim_routines.
+void sim_enter_routine(const char* name);
+void sim_leave_routine();
 
 // The host's own services behind the wrapping, for tests that must bypass it.
 // NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
