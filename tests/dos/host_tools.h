@@ -1,6 +1,6 @@
 // The host programs the DOS tests drive (mtools, gzip, timeout, the
-// emulators), found on PATH, and a DOS folder's contents read back from a
-// host folder or a FAT image.
+// emulators; run_tool and tool_path in tests/support/run_program.h), and a
+// DOS folder's contents read back from a host folder or a FAT image.
 #pragma once
 
 #include <map>
@@ -9,10 +9,6 @@
 #include <vector>
 
 #include "tests/support/run_program.h"
-
-// The full path of a program on PATH; throws, naming it, when it is missing.
-std::string tool_path(const std::string& name);
-RunResult run_tool(const std::string& name, const std::vector<std::string>& args, const std::string& dir = "/");
 
 // A fresh 1.44 MB FAT12 floppy image.
 void make_floppy(const std::string& image);

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "tests/mainflow/expected.h"
-#include "tests/posix/pty_session.h"
+#include "tests/support/pty_session.h"
 #include "tests/support/run_program.h"
 #include "tests/support/sample.h"
 #include "tests/support/temp_dir.h"

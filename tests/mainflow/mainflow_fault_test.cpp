@@ -53,10 +53,6 @@ void expect_patched(const TempDir& dir) {
     EXPECT_TRUE(holds(dir.file("QBASIC.EXE"), kPatched));
 }
 
-std::string report(const std::string& message, const std::string& place) {
-    return "\n" + report_line(message, place) + "\n";
-}
-
 TEST(MainFlowFaults, FailuresChangeNothing) {
     struct Case {
         const char* fault;
@@ -189,7 +185,7 @@ TEST(MainFlowFaults, EachStepThatFailsReportsItsOwnPlace) {
         // patch failed would say so only after, so its report comes first.
         const bool no_text = c.original.find("*.TXT") == std::string::npos;
         const std::string outcome = c.place == "000B:0001" && no_text ? kNotFound : "";
-        EXPECT_EQ(r.out, kBanner + kCopying + outcome + report(c.message, c.place));
+        EXPECT_EQ(r.out, kBanner + kCopying + outcome + report_text(c.message, c.place));
         Names names;
         for (const auto& [name, bytes] : c.after) {
             names.push_back(name);
@@ -233,7 +229,7 @@ TEST(MainFlowFaults, EachCauseHasItsMessage) {
         start_folder(dir);
         RunResult r = run_with_faults(fault, dir);
         const char* place = c.step.place;
-        EXPECT_EQ(r.out, kBanner + kCopying + report(c.message, place));
+        EXPECT_EQ(r.out, kBanner + kCopying + report_text(c.message, place));
         EXPECT_TRUE(holds(dir.file("QBASIC.EXE"), kOriginal));
     }
 }

@@ -191,7 +191,7 @@ TEST(MainFlow, UntrappedErrors) {
         ASSERT_EQ(mkdir(dir.file("QBASIC.BAK").c_str(), 0755), 0);
         RunResult r = run_program(kProgram, dir.path(), "\r\r");
         EXPECT_EQ(r.exit_code, 0);
-        EXPECT_EQ(r.out, kBanner + kCopying + "\nFile already exists in module BRENNICK at address 0007:0001\n");
+        EXPECT_EQ(r.out, kBanner + kCopying + report_text("File already exists", "0007:0001"));
         EXPECT_EQ(dir.names(), (Names{"QBASIC.BAK", "QBASIC.EXE"})) << "the working copy is gone";
         EXPECT_EQ(dir.read("QBASIC.EXE"), original) << "QBASIC.EXE keeps its name";
     }
@@ -203,7 +203,7 @@ TEST(MainFlow, UntrappedErrors) {
         ASSERT_EQ(chmod(dir.file("QBASIC.BAK").c_str(), 0444), 0);
         RunResult r = run_program(kProgram, dir.path(), "\r\r");
         EXPECT_EQ(r.exit_code, 0);
-        EXPECT_EQ(r.out, kBanner + kCopying + "\nPath/File access error in module BRENNICK at address 0002:0001\n");
+        EXPECT_EQ(r.out, kBanner + kCopying + report_text("Path/File access error", "0002:0001"));
         EXPECT_EQ(dir.names(), (Names{"QBASIC.BAK", "QBASIC.EXE"}));
         EXPECT_EQ(dir.read("QBASIC.EXE"), original);
         EXPECT_EQ(dir.read("QBASIC.BAK"), "read-only backup");

@@ -152,11 +152,6 @@ TEST(NeverLoseTheOriginal, WorkingCopyNeverWritesThroughALink) {
     EXPECT_TRUE(holds(dir.file("QBASIC.EXE"), kOriginal));
 }
 
-mode_t mode_of(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
-}
-
 // The patched QBASIC.EXE looks like the original to its owner, whatever the
 // umask of the run: the original's permission bits, and a read-only original
 // (no owner write bit) makes a read-only successor, with no write bit at all.

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "platform/posix/terminal.h"
-#include "tests/posix/pty_session.h"
 #include "tests/support/banner.h"
+#include "tests/support/pty_session.h"
 #include "tests/support/run_program.h"
 #include "tests/support/sample.h"
 #include "tests/support/temp_dir.h"
@@ -77,7 +77,7 @@ TEST_F(Keyboard, UntrappedErrorWaitsForAKeyOnTheTerminal) {
     ASSERT_TRUE(session.wait_for(kPrompt)) << session.output();
     session.type("\r");
     const std::string report =
-        "\r\nFile already exists in module BRENNICK at address 0007:0001\r\n\r\nHit any key to return to system";
+        report_text("File already exists", "0007:0001", "\r\n") + "\r\nHit any key to return to system";
     ASSERT_TRUE(session.wait_for(report)) << session.output();
     // The report pauses and then empties the keyboard buffer, so a key typed
     // at once may be dropped: type until one is taken, however slow the machine.

@@ -66,3 +66,10 @@ inline std::string as_text(const std::vector<std::string>& lines, const std::str
     for (const std::string& line : lines) text += line + line_end;
     return text;
 }
+
+// The untrapped-error report as text: the empty line it starts with, then
+// its line.
+inline std::string report_text(const std::string& message, const std::string& place,
+                               const std::string& line_end = "\n") {
+    return as_text({"", report_line(message, place)}, line_end);
+}

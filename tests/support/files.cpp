@@ -26,6 +26,11 @@ bool path_exists(const std::string& path) {
     return lstat(path.c_str(), &st) == 0;
 }
 
+mode_t mode_of(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
 bool holds(const std::string& path, const std::string& bytes) {
     return path_exists(path) && read_file(path) == bytes;
 }

@@ -1,6 +1,8 @@
 // Whole files by path, and what this process has open.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 // A file that cannot be written or read throws.
@@ -9,6 +11,9 @@ std::string read_file(const std::string& path);
 bool path_exists(const std::string& path);  // anything of that name, a dangling link included
 // A file is there and holds exactly these bytes.
 bool holds(const std::string& path, const std::string& bytes);
+// The permission bits (07777) of the entry itself, never a link's target; 0
+// when there is none.
+mode_t mode_of(const std::string& path);
 
 // The descriptors this process has open now (Linux: /proc/self/fd), to show
 // that a routine left none behind.

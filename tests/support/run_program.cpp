@@ -47,3 +47,23 @@ RunResult run_program(const std::string& program, const std::string& dir, const 
     result.err = io.read("err");
     return result;
 }
+
+std::string tool_path(const std::string& name) {
+    const char* path = getenv("PATH");
+    std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos) end = dirs.size();
+        std::string candidate = dirs.substr(start, end - start);
+        if (candidate.empty()) candidate = ".";
+        candidate += "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+        start = end + 1;
+    }
+    throw std::runtime_error(name + " is not on PATH (make check installs what the DOS tests need)");
+}
+
+RunResult run_tool(const std::string& name, const std::vector<std::string>& args, const std::string& dir) {
+    return run_program(tool_path(name), dir, "", args);
+}

@@ -15,3 +15,9 @@ struct RunResult {
 
 RunResult run_program(const std::string& program, const std::string& dir, const std::string& input,
                       const std::vector<std::string>& args = {});
+
+// A tool of the machine (mtools, gzip, unzip, the emulators, ...), found on
+// PATH: tool_path throws, naming it, when it is missing; run_tool runs it
+// with no input in dir.
+std::string tool_path(const std::string& name);
+RunResult run_tool(const std::string& name, const std::vector<std::string>& args, const std::string& dir = "/");

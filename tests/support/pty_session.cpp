@@ -1,4 +1,4 @@
-#include "tests/posix/pty_session.h"
+#include "tests/support/pty_session.h"
 
 #include <errno.h>
 #include <fcntl.h>
