@@ -9,6 +9,7 @@
 #include "fileservices/fileservices.h"
 #include "patch/scan.h"
 #include "patch/untrapped.h"
+#include "platform/messages.h"
 #include "platform/program.h"
 #include "platform/string.h"
 
@@ -27,23 +28,30 @@ void say(const char (&text)[N]) {
     plat_print_line(line);
 }
 
+// The length of a text, for the checks below.
+constexpr uint16_t text_length(const char* text) {
+    uint16_t length = 0;
+    while (text[length] != '\0') ++length;
+    return length;
+}
+
+constexpr bool banner_fits() {
+    for (const char* text : lines::kBanner) {
+        if (text_length(text) > kLineMax) return false;
+    }
+    return true;
+}
+
+static_assert(banner_fits(), "a banner line longer than the line buffer");
+
 void show_banner() {
     plat_clear_screen();
-    say("                      Brennick");
-    say("                         The *.* patch for the MS-DOS 5.0 editor");
-    say("");
-    say("This is a patch utility that will change the DOS 5.0 EDIT default");
-    say("filespec from '*.TXT' to '*.*'.  This utility will make a copy of");
-    say("your original QBASIC.EXE (which DOS 5.0 also uses as an editor),");
-    say("and rename the original 'QBASIC.BAK'.  The utility will patch the");
-    say("copy of QBASIC.EXE so you will not have to backspace over 'TXT'");
-    say("for a file listing of all files in the current directory.");
-    say("This program must be run in the same directory that QBASIC.EXE");
-    say("resides in.");
-    say("");
-    say("Hit the ENTER key to patch QBASIC.EXE, or any other key to abort...");
-    say("");
-    say("");
+    StringBuffer<kLineMax> storage;
+    String& line = str_bind(storage);
+    for (const char* text : lines::kBanner) {
+        str_assign(line, text);
+        plat_print_line(line);
+    }
 }
 
 // Binds a String to storage just as long as a fixed text (NULs included).
@@ -139,31 +147,31 @@ void carry_protections(const String& program_name, int16_t original_attributes) 
 // Any key but Enter, or a user who gave up waiting for another run: nothing
 // has changed, and there is no final wait.
 [[noreturn]] void abort_run() {
-    say("Patch ABORTED...");
+    say(lines::kAborted);
     plat_end_program();
 }
 
 // Makes the working copy, or says why there is none; true when it is whole.
 bool prepare_working_copy(const String& program_name, const String& working_name) {
     if (too_large_to_patch(program_name)) {
-        say("QBASIC.EXE is too large to patch so no changes were made to QBASIC.EXE...");
+        say(lines::kTooLarge);
         return false;
     }
-    say("Making a working copy of QBASIC.EXE...");
+    say(lines::kCopying);
     if (leftover_in_the_way(working_name)) {
-        say("QBASIC.$$$ is in the way so no changes were made to QBASIC.EXE...");
+        say(lines::kInTheWay);
         return false;
     }
     if (make_working_copy(program_name, working_name)) return true;
     discard_failed_copy(working_name);
-    say("Could not make a working copy of QBASIC.EXE so no changes were made to QBASIC.EXE...");
+    say(lines::kCopyFailed);
     return false;
 }
 
 [[noreturn]] void final_wait() {
     say("");
     say("");
-    say("Hit any key...");
+    say(lines::kFinalPrompt);
     StringBuffer<2> final_key_storage;
     String& final_key = str_bind(final_key_storage);
     plat_wait_key(final_key);
@@ -190,7 +198,7 @@ void brennick_main() {
         const bool present = FILEEXISTS(program_name) != 0;
         plat_unlock_folder();
         if (!present) {
-            say("File not found!  Make sure I'm in the same directory as Qbasic.exe!");
+            say(lines::kNoProgram);
             final_wait();
         }
     }
@@ -209,13 +217,13 @@ void brennick_main() {
         const Position found_position = SCANFILE(working_name, pattern, start_position);
         if (found_position < 0) {
             discard_failed_copy(working_name);
-            say("Could not read the working copy so no changes were made to QBASIC.EXE...");
+            say(lines::kScanFailed);
         } else if (found_position == 0) {
-            say("Could not locate '*.TXT' so no changes were made to QBASIC.EXE...");
+            say(lines::kNotFound);
             discard_working_copy(working_name);
         } else if (!write_patch(working_name, replacement, found_position)) {
             discard_working_copy(working_name);
-            say("Could not write the patch so no changes were made to QBASIC.EXE...");
+            say(lines::kPatchFailed);
         } else {
             // The patched copy is whole: only now does anything of the user's move.
             const int16_t original_attributes = FILEATTRIBUTES(program_name);
@@ -225,7 +233,7 @@ void brennick_main() {
             rename_or_stop(program_name, backup_name, kPlaceRenameToBackup, &working_name);
             swap_in_or_restore(working_name, program_name, backup_name);
             carry_protections(program_name, original_attributes);
-            say("Patch complete...");
+            say(lines::kComplete);
         }
     }
 

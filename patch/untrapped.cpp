@@ -2,6 +2,7 @@
 
 #include "fileservices/error_numbers.h"
 #include "platform/dos_error.h"
+#include "platform/messages.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ void stop_with_untrapped_error(uint16_t number, ErrorPlace place) {
     String& line = str_bind(line_storage);
     plat_print_line(line);  // the report starts on a line of its own
     str_append(line, error_message(number));
-    str_append(line, " in module BRENNICK at address ");
+    str_append(line, lines::kReportModule);
     str_append_hex4(line, place.segment);
     str_append(line, ":");
     str_append_hex4(line, place.offset);
@@ -115,7 +116,7 @@ void stop_with_untrapped_error(uint16_t number, ErrorPlace place) {
     if (plat_console_interactive()) {
         str_release(line);
         plat_print_line(line);
-        str_assign(line, "Hit any key to return to system");
+        str_assign(line, lines::kReportPrompt);
         plat_print(line);
         plat_pause_short();
         plat_flush_keyboard();

@@ -81,11 +81,8 @@ _start:
     int $0x21
 .Lend_dos1:
     int $0x20
-
-    .section .rodata
-msg_not386:     .ascii "Requires an 80386 or later\r\n$"
-msg_old_dos:    .ascii "Requires DOS 2.10 or later\r\n$"
-msg_no_memory:  .ascii "Not enough memory\r\n$"
+# The lines it prints (msg_not386, msg_old_dos, msg_no_memory) are in
+# refusals.cpp, made from the program's list of lines.
 
     .data
     .globl dos_major, dos_minor

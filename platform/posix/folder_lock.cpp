@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "platform/messages.h"
 #include "platform/posix/interrupts.h"
 #include "platform/program.h"
 
@@ -21,10 +22,9 @@ int wait_for_lock(int fd) {
 }
 
 void say_waiting() {
-    static const char kText[] = "Waiting for another run in this folder...";
-    StringBuffer<sizeof kText - 1> storage;
+    StringBuffer<sizeof lines::kWaiting - 1> storage;
     String& line = str_bind(storage);
-    str_assign_bytes(line, kText, sizeof kText - 1);
+    str_assign_bytes(line, lines::kWaiting, sizeof lines::kWaiting - 1);
     plat_print_line(line);
 }
 

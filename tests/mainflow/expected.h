@@ -15,8 +15,7 @@ inline const std::string kNotFound = as_text({kNotFoundLine});
 inline const std::string kCopyFailed = as_text({kCopyFailedLine});
 inline const std::string kPatchFailed = as_text({kPatchFailedLine});
 // A run that found the folder locked by another one.
-inline const std::string kWaiting = as_text({"Waiting for another run in this folder..."});
-inline const std::string kTooLarge =
-    as_text({"QBASIC.EXE is too large to patch so no changes were made to QBASIC.EXE..."});
+inline const std::string kWaiting = as_text({kWaitingLine});
+inline const std::string kTooLarge = as_text({kTooLargeLine});
 inline const std::string kScanFailed = as_text({kScanFailedLine});
 inline const std::string kInTheWay = as_text({kInTheWayLine});

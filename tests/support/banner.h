@@ -1,46 +1,35 @@
-// The lines the program prints, exactly, without their line ends (the host
-// program ends them with LF, the DOS program with CR LF).
+// The lines the program prints (platform/messages.h), as the tests compare
+// them, without their line ends (the host program ends them with LF, the DOS
+// program with CR LF).
 #pragma once
 
+#include <iterator>
 #include <string>
 #include <vector>
 
-// After the screen is cleared, before the key is read.
-inline const std::vector<std::string> kBannerLines = {
-    "                      Brennick",
-    "                         The *.* patch for the MS-DOS 5.0 editor",
-    "",
-    "This is a patch utility that will change the DOS 5.0 EDIT default",
-    "filespec from '*.TXT' to '*.*'.  This utility will make a copy of",
-    "your original QBASIC.EXE (which DOS 5.0 also uses as an editor),",
-    "and rename the original 'QBASIC.BAK'.  The utility will patch the",
-    "copy of QBASIC.EXE so you will not have to backspace over 'TXT'",
-    "for a file listing of all files in the current directory.",
-    "This program must be run in the same directory that QBASIC.EXE",
-    "resides in.",
-    "",
-    "Hit the ENTER key to patch QBASIC.EXE, or any other key to abort...",
-    "",
-    "",
-};
+#include "platform/messages.h"
 
-inline const std::string kNotThereLine = "File not found!  Make sure I'm in the same directory as Qbasic.exe!";
-inline const std::string kAbortedLine = "Patch ABORTED...";
-inline const std::string kCopyingLine = "Making a working copy of QBASIC.EXE...";
-inline const std::string kCompleteLine = "Patch complete...";
-inline const std::string kNotFoundLine = "Could not locate '*.TXT' so no changes were made to QBASIC.EXE...";
-inline const std::string kCopyFailedLine =
-    "Could not make a working copy of QBASIC.EXE so no changes were made to QBASIC.EXE...";
-inline const std::string kPatchFailedLine = "Could not write the patch so no changes were made to QBASIC.EXE...";
-inline const std::string kScanFailedLine = "Could not read the working copy so no changes were made to QBASIC.EXE...";
-inline const std::string kInTheWayLine = "QBASIC.$$$ is in the way so no changes were made to QBASIC.EXE...";
+// After the screen is cleared, before the key is read.
+inline const std::vector<std::string> kBannerLines(std::begin(lines::kBanner), std::end(lines::kBanner));
+
+inline const std::string kNotThereLine = lines::kNoProgram;
+inline const std::string kAbortedLine = lines::kAborted;
+inline const std::string kCopyingLine = lines::kCopying;
+inline const std::string kCompleteLine = lines::kComplete;
+inline const std::string kNotFoundLine = lines::kNotFound;
+inline const std::string kCopyFailedLine = lines::kCopyFailed;
+inline const std::string kPatchFailedLine = lines::kPatchFailed;
+inline const std::string kScanFailedLine = lines::kScanFailed;
+inline const std::string kInTheWayLine = lines::kInTheWay;
+inline const std::string kTooLargeLine = lines::kTooLarge;
+inline const std::string kWaitingLine = lines::kWaiting;
 // The final wait: two empty lines, then the prompt.
-inline const std::vector<std::string> kFinalWaitLines = {"", "", "Hit any key..."};
+inline const std::vector<std::string> kFinalWaitLines = {"", "", lines::kFinalPrompt};
 
 // The untrapped-error report's line: "<message> in module BRENNICK at
 // address <place>".
 inline std::string report_line(const std::string& message, const std::string& place) {
-    return message + " in module BRENNICK at address " + place;
+    return message + lines::kReportModule + place;
 }
 
 // Lines, then more lines.

@@ -1,0 +1,65 @@
+// Every line the program prints, written once: the main flow, the report of
+// an untrapped error, the host's folder lock and the DOS start-up print them
+// from here, and the tests expect them from here. The report's messages
+// stay in the report's own table (patch/untrapped.cpp).
+//
+// The lines that end a run are in kEndLines: a test holds them against the
+// user's guides (README.md, doc/brennick.1, doc/BRENNICK.TXT), so a new one
+// must be documented in all three.
+#pragma once
+
+namespace lines {
+
+// After the screen is cleared, before the key is read.
+constexpr const char* const kBanner[] = {
+    "                      Brennick",
+    "                         The *.* patch for the MS-DOS 5.0 editor",
+    "",
+    "This is a patch utility that will change the DOS 5.0 EDIT default",
+    "filespec from '*.TXT' to '*.*'.  This utility will make a copy of",
+    "your original QBASIC.EXE (which DOS 5.0 also uses as an editor),",
+    "and rename the original 'QBASIC.BAK'.  The utility will patch the",
+    "copy of QBASIC.EXE so you will not have to backspace over 'TXT'",
+    "for a file listing of all files in the current directory.",
+    "This program must be run in the same directory that QBASIC.EXE",
+    "resides in.",
+    "",
+    "Hit the ENTER key to patch QBASIC.EXE, or any other key to abort...",
+    "",
+    "",
+};
+
+// On the way.
+constexpr char kCopying[] = "Making a working copy of QBASIC.EXE...";
+constexpr char kWaiting[] = "Waiting for another run in this folder...";  // the host's folder lock
+
+// How a run ends.
+constexpr char kNoProgram[] = "File not found!  Make sure I'm in the same directory as Qbasic.exe!";
+constexpr char kAborted[] = "Patch ABORTED...";
+constexpr char kComplete[] = "Patch complete...";
+constexpr char kNotFound[] = "Could not locate '*.TXT' so no changes were made to QBASIC.EXE...";
+constexpr char kCopyFailed[] = "Could not make a working copy of QBASIC.EXE so no changes were made to QBASIC.EXE...";
+constexpr char kPatchFailed[] = "Could not write the patch so no changes were made to QBASIC.EXE...";
+constexpr char kScanFailed[] = "Could not read the working copy so no changes were made to QBASIC.EXE...";
+constexpr char kInTheWay[] = "QBASIC.$$$ is in the way so no changes were made to QBASIC.EXE...";
+constexpr char kTooLarge[] = "QBASIC.EXE is too large to patch so no changes were made to QBASIC.EXE...";
+// The DOS program's refusals, before anything else runs.
+constexpr char kNot386[] = "Requires an 80386 or later";
+constexpr char kOldDos[] = "Requires DOS 2.10 or later";
+constexpr char kNoMemory[] = "Not enough memory";  // no 64 KB segment to run in
+
+// The last prompt of a run that got that far, after two empty lines.
+constexpr char kFinalPrompt[] = "Hit any key...";
+
+// The report of an untrapped error: "<message> in module BRENNICK at address
+// SSSS:OOOO", after an empty line; on the console then an empty line and the
+// prompt.
+constexpr char kReportModule[] = " in module BRENNICK at address ";
+constexpr char kReportPrompt[] = "Hit any key to return to system";
+
+constexpr const char* const kEndLines[] = {
+    kNoProgram,  kAborted,  kComplete, kNotFound, kCopyFailed, kPatchFailed,
+    kScanFailed, kInTheWay, kTooLarge, kNot386,   kOldDos,     kNoMemory,
+};
+
+}  // namespace lines
