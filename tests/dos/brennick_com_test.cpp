@@ -157,6 +157,7 @@ struct Outcome {
     std::string output;
     std::string errorlevel;
     FolderState folder;
+    std::string dos_version{};  // FreeDOS: what the kernel reported
 };
 
 // Lays a scenario's folder out on a FAT floppy image.
@@ -241,6 +242,7 @@ Outcome freedos_outcome(const Scenario& s) {
     if (!s.on_screen) o.output = machine.boot_file("OUT.TXT");
     o.errorlevel = machine.boot_file("RC.TXT");
     o.folder = floppy_folder_state(data, "/" + s.name, root.file("read"));
+    o.dos_version = machine.dos_version();
     return o;
 }
 
@@ -310,6 +312,7 @@ TEST_P(BrennickCom, Scenario) {
     if (GetParam().engine == Engine::kFreedos) SKIP_WITHOUT_FREEDOS();
     const Scenario& s = *GetParam().test_case;
     const Outcome o = GetParam().engine == Engine::kDosbox ? dosbox_session.outcomes().at(s.name) : freedos_outcome(s);
+    if (GetParam().engine == Engine::kFreedos) SKIP_UNLESS_DOS_VERSION(s.dos_version, o.dos_version);
     if (!s.on_screen) {
         EXPECT_EQ(o.output, dos_lines(s.output));
     }
