@@ -251,7 +251,7 @@ using Row = EngineRow<Scenario>;
 // A write-protected floppy: DOS raises INT 24h on the first write, the
 // working copy's create, under the library's handler. DOSBox never raises
 // INT 24h, so these run on FreeDOS only, under a DOS version below 3, one
-// below 3.10 (no Fail answer yet) and the kernel's own 7.10.
+// below 3.10 (no Fail answer yet) and the kernel's own (FreeDOS: 7.10).
 //
 // Measured on FreeDOS 0.0.40: the create answered Ignore leaves the working
 // copy's entry in the kernel's buffers (the disk itself is untouched), so the

@@ -50,6 +50,7 @@ struct ConsoleCase {
     std::string dos_version{};    // "" for the kernel's own, else "x.yy"
     bool large = false;           // kLarge as QBASIC.EXE, not kSmall
     bool output_to_file = false;  // BRENNICK's output redirected to A:\LOG.TXT, the keys still typed
+    bool multiplex = false;       // INT 2Fh calls expected: DOS 3.00 or later
 };
 
 const Step kWaitDone = {Step::kWaitFor, "Hit any key..."};
@@ -95,7 +96,8 @@ const ConsoleCase kCases[] = {
                {Step::kNotYet, kNextProgram},
                {Step::kKey, "x"}},
      .on_screen = {kDirBakReport, "Hit any key to return to system", "int 2F calls "},
-     .not_on_screen = {kNoMultiplex}},
+     .not_on_screen = {kNoMultiplex},
+     .multiplex = true},
     // DOS 2 has no multiplex interrupt: neither the prompt's polling nor the
     // report's pause may ask for it.
     {.name = "Dos210NeverCallsTheMultiplex",
@@ -217,6 +219,8 @@ TEST_P(Console, OnTheFreeDosScreen) {
     machine.send_key("x");  // ends the PAUSE
     machine.finish();
     SKIP_UNLESS_DOS_VERSION(c.dos_version, machine.dos_version());
+    if (c.multiplex && std::stoi(machine.dos_version()) < 3)
+        GTEST_SKIP() << "the kernel reported DOS " << machine.dos_version() << ", which has no INT 2Fh to call";
 
     for (const std::string& problem : problems) ADD_FAILURE() << problem;
     for (const std::string& text : c.on_screen)
