@@ -2,9 +2,9 @@
 // DOS stamps a file it wrote when it is closed, so the new QBASIC.EXE has
 // the run's date and time, and QBASIC.BAK, the original renamed, keeps the
 // original's. The guest's clock is the host's in UTC (QEMU's RTC).
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
-#include <utime.h>
 
 #include <stdexcept>
 #include <string>
@@ -72,8 +72,8 @@ TEST(FreeDosStamps, NewProgramHasTheRunsTimeAndTheBackupTheOriginals) {
     // The original from long ago: mcopy -m keeps the host file's time.
     const std::string original = root.file("QBASIC.EXE");
     write_file(original, kSmall);
-    const struct utimbuf old_times = {794745296, 794745296};  // March 1995
-    ASSERT_EQ(utime(original.c_str(), &old_times), 0);
+    const struct timespec old_times[2] = {{794745296, 0}, {794745296, 0}};  // March 1995
+    ASSERT_EQ(utimensat(AT_FDCWD, original.c_str(), old_times, 0), 0);
     const std::string data = root.file("data.img");
     make_floppy(data);
     const RunResult put = run_tool("mcopy", {"-m", "-i", data, original, "::/QBASIC.EXE"});
