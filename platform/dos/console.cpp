@@ -60,14 +60,16 @@ bool is_break_key(uint16_t key) {
     return key == 0 || (key & 0xFF) == 3;
 }
 
-// Even with break checking off, DOS looks at the keyboard while it writes to
-// the console and echoes "^C" for a break key it finds there, which reads as
-// if the run had stopped. While breaks are held, break keys at the head of
-// the buffer are taken first; any other key stays for the prompt after.
+// Even with break checking off, DOS looks at the keyboard and at the BIOS
+// break flag while it writes to the console and echoes "^C" for a break it
+// finds there, which reads as if the run had stopped. While breaks are held,
+// break keys at the head of the buffer are taken first, and the flag
+// cleared; any other key stays for the prompt after.
 void drop_held_break_keys() {
     if (!break_keys_held) return;
     uint16_t key;
     while (bios_peek_key(key) && is_break_key(key)) bios_take_key();
+    dos_take_break_flag();
 }
 
 void write_stdout(const void* bytes, uint16_t count) {
@@ -89,6 +91,9 @@ void plat_clear_screen() {
 }
 
 void dos_hold_break_keys(bool held) {
+    // A break typed since the last line was held too: it goes before the
+    // hold ends, so that the next wait for a key still waits.
+    drop_held_break_keys();
     break_keys_held = held;
 }
 

@@ -107,6 +107,9 @@ enum : uint16_t { kDosStdin = 0, kDosStdout = 1 };
 // Forgets a Ctrl+Break pressed before the run (keyboard.cpp).
 void dos_start_break_watch();
 
+// Clears the BIOS break flag; true when it was set (keyboard.cpp).
+bool dos_take_break_flag();
+
 // While held, break keys typed are taken from the keyboard before each line
 // is printed, so that DOS does not echo them (console.cpp).
 void dos_hold_break_keys(bool held);

@@ -60,19 +60,20 @@ void give_up_time_slice() {
     if (dos_major >= 3) dos_release_time_slice();
 }
 
+}  // namespace
+
 // True once for each Ctrl+Break since the last look: the BIOS sets the flag
-// and leaves it set, so we clear it.
-bool take_break_flag() {
+// and leaves it set, so we clear it. The kernel's console input and output
+// look at it too: left set, it shows "^C" and ends a wait for a key.
+bool dos_take_break_flag() {
     const uint8_t flag = bios_data_byte(kBiosBreakFlag);
     if ((flag & kBreakBit) == 0) return false;
     bios_data_set_byte(kBiosBreakFlag, static_cast<uint8_t>(flag & ~kBreakBit));
     return true;
 }
 
-}  // namespace
-
 void dos_start_break_watch() {
-    take_break_flag();
+    dos_take_break_flag();
 }
 
 void plat_poll_key(String& key) {
@@ -91,7 +92,7 @@ void plat_poll_key(String& key) {
     // Ctrl+Break empties the buffer and leaves one key, 0 then 0, or 3 where
     // the console driver turns it into Ctrl+C (MS-DOS and FreeDOS do): the
     // key read after the BIOS raised its break flag is the break's own.
-    const bool after_break = take_break_flag();
+    const bool after_break = dos_take_break_flag();
     if (code != 0) {
         if (!(after_break && code == 3)) str_from_code(key, code);
         return;
@@ -112,11 +113,13 @@ void plat_wait_key(String& key) {
     uint8_t code = dos_console_input_no_echo();
     if (code != 0) {
         str_from_code(key, code);
-        return;
+    } else {
+        // Take the scan code too, so no half of the key is left behind.
+        unsigned char pair[2] = {0, dos_console_input_no_echo()};
+        str_assign_bytes(key, pair, 2);
     }
-    // Take the scan code too, so no half of the key is left behind.
-    unsigned char pair[2] = {0, dos_console_input_no_echo()};
-    str_assign_bytes(key, pair, 2);
+    // A Ctrl+Break that ended the wait leaves no "^C" behind.
+    dos_take_break_flag();
 }
 
 bool plat_console_interactive() {
@@ -135,4 +138,5 @@ void plat_pause_short() {
 
 void plat_flush_keyboard() {
     dos_flush_keyboard();
+    dos_take_break_flag();  // a Ctrl+Break typed ahead goes with the keys
 }

@@ -31,8 +31,10 @@ std::vector<std::string> ended(const std::string& outcome) {
 }
 
 // The folder after a run: each name's bytes (kDirectoryEntry for a folder)
-// and, for the names that have any, their read-only, hidden and system
-// letters ("RHS" order).
+// and, for the names that have any, their archive, read-only, hidden and
+// system letters ("ARHS" order). mcopy sets the archive bit of what it
+// copies; the program rows clear it on the original, so that only a file
+// DOS wrote has it.
 using Folder = FolderState;
 
 // The same attribute letters for every name of a folder ("" for none).
@@ -66,9 +68,12 @@ struct AttributesCase {
 
 const std::vector<std::string> kPatchComplete = ended(kCompleteLine);
 
-// A run that patched, the new QBASIC.EXE with these attributes.
+// A run that patched: the original as QBASIC.BAK with these attributes, the
+// new QBASIC.EXE with them and the archive bit, as a file just written.
 Run patched(const std::string& attributes) {
-    return {kPatchComplete, with_attributes({{"QBASIC.EXE", kPatched}, {"QBASIC.BAK", kProgram}}, attributes)};
+    return {kPatchComplete,
+            {{{"QBASIC.EXE", kPatched}, {"QBASIC.BAK", kProgram}},
+             {{"QBASIC.EXE", "A" + attributes}, {"QBASIC.BAK", attributes}}}};
 }
 
 // The second run meets its own protected QBASIC.BAK and stops before anything
@@ -81,7 +86,8 @@ Run stopped_at_backup(const std::string& report, const std::string& attributes) 
 const std::string kAccessError = "Path/File access error";
 const std::string kNotFound = "File not found";  // a hidden or system backup is not a normal file
 
-const Run kLeftoverReplaced = {kPatchComplete, {{{"QBASIC.EXE", kPatched}, {"QBASIC.BAK", kProgram}}, {}}};
+const Run kLeftoverReplaced = {kPatchComplete,
+                               with_attributes({{"QBASIC.EXE", kPatched}, {"QBASIC.BAK", kProgram}}, "A")};
 
 const AttributesCase kCases[] = {
     {"ReadOnlyProgram", Kind::kProgramAttributes, {"+r"}, patched("R"), stopped_at_backup(kAccessError, "R")},
@@ -98,12 +104,12 @@ const AttributesCase kCases[] = {
     {"LeftoverFolder",
      Kind::kLeftoverFolder,
      {},
-     {ended(kInTheWayLine), {{{"QBASIC.EXE", kProgram}, {"QBASIC.$$$", kDirectoryEntry}}, {}}},
+     {ended(kInTheWayLine), {{{"QBASIC.EXE", kProgram}, {"QBASIC.$$$", kDirectoryEntry}}, {{"QBASIC.EXE", "A"}}}},
      {}},
     {"CtrlCDuringTheCopy",
      Kind::kCtrlCDuringCopy,
      {},
-     {{}, {{{"QBASIC.EXE", kPatched}, {"QBASIC.BAK", kProgram}}, {}}},
+     {{}, with_attributes({{"QBASIC.EXE", kPatched}, {"QBASIC.BAK", kProgram}}, "A")},
      {}},
 };
 
@@ -174,6 +180,7 @@ TEST_P(FreeDosFolder, ProtectionsAndLeftovers) {
     if (c.kind == Kind::kLeftoverFile) floppy_put(data, "/QBASIC.$$$", kLeftover);
     if (c.kind == Kind::kLeftoverFolder) floppy_mkdir(data, "/QBASIC.$$$");
     const std::string flagged = c.kind == Kind::kLeftoverFile ? "/QBASIC.$$$" : "/QBASIC.EXE";
+    if (c.kind == Kind::kProgramAttributes) floppy_attrib(data, flagged, "-a");
     for (const std::string& flag : c.flags) floppy_attrib(data, flagged, flag);
 
     if (c.kind == Kind::kCtrlCDuringCopy) {
@@ -189,6 +196,7 @@ TEST_P(FreeDosFolder, ProtectionsAndLeftovers) {
     SCOPED_TRACE("run again with a fresh QBASIC.EXE");
     for (const char* flag : {"-r", "-h", "-s"}) floppy_attrib(data, "/QBASIC.EXE", flag);
     floppy_put(data, "/QBASIC.EXE", kProgram);
+    floppy_attrib(data, "/QBASIC.EXE", "-a");
     for (const std::string& flag : c.flags) floppy_attrib(data, "/QBASIC.EXE", flag);
     TempDir again;
     EXPECT_EQ(run_redirected(again, data), dos_lines(c.second.output));

@@ -158,6 +158,7 @@ struct Outcome {
     std::string output;
     std::string errorlevel;
     FolderState folder;
+    std::string dos_version{};  // FreeDOS: what the kernel reported
 };
 
 // Lays a scenario's folder out on a FAT floppy image.
@@ -242,6 +243,7 @@ Outcome freedos_outcome(const Scenario& s) {
     if (!s.on_screen) o.output = machine.boot_file("OUT.TXT");
     o.errorlevel = machine.boot_file("RC.TXT");
     o.folder = floppy_folder_state(data, "/" + s.name, root.file("read"));
+    o.dos_version = machine.dos_version();
     return o;
 }
 
@@ -250,7 +252,7 @@ using Row = EngineRow<Scenario>;
 // A write-protected floppy: DOS raises INT 24h on the first write, the
 // working copy's create, under the library's handler. DOSBox never raises
 // INT 24h, so these run on FreeDOS only, under a DOS version below 3, one
-// below 3.10 (no Fail answer yet) and the kernel's own 7.10.
+// below 3.10 (no Fail answer yet) and the kernel's own (FreeDOS: 7.10).
 //
 // Measured on FreeDOS 0.0.40: the create answered Ignore leaves the working
 // copy's entry in the kernel's buffers (the disk itself is untouched), so the
@@ -311,6 +313,7 @@ TEST_P(BrennickCom, Scenario) {
     if (GetParam().engine == Engine::kFreedos) SKIP_WITHOUT_FREEDOS();
     const Scenario& s = *GetParam().test_case;
     const Outcome o = GetParam().engine == Engine::kDosbox ? dosbox_session.outcomes().at(s.name) : freedos_outcome(s);
+    if (GetParam().engine == Engine::kFreedos) SKIP_UNLESS_DOS_VERSION(s.dos_version, o.dos_version);
     if (!s.on_screen) {
         EXPECT_EQ(o.output, dos_lines(s.output));
     }

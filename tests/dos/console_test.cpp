@@ -4,7 +4,9 @@
 // paths: the screen cleared through the BIOS, keys polled with AH=06h,
 // extended keys, Ctrl+Break dropped, the untrapped-error prompt. It runs
 // under COUNT2F.COM, which counts the INT 2Fh calls it makes (it makes none
-// below DOS 3, where the vector may be empty). After it, PROBE.COM shows
+// below DOS 3, where the vector may be empty) and marks how far it got (its
+// first poll for a key, the working copy's create, its first wait for a
+// key). After it, PROBE.COM shows
 // that the next program runs, and PAUSE holds the machine until the test has
 // read the screen.
 //
@@ -22,13 +24,20 @@
 namespace {
 
 const std::string kSmall = sample_program(3000, {{1001, "*.TXT"}});
+// Large enough that its copy on the floppy takes a good part of a second.
+const std::string kLarge = sample_program(700000, {{650001, "*.TXT"}});
 const std::string kPrompt = "Hit the ENTER key to patch QBASIC.EXE, or any other key to abort...";
 const std::string kNextProgram = "int 24 ";  // PROBE.COM's last line
 const std::string kNoMultiplex = "int 2F calls 0000";
 
+// COUNT2F.COM's stage word (0040:00F0): how far the program got.
+const uint32_t kStageCell = 0x4F0;
+enum Stage : uint16_t { kPolling = 1, kCopying = 2, kWaiting = 3 };
+
 struct Step {
-    enum Kind { kWaitFor, kKey, kLetPauseEnd, kNotYet } kind;
-    std::string text;  // the text waited for, the key, or the text not there yet
+    enum Kind { kWaitFor, kKey, kLetPauseEnd, kNotYet, kWaitStage, kStillAt } kind;
+    std::string text{};  // the text waited for, the key, or the text not there yet
+    Stage stage = kPolling;
 };
 
 struct ConsoleCase {
@@ -38,10 +47,17 @@ struct ConsoleCase {
     std::vector<std::string> on_screen{};  // rows seen once the next program ran
     std::vector<std::string> not_on_screen{};
     bool patched = false;
-    std::string dos_version{};  // "" for the kernel's own, else "x.yy"
+    std::string dos_version{};    // "" for the kernel's own, else "x.yy"
+    bool large = false;           // kLarge as QBASIC.EXE, not kSmall
+    bool output_to_file = false;  // BRENNICK's output redirected to A:\LOG.TXT, the keys still typed
+    bool multiplex = false;       // INT 2Fh calls expected: DOS 3.00 or later
 };
 
 const Step kWaitDone = {Step::kWaitFor, "Hit any key..."};
+const Step kBreak = {Step::kKey, "ctrl-pause"};
+// A wait that goes on: the guest's clock runs on and the next program has not run.
+const Step kLetTimePass = {Step::kLetPauseEnd, ""};
+const Step kStillWaiting = {Step::kNotYet, kNextProgram};
 const std::string kDirBakReport = report_line("File already exists", "0007:0001");
 
 const ConsoleCase kCases[] = {
@@ -80,7 +96,8 @@ const ConsoleCase kCases[] = {
                {Step::kNotYet, kNextProgram},
                {Step::kKey, "x"}},
      .on_screen = {kDirBakReport, "Hit any key to return to system", "int 2F calls "},
-     .not_on_screen = {kNoMultiplex}},
+     .not_on_screen = {kNoMultiplex},
+     .multiplex = true},
     // DOS 2 has no multiplex interrupt: neither the prompt's polling nor the
     // report's pause may ask for it.
     {.name = "Dos210NeverCallsTheMultiplex",
@@ -96,6 +113,53 @@ const ConsoleCase kCases[] = {
                {Step::kKey, "x"}},
      .on_screen = {kDirBakReport, kNoMultiplex},
      .dos_version = "2.10"},
+    // The kernel's console output and its key reads look at the BIOS break
+    // flag as well as at the keys: a Ctrl+Break typed while the program
+    // works, held, must leave neither a "^C" nor a wait cut short.
+    {.name = "CtrlBreakDuringTheCopyLeavesNoTrace",
+     .steps = {{Step::kKey, "ret"},
+               {Step::kWaitStage, "", kCopying},
+               kBreak,
+               {Step::kStillAt, "", kCopying},
+               kWaitDone,
+               kLetTimePass,
+               kStillWaiting,
+               {Step::kKey, "x"}},
+     .on_screen = {"Patch complete...", "Hit any key..."},
+     .not_on_screen = {"^C"},
+     .patched = true,
+     .large = true},
+    {.name = "CtrlBreakDuringTheCopyWithTheOutputRedirected",
+     .steps = {{Step::kWaitStage, "", kPolling},
+               {Step::kKey, "ret"},
+               {Step::kWaitStage, "", kCopying},
+               kBreak,
+               {Step::kStillAt, "", kCopying},
+               {Step::kWaitStage, "", kWaiting},
+               kLetTimePass,
+               kStillWaiting,
+               {Step::kKey, "x"}},
+     .not_on_screen = {"^C"},
+     .patched = true,
+     .large = true,
+     .output_to_file = true},
+    // The pause before the report's wait drops keys typed ahead, a break too.
+    {.name = "CtrlBreakDuringTheReportsPauseLeavesTheWait",
+     .directory_bak = true,
+     .steps = {{Step::kKey, "ret"},
+               {Step::kWaitFor, "Hit any key to return to system"},
+               kBreak,
+               kLetTimePass,
+               kStillWaiting,
+               {Step::kKey, "x"}},
+     .on_screen = {kDirBakReport, "Hit any key to return to system"},
+     .not_on_screen = {"^C"}},
+    // Any key ends the last wait, a Ctrl+Break too, without an echo.
+    {.name = "CtrlBreakEndsTheFinalWaitWithoutEcho",
+     .steps = {{Step::kKey, "ret"}, kWaitDone, kBreak},
+     .on_screen = {"Patch complete...", "Hit any key..."},
+     .not_on_screen = {"^C"},
+     .patched = true},
 };
 
 void PrintTo(const ConsoleCase& c, std::ostream* out) {
@@ -109,24 +173,32 @@ TEST_P(Console, OnTheFreeDosScreen) {
     const ConsoleCase& c = GetParam();
     TempDir root;
     const std::string data = root.file("data.img");
+    const std::string& program = c.large ? kLarge : kSmall;
     make_floppy(data);
-    floppy_put(data, "/QBASIC.EXE", kSmall);
+    floppy_put(data, "/QBASIC.EXE", program);
     if (c.directory_bak) floppy_mkdir(data, "/QBASIC.BAK");
     FreedosBoot boot;
     boot.folder = root.path();
     boot.files = {{"BRENNICK.COM", read_file(BRENNICK_COM)},
                   {"PROBE.COM", read_file(PROBE_COM)},
                   {"COUNT2F.COM", read_file(COUNT2F_COM)}};
-    boot.batch = dos_lines({"B:", "A:\\COUNT2F.COM A:\\BRENNICK.COM", "A:\\PROBE.COM", "PAUSE"});
+    const std::string run =
+        std::string("A:\\COUNT2F.COM A:\\BRENNICK.COM") + (c.output_to_file ? " > A:\\LOG.TXT" : "");
+    boot.batch = dos_lines({"B:", run, "A:\\PROBE.COM", "PAUSE"});
     boot.dos_version = c.dos_version;
     boot.data_image = data;
     boot.monitor = true;
     FreedosMachine machine(boot);
 
-    // The screen was cleared: the banner starts on the first row.
-    std::vector<std::string> rows = machine.wait_for_screen(kPrompt);
-    EXPECT_EQ(rows[0], "                      Brennick") << screen_text(rows);
-    EXPECT_EQ(rows[12], kPrompt) << screen_text(rows);
+    // What goes wrong on the way is told once the version is known: a row
+    // for another DOS version is skipped, not failed.
+    std::vector<std::string> problems;
+    if (!c.output_to_file) {
+        // The screen was cleared: the banner starts on the first row.
+        std::vector<std::string> rows = machine.wait_for_screen(kPrompt);
+        if (rows[0] != "                      Brennick" || rows[12] != kPrompt)
+            problems.push_back("the banner is not where it belongs:\n" + screen_text(rows));
+    }
 
     for (const Step& step : c.steps) {
         if (step.kind == Step::kWaitFor) machine.wait_for_screen(step.text);
@@ -136,20 +208,33 @@ TEST_P(Console, OnTheFreeDosScreen) {
         if (step.kind == Step::kLetPauseEnd) machine.wait_guest_ticks(7);
         if (step.kind == Step::kNotYet) {
             const std::string now = screen_text(machine.screen());
-            EXPECT_EQ(now.find(step.text), std::string::npos) << "did not wait for a key:\n" << now;
+            if (now.find(step.text) != std::string::npos) problems.push_back("did not wait for a key:\n" + now);
         }
+        if (step.kind == Step::kWaitStage) machine.wait_for_memory_word(kStageCell, step.stage);
+        if (step.kind == Step::kStillAt && machine.memory_word(kStageCell) != step.stage)
+            problems.push_back("the key came too late: the program had gone on from stage " +
+                               std::to_string(step.stage));
     }
-    rows = machine.wait_for_screen(kNextProgram);
-    const std::string screen = screen_text(rows);
+    const std::string screen = screen_text(machine.wait_for_screen(kNextProgram));
+    machine.send_key("x");  // ends the PAUSE
+    machine.finish();
+    SKIP_UNLESS_DOS_VERSION(c.dos_version, machine.dos_version());
+    if (c.multiplex && std::stoi(machine.dos_version()) < 3)
+        GTEST_SKIP() << "the kernel reported DOS " << machine.dos_version() << ", which has no INT 2Fh to call";
+
+    for (const std::string& problem : problems) ADD_FAILURE() << problem;
     for (const std::string& text : c.on_screen)
         EXPECT_NE(screen.find(text), std::string::npos) << text << "\n" << screen;
     for (const std::string& text : c.not_on_screen) {
         EXPECT_EQ(screen.find(text), std::string::npos) << text << "\n" << screen;
     }
-    machine.send_key("x");  // ends the PAUSE
-    machine.finish();
-
-    EXPECT_TRUE(floppy_get(data, "/QBASIC.EXE") == (c.patched ? patched_at(kSmall, 1001) : kSmall));
+    if (c.output_to_file) {
+        const std::string log = machine.boot_file("LOG.TXT");
+        EXPECT_NE(log.find("Patch complete...\r\n"), std::string::npos) << log;
+        EXPECT_EQ(log.find("^C"), std::string::npos) << log;
+    }
+    EXPECT_TRUE(floppy_get(data, "/QBASIC.EXE") ==
+                (c.patched ? patched_at(program, c.large ? 650001 : 1001) : program));
 }
 
 std::string case_name(const ::testing::TestParamInfo<ConsoleCase>& info) {

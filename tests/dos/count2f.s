@@ -8,6 +8,20 @@
 # hooks, and counts only calls made from above itself in conventional memory
 # (the program's own), not the shell's or the kernel's. An empty vector
 # (0000:0000, as DOS 2 may leave it) is not called: the hook returns at once.
+#
+# Hooked into INT 21h the same way, it marks in the word at 0040:00F0 (the
+# BIOS's intra-application area, which a test reads through QEMU's monitor)
+# how far the program got: 1 at its first poll for a key (AH=06h), 2 at the
+# create of a name with a '$' in it (the working copy, QBASIC.$$$), 3 at its
+# first wait for a key (AH=07h).
+#
+# An option before the name types keys into the BIOS keyboard buffer with
+# INT 16h AH=05h, a Ctrl+Break key (0, 0, as some BIOSes and consoles leave
+# it) among them: /P that key and Enter at the first poll, /C Enter there and
+# that key at the create; with either, an x at the first wait. It then takes the keys left in the
+# buffer once the program ended and prints their count as a second line,
+#     keys left NNNN
+#     COUNT2F [/P | /C] PROGRAM
 # Plain assembly with no start-up of its own.
 
     .section .startup, "ax"
@@ -24,12 +38,20 @@ _start:
     movb $0x4a, %ah
     int $0x21
 
-    # The program's name: the tail, blanks before it skipped, up to a blank or CR.
+    # The option, if any, then the program's name: blanks before each
+    # skipped, the name up to a blank or CR.
     movw $0x81, %si
 1:
     lodsb
     cmpb $' ', %al
     je 1b
+    cmpb $'/', %al
+    jne 7f
+    lodsb
+    andb $0xdf, %al             # upper case
+    movb %al, option
+    jmp 1b
+7:
     movw $program, %di
 2:
     cmpb $0x0d, %al
@@ -57,6 +79,20 @@ _start:
     movw $0x252f, %ax
     movw $hook2f, %dx
     int $0x21
+    movw $0x3521, %ax           # the same for INT 21h
+    int $0x21
+    movw %bx, old21
+    movw %es, old21 + 2
+    pushw %cs
+    popw %es
+    movw $0x2521, %ax
+    movw $hook21, %dx
+    int $0x21
+    pushw %ds                   # no stage reached yet
+    movw $0x40, %ax
+    movw %ax, %ds
+    movw $0, stage_cell
+    popw %ds
 
     # DOS 2's EXEC keeps no register, SS and SP included.
     movw %sp, saved_sp
@@ -76,9 +112,14 @@ _start:
     jnc 4f
     movb $1, exec_failed
 4:
-    pushw %ds                   # INT 2Fh back as it was
+    pushw %ds                   # INT 2Fh and 21h back as they were
     ldsw old2f, %dx
     movw $0x252f, %ax
+    int $0x21
+    popw %ds
+    pushw %ds
+    ldsw old21, %dx
+    movw $0x2521, %ax
     int $0x21
     popw %ds
 
@@ -94,6 +135,25 @@ _start:
     movw $text_calls, %si
     call copy
     movw count, %ax
+    movw $4, %cx
+    call hex
+    cmpb $0, option
+    je 6f
+    movw $0x0a0d, %ax
+    stosw
+    movw $text_keys, %si
+    call copy
+    xorw %dx, %dx
+8:
+    movb $0x01, %ah             # a key waiting?
+    int $0x16
+    jz 9f
+    movb $0x00, %ah
+    int $0x16
+    incw %dx
+    jmp 8b
+9:
+    movw %dx, %ax
     movw $4, %cx
     call hex
 6:
@@ -130,15 +190,157 @@ hook2f:
 2:
     ljmp *%cs:old2f
 
+# The INT 21h hook: for a call of the program's own (its return address
+# above us, below the video memory), marks the stage it reached and types
+# the keys the option asks for, then goes on to the vector it replaced.
+hook21:
+    pushw %bp
+    movw %sp, %bp
+    pushw %ax
+    pushw %bx
+    pushw %cx
+    movw 4(%bp), %bx            # the caller's CS
+    movw %cs, %ax
+    cmpw %ax, %bx
+    jbe 9f
+    cmpw $0xa000, %bx
+    jae 9f
+    movw -2(%bp), %ax           # the caller's AX
+    cmpb $0x06, %ah
+    jne 3f
+    cmpb $0xff, %dl             # AH=06h with DL=FFh: input
+    jne 9f
+    movw $1, %bx
+    jmp 1f
+3:
+    movw $3, %bx
+    cmpb $0x07, %ah
+    je 2f
+    cmpb $0x3c, %ah
+    jne 9f
+    call has_dollar
+    jnz 9f
+    movw $2, %bx
+    call mark
+    jnc 9f
+    cmpb $'C', %cs:option
+    jne 9f
+    call type_break
+    jmp 9f
+1:
+    call mark
+    jnc 9f
+    cmpb $0, %cs:option
+    je 9f
+    cmpb $'P', %cs:option
+    jne 4f
+    call type_break
+4:
+    movw $0x1c0d, %cx           # Enter
+    call type_key
+    jmp 9f
+2:
+    call mark
+    jnc 9f
+    cmpb $0, %cs:option
+    je 9f
+    movw $0x2d78, %cx           # x
+    call type_key
+9:
+    # With an option, a console that hands the break key on.
+    cmpb $0, %cs:option
+    je 10f
+    movw -2(%bp), %ax
+    cmpb $0x07, %ah
+    je 11f
+    cmpb $0x06, %ah
+    jne 10f
+    cmpb $0xff, %dl
+    jne 10f
+11:
+    cmpb $0, %cs:pending_zero
+    jne 12f
+    movb $0x01, %ah             # the key at the head of the buffer
+    int $0x16
+    jz 10f
+    testw %ax, %ax
+    jnz 10f
+    movb $0x00, %ah             # 0, 0: taken, and answered 0 twice
+    int $0x16
+    movb $1, %cs:pending_zero
+    jmp 13f
+12:
+    movb $0, %cs:pending_zero
+13:
+    movb $0, -2(%bp)            # the caller's AL
+    andw $0xffbf, 6(%bp)        # ZF clear in its flags: a character came
+    popw %cx
+    popw %bx
+    popw %ax
+    popw %bp
+    iret
+10:
+    popw %cx
+    popw %bx
+    popw %ax
+    popw %bp
+    ljmp *%cs:old21
+
+# mark: the stage in BX into 0040:00F0, unless it or a later one is there;
+# carry set when it was not.
+mark:
+    pushw %ds
+    pushw $0x40
+    popw %ds
+    cmpw %bx, stage_cell
+    jae 1f
+    movw %bx, stage_cell
+    popw %ds
+    stc
+    ret
+1:
+    popw %ds
+    clc
+    ret
+
+# type_break and type_key: the key 0, 0 or the key in CX into the BIOS
+# keyboard buffer (the hook puts AX and CX back).
+type_break:
+    xorw %cx, %cx
+type_key:
+    movb $0x05, %ah
+    int $0x16
+    ret
+
+# has_dollar: ZF set when the NUL-ended name at DS:DX holds a '$'.
+has_dollar:
+    pushw %si
+    pushw %ax
+    movw %dx, %si
+    cld
+1:
+    lodsb
+    cmpb $'$', %al
+    je 2f
+    testb %al, %al
+    jnz 1b
+    incb %al                    # ZF clear: none
+2:
+    popw %ax
+    popw %si
+    ret
+
 # hex, copy and print_and_end: text.s.
 
     .section .rodata
 text_calls:     .asciz "int 2F calls "
 text_cannot:    .asciz "cannot run "
+text_keys:      .asciz "keys left "
 
     .data
     .balign 2
 old2f:          .long 0
+old21:          .long 0
 count:          .word 0
 saved_sp:       .word 0
 saved_ss:       .word 0
@@ -147,6 +349,11 @@ saved_ss:       .word 0
 exec_block:     .word 0, empty_tail, 0, 0x5c, 0, 0x6c, 0
 empty_tail:     .byte 0, 0x0d
 exec_failed:    .byte 0
+option:         .byte 0
+pending_zero:   .byte 0
+
+# The stage cell, at 0040:00F0.
+    .set stage_cell, 0xf0
 
     .bss
 program:        .skip 128

@@ -20,16 +20,19 @@
 
 namespace {
 
-// "" is the engine's own version: DOSBox reports 5.00, FreeDOS 7.10.
+// "" is the engine's own version: DOSBox reports 5.00; a boot floppy's
+// kernel reports its own (FreeDOS 7.10), read by DOSVER.COM.
 const char* const kVersions[] = {"", "3.30", "3.10", "3.00", "2.10"};
 
 std::string version_file(const std::string& version) {
     return version.empty() ? "OWN" : "V" + version.substr(0, 1) + version.substr(2);
 }
 
-std::string expected_major(Engine engine, const std::string& version) {
-    if (!version.empty()) return version.substr(0, 1);
-    return engine == Engine::kDosbox ? "5" : "7";
+// The major version CRITTEST is to report: the one asked for, else DOSBox's
+// own, or the one the FreeDOS machine's kernel reported ("7.10").
+std::string expected_major(Engine engine, const std::string& version, const std::string& reported) {
+    if (!version.empty()) return version.substr(0, version.find('.'));
+    return engine == Engine::kDosbox ? "5" : reported.substr(0, reported.find('.'));
 }
 
 // CRITTEST's list of its cases, written once per session or boot.
@@ -68,8 +71,10 @@ std::string abort_batch() {
         {"PROBE ON > P0", "CRITTEST L > ABORTL.OUT", "PROBE > P1", "CRITTEST P > ABORTP.OUT", "PROBE > P2"});
 }
 
-// What the runs wrote, by file name.
+// What the runs wrote, by file name; on FreeDOS also the version the kernel
+// reported, under kReported.
 using Files = std::map<std::string, std::string>;
+const std::string kReported = "reported version";
 
 Files run_on_dosbox(const TempDir& root) {
     const std::string c = root.file("c");
@@ -120,6 +125,7 @@ Files freedos_files(const std::string& version) {
         for (const std::string name : {"ABORTL.OUT", "ABORTP.OUT", "P0", "P1", "P2"})
             files[name] = machine.boot_file(name);
     }
+    files[kReported] = machine.dos_version();
     return files;
 }
 
@@ -149,11 +155,13 @@ protected:
 TEST_P(CriticalErrorHarness, EveryCaseHolds) {
     if (GetParam().engine == Engine::kFreedos) SKIP_WITHOUT_FREEDOS();
     const Files f = files();
+    const std::string reported = GetParam().engine == Engine::kFreedos ? f.at(kReported) : "";
+    if (GetParam().engine == Engine::kFreedos) SKIP_UNLESS_DOS_VERSION(GetParam().version, reported);
     const std::string name = version_file(GetParam().version);
     // Every case CRITTEST lists, each passed, in its order.
     const std::vector<std::string> cases = case_names(f.at("NAMES.OUT"));
     ASSERT_FALSE(cases.empty()) << f.at("NAMES.OUT");
-    std::vector<std::string> expected = {"dos " + expected_major(GetParam().engine, GetParam().version)};
+    std::vector<std::string> expected = {"dos " + expected_major(GetParam().engine, GetParam().version, reported)};
     for (const std::string& c : cases) expected.push_back("ok " + c);
     expected.push_back("all passed");
     EXPECT_EQ(f.at(name + ".OUT"), dos_lines(expected));
@@ -163,7 +171,7 @@ TEST_P(CriticalErrorHarness, EveryCaseHolds) {
     // DOS puts back only INT 22h-24h; break checking and every other vector
     // are the program's to have put back already.
     if (!GetParam().version.empty()) return;
-    const std::string dos = "dos " + expected_major(GetParam().engine, "") + "\r\n";
+    const std::string dos = "dos " + expected_major(GetParam().engine, "", reported) + "\r\n";
     EXPECT_EQ(f.at("ABORTL.OUT"), dos + "abort under the library's handler\r\n");
     EXPECT_EQ(f.at("ABORTP.OUT"), dos + "abort under the platform's handler\r\n");
     EXPECT_EQ(f.at("P0").substr(0, 9), "break 1\r\n");

@@ -72,6 +72,7 @@ bool ends_with(const std::string& text, const std::string& tail) {
 // before and the probe after.
 struct Outcome {
     std::string output, errorlevel, before, after;
+    std::string dos_version{};  // FreeDOS: what the kernel reported
 };
 
 // The batch lines of one row, with C:\ (DOSBox) or A:\ (FreeDOS) holding the
@@ -128,7 +129,7 @@ Outcome freedos_outcome(const Ending& e) {
     FreedosMachine machine(boot);
     machine.finish();
     return {machine.boot_file("OUT/" + e.name), machine.boot_file("RC/" + e.name), machine.boot_file("B/" + e.name),
-            machine.boot_file("A/" + e.name)};
+            machine.boot_file("A/" + e.name), machine.dos_version()};
 }
 
 using Row = EngineRow<Ending>;
@@ -140,6 +141,7 @@ TEST_P(BrennickComEndings, PutBackTheBreakStateAndTheVectors) {
     if (GetParam().engine == Engine::kFreedos) SKIP_WITHOUT_FREEDOS();
     const Ending& e = *GetParam().test_case;
     const Outcome o = GetParam().engine == Engine::kDosbox ? dosbox_session.outcomes().at(e.name) : freedos_outcome(e);
+    if (GetParam().engine == Engine::kFreedos) SKIP_UNLESS_DOS_VERSION(e.dos_version, o.dos_version);
     EXPECT_TRUE(ends_with(o.output, e.output_tail)) << o.output;
     EXPECT_EQ(o.errorlevel, "0\r\n");
     // The probe reports the state it set and three vectors.

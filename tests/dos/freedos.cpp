@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "tests/dos/dosbox.h"
@@ -38,11 +39,20 @@ void pause_a_little() {
     nanosleep(&step, nullptr);
 }
 
+// Set, the boot floppy's CONFIG.SYS gets no VERSION= line, as for a kernel
+// that does not know it.
+const char* const kNoVersionVariable = "BRENNICK_DOS_NO_VERSION";
+
+bool version_lines_left_out() {
+    const char* value = getenv(kNoVersionVariable);
+    return value != nullptr && *value != '\0';
+}
+
 std::string config_sys(const std::string& original, const std::string& version) {
     std::string text = original;
     while (!text.empty() && (text.back() == '\x1a' || text.back() == '\n' || text.back() == '\r')) text.pop_back();
     text += "\r\n";
-    if (!version.empty()) text += "VERSION=" + version + "\r\n";
+    if (!version.empty() && !version_lines_left_out()) text += "VERSION=" + version + "\r\n";
     return text;
 }
 
@@ -51,8 +61,15 @@ std::string config_sys(const std::string& original, const std::string& version) 
 std::string freedos_image_missing() {
     const std::string image = FREEDOS_BOOT_IMAGE;
     if (!image.empty() && access(image.c_str(), R_OK) == 0) return "";
-    return "FreeDOS test not run: no FreeDOS boot floppy at '" + image +
-           "'; configure with -DBRENNICK_FREEDOS_IMAGE=/path/to/boot144.img.gz";
+    return "DOS test not run: no DOS boot floppy at '" + image +
+           "'; configure with -DBRENNICK_DOS_IMAGE=/path/to/boot144.img.gz";
+}
+
+std::string dos_version_unmet(const std::string& wanted, const std::string& reported) {
+    if (wanted.empty() || wanted == reported) return "";
+    std::string why = "this row is for DOS " + wanted + " but the kernel reported " + reported + " to its programs: ";
+    if (version_lines_left_out()) return why + std::string(kNoVersionVariable) + " left CONFIG.SYS's VERSION= out";
+    return why + "the boot floppy's kernel does not take CONFIG.SYS's VERSION=";
 }
 
 std::string screen_text(const std::vector<std::string>& rows) {
@@ -63,13 +80,21 @@ std::string screen_text(const std::vector<std::string>& rows) {
 
 FreedosMachine::FreedosMachine(const FreedosBoot& boot)
     : image_(boot.folder + "/boot.img"), data_image_(boot.data_image), test_name_(current_test_name()) {
-    RunResult unpacked = run_tool("gzip", {"-dc", FREEDOS_BOOT_IMAGE});
-    if (unpacked.exit_code != 0) throw std::runtime_error("cannot unpack the FreeDOS floppy: " + unpacked.err);
-    write_file(image_, unpacked.out);
+    const std::string floppy = FREEDOS_BOOT_IMAGE;
+    if (floppy.size() > 3 && floppy.compare(floppy.size() - 3, 3, ".gz") == 0) {
+        RunResult unpacked = run_tool("gzip", {"-dc", floppy});
+        if (unpacked.exit_code != 0) throw std::runtime_error("cannot unpack the DOS boot floppy: " + unpacked.err);
+        write_file(image_, unpacked.out);
+    } else {
+        write_file(image_, read_file(floppy));
+    }
 
     floppy_put(image_, "/CONFIG.SYS", config_sys(floppy_get(image_, "/CONFIG.SYS"), boot.dos_version));
-    floppy_put(image_, "/AUTOEXEC.BAT", dos_lines({"@ECHO OFF"}) + boot.batch + dos_lines({"A:\\POWEROFF.COM"}));
+    floppy_put(
+        image_, "/AUTOEXEC.BAT",
+        dos_lines({"@ECHO OFF", "A:\\DOSVER.COM > A:\\DOSVER.OUT"}) + boot.batch + dos_lines({"A:\\POWEROFF.COM"}));
     floppy_put(image_, "/POWEROFF.COM", kPowerOff);
+    floppy_put(image_, "/DOSVER.COM", read_file(DOSVER_COM));
     for (const std::string& folder : boot.folders) floppy_mkdir(image_, "/" + folder);
     for (const auto& [name, bytes] : boot.files) floppy_put(image_, "/" + name, bytes);
 
@@ -303,6 +328,16 @@ void FreedosMachine::finish() {
 
 std::string FreedosMachine::boot_file(const std::string& name) const {
     return floppy_get(image_, "/" + name);
+}
+
+std::string FreedosMachine::dos_version() const {
+    // "dos 7.10" CR LF
+    const std::string line = boot_file("DOSVER.OUT");
+    const std::string head = "dos ";
+    if (line.compare(0, head.size(), head) != 0 || line.size() < head.size() + 2 ||
+        line.compare(line.size() - 2, 2, "\r\n") != 0)
+        throw std::runtime_error("DOSVER.COM printed no version: \"" + line + "\"");
+    return line.substr(head.size(), line.size() - head.size() - 2);
 }
 
 std::string run_freedos(const FreedosBoot& boot) {

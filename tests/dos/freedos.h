@@ -1,6 +1,8 @@
-// Runs DOS programs on a real DOS kernel: the FreeDOS boot floppy named by the
-// build (BRENNICK_FREEDOS_IMAGE), booted headless in QEMU. AUTOEXEC.BAT runs the given lines
-// and then powers the machine off through QEMU's isa-debug-exit device.
+// Runs DOS programs on a real DOS kernel: the DOS boot floppy named by the
+// build (BRENNICK_DOS_IMAGE; the FreeDOS floppy by default), booted headless
+// in QEMU. AUTOEXEC.BAT first has DOSVER.COM write the DOS version the kernel
+// reports (A:\DOSVER.OUT), runs the given lines and then powers the machine
+// off through QEMU's isa-debug-exit device.
 #pragma once
 
 #include <stdint.h>
@@ -12,7 +14,7 @@
 
 #include "tests/dos/watchdog.h"
 
-// Empty when the FreeDOS boot floppy is there to be read; otherwise the line
+// Empty when the DOS boot floppy is there to be read; otherwise the line
 // that says what is missing and how to name it.
 std::string freedos_image_missing();
 
@@ -23,12 +25,26 @@ std::string freedos_image_missing();
         if (!freedos_missing.empty()) GTEST_SKIP() << freedos_missing; \
     } while (0)
 
+// Why a row that asked for a DOS version did not run under it: empty when
+// wanted is "" (the kernel's own) or what the kernel reported, else the
+// line a skip says. A kernel that does not know CONFIG.SYS's VERSION= (or a
+// run with BRENNICK_DOS_NO_VERSION set, which leaves those lines out) reports
+// its own version.
+std::string dos_version_unmet(const std::string& wanted, const std::string& reported);
+
+// Skips the current test when its boot did not run under the version asked for.
+#define SKIP_UNLESS_DOS_VERSION(wanted, reported)                                  \
+    do {                                                                           \
+        const std::string version_unmet = dos_version_unmet((wanted), (reported)); \
+        if (!version_unmet.empty()) GTEST_SKIP() << version_unmet;                 \
+    } while (0)
+
 struct FreedosBoot {
     std::string folder;                        // scratch folder of this boot (images, socket)
     std::vector<std::string> folders;          // made on A:\ before the boot ("OUT", ...)
     std::map<std::string, std::string> files;  // copied to A:\ before the boot ("OUT/X" in a folder)
     std::string batch;                         // AUTOEXEC.BAT's lines, joined with CR LF (dos_lines)
-    std::string dos_version;                   // "" for the kernel's own 7.10, else "x.yy" (CONFIG.SYS VERSION=)
+    std::string dos_version;                   // "" for the kernel's own, else "x.yy" (CONFIG.SYS VERSION=)
     std::string data_image;                    // attached as B: when not empty
     bool data_read_only = false;               // B: write-protected: its first write raises INT 24h
     bool monitor = false;                      // keys are typed and the screen read (the monitor is always open)
@@ -65,6 +81,9 @@ public:
     void finish();
     // A file of A:\ after the power-off; throws when it is missing.
     std::string boot_file(const std::string& name) const;
+    // After the power-off: the DOS version the kernel reported to the boot's
+    // programs, "7.10" as DOSVER.COM printed it.
+    std::string dos_version() const;
 
 private:
     std::string command(const std::string& line);

@@ -94,7 +94,7 @@ FolderState floppy_folder_state(const std::string& image, const std::string& dos
         const std::string flags = line.substr(0, at);
         std::string name = line.substr(line.rfind('/') + 1);
         std::string letters;
-        for (char bit : {'R', 'H', 'S'}) {
+        for (char bit : {'A', 'R', 'H', 'S'}) {
             if (flags.find(bit) != std::string::npos) letters += bit;
         }
         if (!letters.empty()) state.attributes[name] = letters;

@@ -20,8 +20,8 @@ void floppy_attrib(const std::string& image, const std::string& dos_path, const 
 std::string floppy_get(const std::string& image, const std::string& dos_path);  // throws when missing
 
 // What a folder holds: each file's bytes (a folder stands as kDirectoryEntry)
-// and, on a FAT image, the letters of the read-only, hidden and system bits
-// that are set ("RHS" order).
+// and, on a FAT image, the letters of the archive, read-only, hidden and
+// system bits that are set ("ARHS" order).
 inline const std::string kDirectoryEntry = "<directory>";
 struct FolderState {
     std::map<std::string, std::string> files;

@@ -56,3 +56,12 @@ TEST(PackageZipFreeDos, BinBrennickPatchesTheFolderItIsUnpackedIn) {
 }
 
 }  // namespace
+
+// One ctest entry: skipped (77) when its test was, so that ctest says so.
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    const int failed = RUN_ALL_TESTS();
+    const ::testing::UnitTest& run = *::testing::UnitTest::GetInstance();
+    if (failed == 0 && run.skipped_test_count() > 0 && run.successful_test_count() == 0) return 77;
+    return failed;
+}

@@ -1,0 +1,48 @@
+# DOSVER.COM: prints the DOS version the kernel reports to programs (AH=30h),
+#     dos 7.10
+# (the major number in decimal, the minor in two decimal digits) through DOS
+# handle 1, then ends with code 0. The FreeDOS machines run it first, so that
+# a test knows the version its programs met rather than the one it asked for.
+# Plain assembly with no start-up of its own.
+
+    .section .startup, "ax"
+    .code16
+    .arch i386
+    .globl _start
+_start:
+    cld
+    movw $buffer, %di
+    movw $text_dos, %si
+    call copy
+    movb $0x30, %ah             # AL = major, AH = minor
+    int $0x21
+    movb %ah, %bl
+    aam                         # AH = tens, AL = units of the major
+    testb %ah, %ah
+    jz 1f
+    xchgb %ah, %al
+    addb $'0', %al
+    stosb
+    movb %ah, %al
+1:
+    addb $'0', %al
+    stosb
+    movb $'.', %al
+    stosb
+    movb %bl, %al
+    aam
+    xchgb %ah, %al
+    addw $0x3030, %ax
+    stosw
+    movw $0x0a0d, %ax
+    stosw
+    movw $buffer, %dx
+    jmp print_and_end
+
+# copy and print_and_end: text.s.
+
+    .section .rodata
+text_dos:   .asciz "dos "
+
+    .bss
+buffer:     .skip 16
