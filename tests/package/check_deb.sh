@@ -21,7 +21,7 @@ trap 'rm -rf "$scratch"' EXIT INT TERM
 
 [ -f "$deb" ] || { echo "FAIL: no package at $deb" >&2; exit 1; }
 
-# Errors fail; warnings are shown (the README's packaging note lists the
+# Errors fail; warnings are shown (DEVELOPING.md's packaging note lists the
 # ones that remain and why).
 lintian --tag-display-limit 0 "$deb" >"$scratch/lintian.txt" 2>&1
 grep -v '^running with root privileges' "$scratch/lintian.txt" >&2
