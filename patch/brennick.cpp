@@ -15,6 +15,7 @@
 namespace {
 
 const uint16_t kCopyBufferSize = 2048;
+const int16_t kCopyReachedDestination = 2;  // COPYFILE's stage once it turns to the destination
 const uint8_t kEnter = 13;
 
 // Prints a fixed line; a text too long for the line buffer does not compile.
@@ -24,6 +25,16 @@ void say(const char (&text)[N]) {
     StringBuffer<kLineMax> storage;
     String& line = str_bind(storage);
     str_assign_bytes(line, text, N - 1);
+    plat_print_line(line);
+}
+
+// A run that does not patch says why, then that nothing changed, in one line
+// (the ending is kept once). Every reason fits the line with the ending.
+void say_unchanged(const char* reason) {
+    StringBuffer<kLineMax> storage;
+    String& line = str_bind(storage);
+    str_assign(line, reason);
+    str_append(line, " so no changes were made to QBASIC.EXE...");
     plat_print_line(line);
 }
 
@@ -56,24 +67,24 @@ String& fixed(StringBuffer<N>& storage, const char (&text)[M]) {
 }
 
 // Positions are 32-bit and signed, so a QBASIC.EXE of 2^31 bytes or more can
-// be neither scanned nor patched. One whose size cannot be read for another
-// reason is left to the copy, which says what it finds. A platform that
-// cannot give the position of the end leaves FILESIZE's "any other" number.
+// be neither scanned nor patched: FILESIZE says Overflow. It is opened for
+// reading only, as the copy reads it. One whose size cannot be read for
+// another reason is left to the copy, which says what it finds.
 bool too_large_to_patch(const String& program_name) {
     FileHandle handle = 0;
-    OPENFILE(program_name, handle);
+    OPENFILEREAD(program_name, handle);
     if (FILEERROR() != 0) return false;
-    const Position size = FILESIZE(handle);
-    const bool too_large = size < 0 && (FILEERROR() == 0 || ERRORNUMBER() == ErrorNumber::OtherError);
+    const bool too_large = FILESIZE(handle) < 0 && ERRORNUMBER() == ErrorNumber::Overflow;
     CLOSEFILE(handle);
     return too_large;
 }
 
-// Copies QBASIC.EXE into the working copy; true when every byte went.
-bool make_working_copy(const String& program_name, const String& working_name) {
+// Copies QBASIC.EXE into the working copy; true when every byte went. The
+// stage tells how far a copy that failed got.
+bool make_working_copy(const String& program_name, const String& working_name, int16_t& copy_stage) {
     StringBuffer<kCopyBufferSize> copy_storage;
     String& copy_buffer = str_bind(copy_storage);
-    int16_t copy_stage = 0;
+    copy_stage = 0;
     str_blanks(copy_buffer, kCopyBufferSize);
     COPYFILE(program_name, working_name, copy_buffer, copy_stage);
     bool copied = FILEERROR() == 0;
@@ -146,17 +157,20 @@ void carry_protections(const String& program_name, int16_t original_attributes) 
 // Makes the working copy, or says why there is none; true when it is whole.
 bool prepare_working_copy(const String& program_name, const String& working_name) {
     if (too_large_to_patch(program_name)) {
-        say("QBASIC.EXE is too large to patch so no changes were made to QBASIC.EXE...");
+        say_unchanged("QBASIC.EXE is too large to patch");
         return false;
     }
     say("Making a working copy of QBASIC.EXE...");
     if (leftover_in_the_way(working_name)) {
-        say("QBASIC.$$$ is in the way so no changes were made to QBASIC.EXE...");
+        say_unchanged("QBASIC.$$$ is in the way");
         return false;
     }
-    if (make_working_copy(program_name, working_name)) return true;
-    discard_failed_copy(working_name);
-    say("Could not make a working copy of QBASIC.EXE so no changes were made to QBASIC.EXE...");
+    int16_t copy_stage = 0;
+    if (make_working_copy(program_name, working_name, copy_stage)) return true;
+    // A copy that never got as far as its working copy made none: a
+    // QBASIC.$$$ there is not this run's (QBASIC.EXE may even lead to it).
+    if (copy_stage >= kCopyReachedDestination) discard_failed_copy(working_name);
+    say_unchanged("Could not make a working copy of QBASIC.EXE");
     return false;
 }
 
@@ -209,13 +223,17 @@ void brennick_main() {
         const Position found_position = SCANFILE(working_name, pattern, start_position);
         if (found_position < 0) {
             discard_failed_copy(working_name);
-            say("Could not read the working copy so no changes were made to QBASIC.EXE...");
+            say_unchanged("Could not read the working copy");
         } else if (found_position == 0) {
-            say("Could not locate '*.TXT' so no changes were made to QBASIC.EXE...");
+            say_unchanged("Could not locate '*.TXT'");
             discard_working_copy(working_name);
         } else if (!write_patch(working_name, replacement, found_position)) {
             discard_working_copy(working_name);
-            say("Could not write the patch so no changes were made to QBASIC.EXE...");
+            say_unchanged("Could not write the patch");
+        } else if (!plat_finish_copy(program_name, working_name)) {
+            // Someone else's update would survive only in QBASIC.BAK.
+            discard_working_copy(working_name);
+            say_unchanged("QBASIC.EXE changed while it was copied");
         } else {
             // The patched copy is whole: only now does anything of the user's move.
             const int16_t original_attributes = FILEATTRIBUTES(program_name);
