@@ -80,13 +80,13 @@ struct PendingDelete {
 };
 PendingDelete put_off = {false, "", {}};
 
-void delete_put_off() {
+}  // namespace
+
+void host_delete_put_off() {
     if (!put_off.pending) return;
     put_off.pending = false;
     (void)host_delete(put_off.name);
 }
-
-}  // namespace
 
 bool plat_finish_copy(const String& original, const String& copy) {
     char original_name[kDosNameMax + 1], copy_name[kDosNameMax + 1], path[PATH_MAX];
@@ -108,7 +108,7 @@ OpOutcome plat_delete(const String& name) {
     char dos_name[kDosNameMax + 1];
     // What DOS says of a name it cannot take.
     if (!str_to_dos_name(name, dos_name)) return {code_of(DosError::FileNotFound), -1};
-    delete_put_off();
+    host_delete_put_off();
     if (host_replaceable(dos_name, put_off.file)) {
         strcpy(put_off.name, dos_name);
         put_off.pending = true;
@@ -123,14 +123,15 @@ OpOutcome plat_rename(const String& from, const String& to) {
         return {code_of(DosError::FileNotFound), -1};
     char from_path[PATH_MAX] = "";
     const bool over = put_off.pending && equal_ignoring_case(put_off.name, to_name);
-    if (!over) delete_put_off();
+    if (!over) host_delete_put_off();
     put_off.pending = false;
     if (resolve_dos_name(from_name, from_path, sizeof from_path) == 0 && name_absent(to_name)) {
         spell_new_name(from_path, to_name);
     }
     const int err = over ? host_rename_over(from_name, to_name, put_off.file) : host_rename(from_name, to_name);
     OpOutcome outcome = outcome_of(err, DosError::PathNotFound);
-    if ((err == EPERM || err == EACCES) && name_absent(to_name)) outcome.target_absent = true;
+    // A backup that was to be replaced does not stand in the rename's way.
+    if ((err == EPERM || err == EACCES) && (over || name_absent(to_name))) outcome.target_absent = true;
     const char* from_last = last_component(from_path);
     if (err == 0 && strlen(from_last) <= kDosNameMax) {
         strcpy(vacated_name, from_name);

@@ -29,7 +29,7 @@ Entry classify(const char* path, int& err) {
         return err == ENOENT ? Entry::kMissing : Entry::kUnknown;
     }
     // A file of the run's own that another has replaced is not there.
-    if (run_file_check(path, st) != 0) return Entry::kMissing;
+    if (run_file_check(path, -1) != 0) return Entry::kMissing;
     if (S_ISLNK(st.st_mode) && stat(path, &st) != 0) return Entry::kOther;  // a dangling link
     if (S_ISDIR(st.st_mode)) return Entry::kDirectory;
     if (!S_ISREG(st.st_mode)) return Entry::kOther;
@@ -87,9 +87,10 @@ namespace {
 // After a rename of one of the run's files: the new name must hold that file.
 // Another put in its place at the last moment goes back where it came from,
 // and the rename counts as failed.
-int check_renamed(const char* from, const char* to, dev_t device, ino_t inode) {
-    struct stat st;
-    if (lstat(to, &st) == 0 && st.st_dev == device && st.st_ino == inode) return 0;
+int check_renamed(const char* from, const char* to) {
+    run_file_renamed(from, to);
+    if (run_file_check(to, -1) == 0) return 0;
+    run_file_renamed(to, from);
     (void)renameat2(AT_FDCWD, to, AT_FDCWD, from, RENAME_NOREPLACE);
     return ENOENT;
 }
@@ -112,8 +113,6 @@ int rename_checked(const char* from_path, const char* to_path, bool replace) {
         }
     }
     const bool ours = run_file_is_created(from_path);
-    struct stat before;
-    if (lstat(from_path, &before) != 0) return errno;
 
     if (renameat2(AT_FDCWD, from_path, AT_FDCWD, to_path, replace ? 0 : RENAME_NOREPLACE) != 0) {
         err = errno;
@@ -121,8 +120,7 @@ int rename_checked(const char* from_path, const char* to_path, bool replace) {
         if (int fallback = rename_without_flag(from_path, to_path)) return fallback;
     }
     if (ours) {
-        if (int moved = check_renamed(from_path, to_path, before.st_dev, before.st_ino)) return moved;
-        run_file_renamed(from_path, to_path);
+        if (int moved = check_renamed(from_path, to_path)) return moved;
     }
 
     host_sync_folder_of(to_path);
@@ -157,9 +155,7 @@ int host_carry_into(const char* name) {
     if (fd < 0) {
         err = errno == ELOOP ? ENOENT : errno;
     } else {
-        struct stat st;
-        err = fstat(fd, &st) != 0 ? errno : run_file_check(path, st);
-        if (err == 0 && !run_file_is_created(path)) err = ENOENT;
+        err = run_file_is_created(path) ? run_file_check(path, fd) : ENOENT;
         if (err == 0) {
             carry_over(from, fd);
             while (fsync(fd) != 0 && errno == EINTR) {

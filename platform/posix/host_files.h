@@ -36,6 +36,11 @@ int host_rename_over(const char* from, const char* to, const struct stat& replac
 // be removed at all; st describes it.
 bool host_replaceable(const char* name, struct stat& st);
 
+// A delete of the main flow's that waits for a rename onto its name
+// (file_ops.cpp) is done now: no rename came. The folder's lock is let go
+// only after it.
+void host_delete_put_off();
+
 // Commits the folder that holds a resolved path, as far as it can: the
 // delete, rename or create before it has happened either way, and a folder
 // that cannot be opened (mode 0300) or committed does not undo it.

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <string.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -13,7 +14,29 @@ struct Identity {
     char path[PATH_MAX];
     dev_t device;
     ino_t inode;
+    // When the file was made, where the file system keeps it: an inode number
+    // freed by a delete may soon be another file's.
+    bool has_birth;
+    struct statx_timestamp birth;
 };
+
+bool read_identity(int dir, const char* path, int flags, Identity& identity, mode_t& type) {
+    struct statx sx;
+    if (statx(dir, path, flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return false;
+    identity.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    identity.inode = sx.stx_ino;
+    identity.has_birth = (sx.stx_mask & STATX_BTIME) != 0;
+    identity.birth = sx.stx_btime;
+    type = sx.stx_mode & S_IFMT;
+    return true;
+}
+
+// Whether what was read now is the file known.
+bool same_file(const Identity& known, const Identity& now, mode_t type) {
+    if (type != S_IFREG || now.device != known.device || now.inode != known.inode) return false;
+    if (!known.has_birth || !now.has_birth) return true;
+    return now.birth.tv_sec == known.birth.tv_sec && now.birth.tv_nsec == known.birth.tv_nsec;
+}
 
 // A run creates one working copy; a few more leave room for a caller that
 // creates others.
@@ -25,7 +48,7 @@ struct Source {
     struct timespec modified;
     struct timespec changed;
 };
-Source source = {{false, "", 0, 0}, 0, {0, 0}, {0, 0}};
+Source source = {{false, "", 0, 0, false, {}}, 0, {0, 0}, {0, 0}};
 
 bool same_time(const struct timespec& a, const struct timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
@@ -47,15 +70,15 @@ bool keep_path(Identity& entry, const char* path) {
 }  // namespace
 
 void run_file_created(const char* path, int fd) {
-    struct stat st;
-    if (fstat(fd, &st) != 0) return;
+    Identity now = {};
+    mode_t type = 0;
+    if (!read_identity(fd, "", AT_EMPTY_PATH, now, type)) return;
     run_file_forget(path);
     for (Identity& entry : created) {
         if (entry.used) continue;
-        if (!keep_path(entry, path)) return;
-        entry.used = true;
-        entry.device = st.st_dev;
-        entry.inode = st.st_ino;
+        if (!keep_path(now, path)) return;
+        now.used = true;
+        entry = now;
         return;
     }
 }
@@ -75,17 +98,15 @@ bool run_file_is_created(const char* path) {
     return created_named(path) != nullptr;
 }
 
-int run_file_check(const char* path, const struct stat& st) {
+int run_file_check(const char* path, int fd) {
     const Identity* entry = created_named(path);
     if (entry == nullptr) return 0;
-    return st.st_dev == entry->device && st.st_ino == entry->inode && S_ISREG(st.st_mode) ? 0 : ENOENT;
-}
-
-int run_file_check_name(const char* path) {
-    if (created_named(path) == nullptr) return 0;
-    struct stat st;
-    if (lstat(path, &st) != 0) return errno;
-    return run_file_check(path, st);
+    Identity now = {};
+    mode_t type = 0;
+    const bool read = fd >= 0 ? read_identity(fd, "", AT_EMPTY_PATH, now, type)
+                              : read_identity(AT_FDCWD, path, AT_SYMLINK_NOFOLLOW, now, type);
+    if (!read) return errno;
+    return same_file(*entry, now, type) ? 0 : ENOENT;
 }
 
 void run_file_renamed(const char* from, const char* to) {

@@ -18,14 +18,11 @@ void run_file_found(const char* path, int fd);
 // Whether path is the name of a file this run created.
 bool run_file_is_created(const char* path);
 
-// 0 when what path names now (st, from lstat or fstat) is the file that the
-// run knows under that name, or when the run knows no file of that name;
-// ENOENT otherwise: the run's file is no longer there.
-int run_file_check(const char* path, const struct stat& st);
-
-// The same for the name itself, never following a link: 0, ENOENT, or the
-// errno of an lstat that failed otherwise.
-int run_file_check_name(const char* path);
+// 0 when the file open as fd (-1: the name itself, never following a link)
+// is the file that the run created under that name, or when the run created
+// none of that name; ENOENT otherwise (the run's file is no longer there), or
+// the errno of a look that failed.
+int run_file_check(const char* path, int fd);
 
 // A rename went through: the file now has the new name.
 void run_file_renamed(const char* from, const char* to);

@@ -56,10 +56,9 @@ bool link_to_sibling(const char* path) {
 // Opens a file this run created, by its name and never through a link: what
 // is opened must be that very file.
 int open_created(const char* path, int flags, uint16_t& handle) {
-    if (int err = run_file_check_name(path)) return err;
+    if (int err = run_file_check(path, -1)) return err;
     if (int err = open_regular(path, flags | O_NOFOLLOW, 0, handle)) return err == ELOOP ? ENOENT : err;
-    struct stat st;
-    const int err = fstat(handle, &st) != 0 ? errno : run_file_check(path, st);
+    const int err = run_file_check(path, handle);
     if (err != 0) {
         forget_handle(handle);
         close(handle);

@@ -20,3 +20,4 @@ inline const std::string kTooLarge =
     as_text({"QBASIC.EXE is too large to patch so no changes were made to QBASIC.EXE..."});
 inline const std::string kScanFailed = as_text({kScanFailedLine});
 inline const std::string kInTheWay = as_text({kInTheWayLine});
+inline const std::string kChanged = as_text({kChangedLine});

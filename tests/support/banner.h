@@ -34,6 +34,8 @@ inline const std::string kCopyFailedLine =
 inline const std::string kPatchFailedLine = "Could not write the patch so no changes were made to QBASIC.EXE...";
 inline const std::string kScanFailedLine = "Could not read the working copy so no changes were made to QBASIC.EXE...";
 inline const std::string kInTheWayLine = "QBASIC.$$$ is in the way so no changes were made to QBASIC.EXE...";
+inline const std::string kChangedLine =
+    "QBASIC.EXE changed while it was copied so no changes were made to QBASIC.EXE...";
 // The final wait: two empty lines, then the prompt.
 inline const std::vector<std::string> kFinalWaitLines = {"", "", "Hit any key..."};
 
