@@ -591,6 +591,30 @@ const std::vector<Row> kRows = {
      .drive = [](Scene& s) { return second_while_first_waits(s, "Hit any key to return to system"); },
      .out = kBanner + kCopying + untrapped("File already exists", "0007:0001"),
      .after = {{"QBASIC.BAK", std::nullopt, 0755, kMe, kMine}, kUntouched}},
+    {.name = "KeyTypedAheadOfTheReport",
+     .what = "a key typed ahead during the work does not answer the report's prompt",
+     .prepare =
+         [](Scene& s) {
+             program_only(s);
+             ASSERT_EQ(0, mkdir(s.dir->file("QBASIC.BAK").c_str(), 0755));
+         },
+     .drive =
+         [](Scene& s) {
+             PtySession pty(kProgram, s.dir->path());
+             EXPECT_TRUE(pty.wait_for("or any other key to abort..."));
+             pty.type("\rx");  // Enter, and a key ahead of any prompt
+             EXPECT_TRUE(pty.wait_for("Hit any key to return to system"));
+             // The keyboard is emptied after a short pause: a program that
+             // took the key typed ahead would be gone well within this.
+             EXPECT_FALSE(pty.ended_within(1500)) << "the key typed ahead answered the prompt";
+             pty.type(" ");
+             RunResult r;
+             r.exit_code = pty.finish();
+             r.out = pty.output();
+             return r;
+         },
+     .out = kCopying + untrapped("File already exists", "0007:0001"),
+     .after = {{"QBASIC.BAK", std::nullopt, 0755, kMe, kMine}, kUntouched}},
     {.name = "NormalEndWaitsWhileASecondRunStarts",
      .what = "the normal end waits for its key while a second run starts",
      .prepare = program_only,
