@@ -100,6 +100,9 @@ mode_t mode_argument(int flags, va_list args) {
 
 }  // namespace
 
+// The definitions name their parameters as this file does, not as the
+// system's headers do.
+// NOLINTBEGIN(readability-inconsistent-declaration-parameter-name)
 extern "C" {
 
 int open(const char* path, int flags, ...) {
@@ -169,3 +172,4 @@ ssize_t read(int fd, void* buffer, size_t count) {
     return real<ssize_t (*)(int, void*, size_t)>("read")(fd, buffer, count);
 }
 }
+// NOLINTEND(readability-inconsistent-declaration-parameter-name)

@@ -138,10 +138,9 @@ pid_t start(const Launch& l, const Scene& s, const TempDir& io) {
             setenv("BRENNICK_SHIM", shim.c_str(), 1);
             setenv("LD_PRELOAD", kShim.c_str(), 1);
             // A sanitizer build's runtime must come first; the shim only wraps calls.
-            setenv("ASAN_OPTIONS",
-                   (std::string(getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "") + ":verify_asan_link_order=0")
-                       .c_str(),
-                   1);
+            const char* asan = getenv("ASAN_OPTIONS");
+            const std::string options = std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0";
+            setenv("ASAN_OPTIONS", options.c_str(), 1);
         }
         if (l.umask_of_run) umask(*l.umask_of_run);
         if (l.file_size_limit != 0) {
@@ -600,17 +599,17 @@ const std::vector<Row> kRows = {
          },
      .drive =
          [](Scene& s) {
-             PtySession pty(kProgram, s.dir->path());
-             EXPECT_TRUE(pty.wait_for("or any other key to abort..."));
-             pty.type("\rx");  // Enter, and a key ahead of any prompt
-             EXPECT_TRUE(pty.wait_for("Hit any key to return to system"));
+             PtySession terminal(kProgram, s.dir->path());
+             EXPECT_TRUE(terminal.wait_for("or any other key to abort..."));
+             terminal.type("\rx");  // Enter, and a key ahead of any prompt
+             EXPECT_TRUE(terminal.wait_for("Hit any key to return to system"));
              // The keyboard is emptied after a short pause: a program that
              // took the key typed ahead would be gone well within this.
-             EXPECT_FALSE(pty.ended_within(1500)) << "the key typed ahead answered the prompt";
-             pty.type(" ");
+             EXPECT_FALSE(terminal.ended_within(1500)) << "the key typed ahead answered the prompt";
+             terminal.type(" ");
              RunResult r;
-             r.exit_code = pty.finish();
-             r.out = pty.output();
+             r.exit_code = terminal.finish();
+             r.out = terminal.output();
              return r;
          },
      .out = kCopying + untrapped("File already exists", "0007:0001"),
@@ -672,21 +671,21 @@ const std::vector<Row> kRows = {
      .prepare = program_only,
      .drive =
          [](Scene& s) {
-             PtySession pty(kProgram, s.dir->path(), PtySession::Start::kForegroundJob);
+             PtySession job(kProgram, s.dir->path(), PtySession::Start::kForegroundJob);
              RunResult r;
-             EXPECT_TRUE(pty.wait_for("or any other key to abort..."));
-             pty.signal(SIGSTOP);
-             EXPECT_EQ(pty.wait_stopped(), SIGSTOP);
-             pty.set_settings(pty.initial_settings());  // as a shell leaves it
-             pty.signal(SIGCONT);
+             EXPECT_TRUE(job.wait_for("or any other key to abort..."));
+             job.signal(SIGSTOP);
+             EXPECT_EQ(job.wait_stopped(), SIGSTOP);
+             job.set_settings(job.initial_settings());  // as a shell leaves it
+             job.signal(SIGCONT);
              // Enter only once the program has taken the terminal back: typed
              // before, the line discipline would already have turned it into LF.
-             EXPECT_TRUE(raw_again(pty));
-             pty.type("\r");
-             EXPECT_TRUE(pty.wait_for("Hit any key..."));
-             pty.type("x");
-             r.exit_code = pty.finish();
-             r.out = pty.output();
+             EXPECT_TRUE(raw_again(job));
+             job.type("\r");
+             EXPECT_TRUE(job.wait_for("Hit any key..."));
+             job.type("x");
+             r.exit_code = job.finish();
+             r.out = job.output();
              return r;
          },
      .out = kCopying + kComplete,
@@ -862,7 +861,7 @@ class Hostile : public ::testing::TestWithParam<Row> {};
 
 TEST_P(Hostile, KeepsTheOriginalAndTellsTheTruth) {
     const Row& row = GetParam();
-    SCOPED_TRACE(row.what);
+    SCOPED_TRACE(std::string(row.name) + ": " + row.what);
     TempDir dir, outside;
     const std::string lacks = missing(row.needs, dir);
     if (!lacks.empty()) GTEST_SKIP() << lacks;
