@@ -167,9 +167,19 @@ bool prepare_working_copy(const String& program_name, const String& working_name
     }
     int16_t copy_stage = 0;
     if (make_working_copy(program_name, working_name, copy_stage)) return true;
+    // A create refused while the name is taken, by a leftover that cannot
+    // go either (in a folder where nothing may be removed, say): that
+    // leftover is in the way.
+    const int16_t number = ERRORNUMBER();
+    const bool refused = copy_stage == kCopyReachedDestination &&
+                         (number == ErrorNumber::PathFileAccessError || number == ErrorNumber::ReadOnlyFile);
     // A copy that never got as far as its working copy made none: a
     // QBASIC.$$$ there is not this run's (QBASIC.EXE may even lead to it).
     if (copy_stage >= kCopyReachedDestination) discard_failed_copy(working_name);
+    if (refused && FILEEXISTS(working_name) != 0) {
+        say_unchanged("QBASIC.$$$ is in the way");
+        return false;
+    }
     say_unchanged("Could not make a working copy of QBASIC.EXE");
     return false;
 }

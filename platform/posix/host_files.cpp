@@ -193,7 +193,8 @@ bool host_replaceable(const char* name, struct stat& st) {
     char path[PATH_MAX];
     int err = 0;
     if (resolve_dos_name(name, path, sizeof path) != 0 || classify(path, err) != Entry::kFile) return false;
-    if (run_file_is_created(path) || lstat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (run_file_is_created(path) || run_file_create_was_asked(path)) return false;
+    if (lstat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;
     // One that could not be removed (a read-only disk, a folder the runner
     // may not change, an immutable or append-only file or folder) is deleted
     // now, to fail where a delete fails.

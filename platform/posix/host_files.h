@@ -32,8 +32,9 @@ int host_carry_into(const char* name);
 int host_rename_over(const char* from, const char* to, const struct stat& replaced);
 
 // Whether a delete of the name may wait for a rename onto it: a regular file
-// that the host would delete, not one the run made, and not one that cannot
-// be removed at all; st describes it.
+// that the host would delete, not one the run made or asked to make (its
+// working copy, or a leftover of that name), and not one that cannot be
+// removed at all; st describes it.
 bool host_replaceable(const char* name, struct stat& st);
 
 // A delete of the main flow's that waits for a rename onto its name

@@ -50,6 +50,9 @@ struct Source {
 };
 Source source = {{false, "", 0, 0, false, {}}, 0, {0, 0}, {0, 0}};
 
+// The name of the last create asked for.
+char create_asked[PATH_MAX] = "";
+
 bool same_time(const struct timespec& a, const struct timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
@@ -92,6 +95,14 @@ void run_file_found(const char* path, int fd) {
     source.size = st.st_size;
     source.modified = st.st_mtim;
     source.changed = st.st_ctim;
+}
+
+void run_file_create_asked(const char* path) {
+    if (strlen(path) < sizeof create_asked) strcpy(create_asked, path);
+}
+
+bool run_file_create_was_asked(const char* path) {
+    return strcmp(create_asked, path) == 0;
 }
 
 bool run_file_is_created(const char* path) {

@@ -18,6 +18,11 @@ void run_file_found(const char* path, int fd);
 // Whether path is the name of a file this run created.
 bool run_file_is_created(const char* path);
 
+// A create of path was asked for, whether or not it went through: a file of
+// that name is the run's to delete at once, never an earlier run's backup.
+void run_file_create_asked(const char* path);
+bool run_file_create_was_asked(const char* path);
+
 // 0 when the file open as fd (-1: the name itself, never following a link)
 // is the file that the run created under that name, or when the run created
 // none of that name; ENOENT otherwise (the run's file is no longer there), or

@@ -71,6 +71,7 @@ int open_created(const char* path, int flags, uint16_t& handle) {
 DosCode svc_create(const char* name, uint16_t attributes, uint16_t& handle) {
     char path[PATH_MAX];
     if (int err = resolve_dos_name(name, path, sizeof path)) return fail(err);
+    run_file_create_asked(path);
     const bool read_only_wanted = (attributes & kAttrReadOnly) != 0;
 
     // A file of that name is replaced, never emptied in place: it may be a

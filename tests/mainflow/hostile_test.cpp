@@ -666,6 +666,18 @@ const std::vector<Row> kRows = {
      .prepare = fixed_program("+a"),
      .out = kBanner + kCopying + untrapped("Permission denied", "0007:0001"),
      .after = {kStaleBackup, kUntouched}},
+    {.name = "AppendOnlyFolderWithALeftover",
+     .what = "a leftover QBASIC.$$$ in an append-only folder, where nothing may go: it is in the way",
+     .needs = {.root = true, .chattr = true},
+     .prepare =
+         [](Scene& s) {
+             program_only(s);
+             write_mode(*s.dir, "QBASIC.$$$", kPatched, 0644);
+             ASSERT_TRUE(run_tool({"chattr", "+a", s.dir->path()}));
+         },
+     .out = kBanner + kCopying + kInTheWay + kFinalWait,
+     // The lock's file cannot go either; it holds nothing.
+     .after = {{"BRENNICK.LCK", std::string()}, {"QBASIC.$$$", kPatched, 0644}, kUntouched}},
     {.name = "StoppedAtThePrompt",
      .what = "stopped at the prompt (SIGSTOP), the terminal changed, continued",
      .prepare = program_only,
@@ -898,8 +910,10 @@ TEST_P(Hostile, KeepsTheOriginalAndTellsTheTruth) {
     }
     // Whatever the row made fixed is made removable again.
     if (row.needs.chattr) {
-        for (const char* name : {"QBASIC.EXE", "QBASIC.BAK"})
+        (void)run_tool({"chattr", "-i", "-a", scene.folder});
+        for (const char* name : {"QBASIC.EXE", "QBASIC.BAK"}) {
             (void)run_tool({"chattr", "-i", "-a", scene.folder + "/" + name});
+        }
     }
     if (chmod(scene.folder.c_str(), 0700) != 0) ADD_FAILURE() << "the folder is gone";
     std::vector<std::string> names;
