@@ -10,6 +10,7 @@ struct ErrorNumber {
     enum : int16_t {
         None = 0,
         IllegalFunctionCall = 5,
+        Overflow = 6,  // a size or position beyond 2^31 - 1 (FILESIZE, SEEKFILE)
         DeviceFault = 25,
         OutOfPaper = 27,
         BadFileNumber = 52,  // bad file name or number
@@ -34,8 +35,6 @@ struct ErrorNumber {
         LockViolation = 85,
         SharingViolation = 86,
         ReadOnlyFile = 87,
-        // Any other failure; also what FILESIZE leaves when the platform
-        // refuses to give a position (a file of 2^31 bytes or more).
-        OtherError = 127,
+        OtherError = 127,  // any other failure
     };
 };

@@ -11,7 +11,7 @@ struct ErrorRow {
 
 constexpr uint16_t kAnyOtherCode = 33;
 
-// One row a code, in the order of the codes; 24 to 26 and 28 are produced by
+// One row a code, in the order of the codes; 25, 26 and 28 are produced by
 // no routine, and their numbers have no meaning of their own.
 constexpr ErrorRow kErrorTable[] = {
     {0, ErrorNumber::None},
@@ -38,7 +38,7 @@ constexpr ErrorRow kErrorTable[] = {
     {code_of(LibraryCode::ShortWrite), ErrorNumber::DiskFull},
     {code_of(LibraryCode::TooManyFiles), ErrorNumber::TooManyFiles},
     {code_of(LibraryCode::ShortRead), ErrorNumber::InputPastEnd},
-    {24, 80},
+    {code_of(LibraryCode::PositionTooLarge), ErrorNumber::Overflow},
     {25, 81},
     {26, 82},
     {code_of(LibraryCode::BufferTooShort), ErrorNumber::BufferTooShort},

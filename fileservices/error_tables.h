@@ -14,6 +14,7 @@ enum class LibraryCode : uint16_t {
     ShortWrite = 21,        // fewer bytes written than given
     TooManyFiles = 22,      // creation denied, and the name does not exist
     ShortRead = 23,         // fewer bytes read than asked
+    PositionTooLarge = 24,  // the platform holds a position beyond 2^31 - 1 (kPositionTooLarge)
     BufferTooShort = 27,    // an empty read or write buffer, a copy buffer of 64 bytes or fewer
     NoFunction = 29,        // invalid function
     LockViolation = 30,     // a locked region stands in the way

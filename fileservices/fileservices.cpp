@@ -12,6 +12,7 @@ namespace {
 
 // Read-only, hidden, system and archive files; no directories, no volume label.
 const uint16_t kFindAttributes = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
+const uint8_t kOpenRead = 0;
 const uint8_t kOpenReadWrite = 2;
 const uint16_t kHighestStandardHandle = 4;
 
@@ -23,6 +24,10 @@ uint16_t dos_handle(FileHandle handle) {
 bool move_pointer(FileHandle handle, uint8_t origin, int32_t offset, uint32_t& position) {
     const DosCode code = svc_seek(dos_handle(handle), origin, offset, position);
     if (device_error_struck()) return false;
+    if (code == kPositionTooLarge) {
+        record(LibraryCode::PositionTooLarge);
+        return false;
+    }
     if (code != 0) {
         record_code(code);
         return false;
@@ -48,15 +53,16 @@ int16_t FILEEXISTS(const String& name) {
     return kFalse;
 }
 
-void OPENFILE(const String& name, FileHandle& handle) {
-    const Frame frame;
+namespace {
+
+void open_file(const String& name, uint8_t mode, FileHandle& handle) {
     if (!str_to_dos_name(name, name_area())) {
         record(LibraryCode::BadName);
         handle = -1;
         return;
     }
     uint16_t opened = 0;
-    const DosCode code = svc_open(name_area(), kOpenReadWrite, opened);
+    const DosCode code = svc_open(name_area(), mode, opened);
     if (device_error_struck()) {
         // After an Ignore the open may have been done all the same.
         if (code == 0) close_abandoned(opened);
@@ -69,6 +75,18 @@ void OPENFILE(const String& name, FileHandle& handle) {
         return;
     }
     handle = static_cast<FileHandle>(opened);
+}
+
+}  // namespace
+
+void OPENFILE(const String& name, FileHandle& handle) {
+    const Frame frame;
+    open_file(name, kOpenReadWrite, handle);
+}
+
+void OPENFILEREAD(const String& name, FileHandle& handle) {
+    const Frame frame;
+    open_file(name, kOpenRead, handle);
 }
 
 void CLOSEFILE(const FileHandle& handle) {
@@ -134,6 +152,11 @@ Position FILESIZE(const FileHandle& handle) {
     if (!move_pointer(handle, kSeekCurrent, 0, where)) return -1;
     if (!move_pointer(handle, kSeekEnd, 0, length)) return -1;
     if (!move_pointer(handle, kSeekStart, static_cast<int32_t>(where), back)) return -1;
+    // DOS reports sizes up to 4 GiB - 1; a Position holds 2 GiB - 1.
+    if (length > static_cast<uint32_t>(INT32_MAX)) {
+        record(LibraryCode::PositionTooLarge);
+        return -1;
+    }
     return static_cast<Position>(length);
 }
 

@@ -27,10 +27,14 @@ static const int16_t kFalse = 0;
 
 int16_t FILEEXISTS(const String& name);
 void OPENFILE(const String& name, FileHandle& handle);
+// The same for reading only: a file the caller may not write can be read.
+void OPENFILEREAD(const String& name, FileHandle& handle);
 void CLOSEFILE(const FileHandle& handle);
 void READFILE(const FileHandle& handle, String& buffer);
 void WRITEFILE(const FileHandle& handle, const String& data);
 void SEEKFILE(const FileHandle& handle, const Position& offset);
+// The size in bytes, the position left as it was; a size beyond 2^31 - 1
+// fails with Overflow (6), a number of its own.
 Position FILESIZE(const FileHandle& handle);
 void COPYFILE(const String& source, const String& destination, String& buffer, int16_t& stage);
 // The attribute bits of a file or directory (platform/services.h), and giving a file

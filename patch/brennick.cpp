@@ -16,6 +16,7 @@
 namespace {
 
 const uint16_t kCopyBufferSize = 2048;
+const int16_t kCopyReachedDestination = 2;  // COPYFILE's stage once it turns to the destination
 const uint8_t kEnter = 13;
 
 // Prints a fixed line; a text too long for the line buffer does not compile.
@@ -64,24 +65,24 @@ String& fixed(StringBuffer<N>& storage, const char (&text)[M]) {
 }
 
 // Positions are 32-bit and signed, so a QBASIC.EXE of 2^31 bytes or more can
-// be neither scanned nor patched. One whose size cannot be read for another
-// reason is left to the copy, which says what it finds. A platform that
-// cannot give the position of the end leaves FILESIZE's "any other" number.
+// be neither scanned nor patched: FILESIZE says Overflow. It is opened for
+// reading only, as the copy reads it. One whose size cannot be read for
+// another reason is left to the copy, which says what it finds.
 bool too_large_to_patch(const String& program_name) {
     FileHandle handle = 0;
-    OPENFILE(program_name, handle);
+    OPENFILEREAD(program_name, handle);
     if (FILEERROR() != 0) return false;
-    const Position size = FILESIZE(handle);
-    const bool too_large = size < 0 && (FILEERROR() == 0 || ERRORNUMBER() == ErrorNumber::OtherError);
+    const bool too_large = FILESIZE(handle) < 0 && ERRORNUMBER() == ErrorNumber::Overflow;
     CLOSEFILE(handle);
     return too_large;
 }
 
-// Copies QBASIC.EXE into the working copy; true when every byte went.
-bool make_working_copy(const String& program_name, const String& working_name) {
+// Copies QBASIC.EXE into the working copy; true when every byte went. The
+// stage tells how far a copy that failed got.
+bool make_working_copy(const String& program_name, const String& working_name, int16_t& copy_stage) {
     StringBuffer<kCopyBufferSize> copy_storage;
     String& copy_buffer = str_bind(copy_storage);
-    int16_t copy_stage = 0;
+    copy_stage = 0;
     str_blanks(copy_buffer, kCopyBufferSize);
     COPYFILE(program_name, working_name, copy_buffer, copy_stage);
     bool copied = FILEERROR() == 0;
@@ -162,8 +163,21 @@ bool prepare_working_copy(const String& program_name, const String& working_name
         say(lines::kInTheWay);
         return false;
     }
-    if (make_working_copy(program_name, working_name)) return true;
-    discard_failed_copy(working_name);
+    int16_t copy_stage = 0;
+    if (make_working_copy(program_name, working_name, copy_stage)) return true;
+    // A create refused while the name is taken, by a leftover that cannot
+    // go either (in a folder where nothing may be removed, say): that
+    // leftover is in the way.
+    const int16_t number = ERRORNUMBER();
+    const bool refused = copy_stage == kCopyReachedDestination &&
+                         (number == ErrorNumber::PathFileAccessError || number == ErrorNumber::ReadOnlyFile);
+    // A copy that never got as far as its working copy made none: a
+    // QBASIC.$$$ there is not this run's (QBASIC.EXE may even lead to it).
+    if (copy_stage >= kCopyReachedDestination) discard_failed_copy(working_name);
+    if (refused && FILEEXISTS(working_name) != 0) {
+        say(lines::kInTheWay);
+        return false;
+    }
     say(lines::kCopyFailed);
     return false;
 }
@@ -224,6 +238,10 @@ void brennick_main() {
         } else if (!write_patch(working_name, replacement, found_position)) {
             discard_working_copy(working_name);
             say(lines::kPatchFailed);
+        } else if (!plat_finish_copy(program_name, working_name)) {
+            // Someone else's update would survive only in QBASIC.BAK.
+            discard_working_copy(working_name);
+            say(lines::kChanged);
         } else {
             // The patched copy is whole: only now does anything of the user's move.
             const int16_t original_attributes = FILEATTRIBUTES(program_name);

@@ -105,6 +105,8 @@ Position SCANFILE(const String& name, const String& pattern, Position& start) {
     bool failed = false;
 
     const Position file_size = FILESIZE(handle);
+    // A size that cannot be had is a scan that failed, not a text not there.
+    if (file_size < 0) failed = true;
     if (file_size >= 1 && pattern.length <= file_size) {
         const Position block_length = kBlockSize > file_size ? file_size : kBlockSize;
         str_blanks(block, static_cast<uint16_t>(block_length));

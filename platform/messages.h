@@ -43,6 +43,8 @@ constexpr char kPatchFailed[] = "Could not write the patch so no changes were ma
 constexpr char kScanFailed[] = "Could not read the working copy so no changes were made to QBASIC.EXE...";
 constexpr char kInTheWay[] = "QBASIC.$$$ is in the way so no changes were made to QBASIC.EXE...";
 constexpr char kTooLarge[] = "QBASIC.EXE is too large to patch so no changes were made to QBASIC.EXE...";
+// The host's only: someone else changed QBASIC.EXE between the copy and the swap.
+constexpr char kChanged[] = "QBASIC.EXE changed while it was copied so no changes were made to QBASIC.EXE...";
 // The DOS program's refusals, before anything else runs.
 constexpr char kNot386[] = "Requires an 80386 or later";
 constexpr char kOldDos[] = "Requires DOS 2.10 or later";
@@ -59,7 +61,7 @@ constexpr char kReportPrompt[] = "Hit any key to return to system";
 
 constexpr const char* const kEndLines[] = {
     kNoProgram,  kAborted,  kComplete, kNotFound, kCopyFailed, kPatchFailed,
-    kScanFailed, kInTheWay, kTooLarge, kNot386,   kOldDos,     kNoMemory,
+    kScanFailed, kInTheWay, kTooLarge, kChanged, kNot386, kOldDos, kNoMemory,
 };
 
 }  // namespace lines

@@ -31,6 +31,10 @@
 
 typedef uint16_t DosCode;
 
+// A platform's own code (above DOS's): the position lies beyond what a
+// 32-bit signed position holds.
+constexpr DosCode kPositionTooLarge = 0x100;
+
 // A saved INT 24h vector: segment:offset on DOS; opaque to the core.
 struct Int24Vector {
     uint32_t value;
@@ -38,7 +42,7 @@ struct Int24Vector {
 
 // What a copy carries over from its source, as the platform keeps it (DOS:
 // the packed date and time words; POSIX: the full-precision modification
-// time, the permission bits and the owner); opaque to the core.
+// time); opaque to the core.
 struct FileStamp {
     uint32_t part[6];
 };
@@ -102,7 +106,8 @@ DosCode svc_read(uint16_t handle, void* buffer, uint16_t count, uint16_t& done);
 DosCode svc_write(uint16_t handle, const void* data, uint16_t count, uint16_t& done);  // AH=40h
 DosCode svc_delete(const char* name);                                                  // AH=41h
 // AH=42h. The new position is the unsigned 32-bit DX:AX of DOS; a platform
-// whose files can be longer than 2^31 - 1 bytes refuses to report such a position.
+// whose files can be longer than 2^31 - 1 bytes refuses to report such a
+// position, with kPositionTooLarge.
 DosCode svc_seek(uint16_t handle, uint8_t origin, int32_t offset, uint32_t& position);
 DosCode svc_get_attributes(const char* name, uint16_t& attributes);  // AX=4300h
 DosCode svc_set_attributes(const char* name, uint16_t attributes);   // AX=4301h

@@ -40,5 +40,8 @@ SECTIONS
 __stack_needed = __bss_end + STACK_RESERVE;
 
 ASSERT(SIZEOF(.init_array) == 0, "a global object needs a constructor; the .COM start-up runs none")
-ASSERT(__image_end - 0x100 <= 0x4000, "the .COM program is larger than 16 KB")
+/* BRENNICK.COM is held to 16 KB; a test program that carries the whole core
+   beside its own code may name a larger bound with --defsym=__image_limit. */
+IMAGE_LIMIT = DEFINED(__image_limit) ? __image_limit : 0x4000;
+ASSERT(__image_end - 0x100 <= IMAGE_LIMIT, "the .COM program is larger than its bound (16 KB unless the link names another)")
 ASSERT(__stack_needed <= 0xFFFE, "code, data and stack do not fit the 64 KB segment")

@@ -83,3 +83,9 @@ OpOutcome plat_rename(const String& from, const String& to) {
     checked(dos_rename(old_name.text, new_name.text), outcome);
     return outcome;
 }
+
+// DOS keeps no identity of a file beyond its name, and the attributes are the
+// main flow's to carry.
+bool plat_finish_copy(const String&, const String&) {
+    return true;
+}

@@ -7,11 +7,13 @@
 #include <limits.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/dos_error.h"
 #include "platform/posix/dos_names.h"
 #include "platform/posix/host_errors.h"
 #include "platform/posix/host_files.h"
+#include "platform/posix/run_files.h"
 #include "platform/program.h"
 
 namespace {
@@ -68,12 +70,50 @@ bool name_absent(const char* name) {
     return resolve_dos_name(name, path, sizeof path) == 0 && lstat(path, &st) != 0 && errno == ENOENT;
 }
 
+// A delete of a file that the run did not make (the backup of an earlier
+// run) waits for the rename onto its name, which then replaces it: should
+// that rename fail, the file stays. Any other call does it first.
+struct PendingDelete {
+    bool pending;
+    char name[kDosNameMax + 1];
+    struct stat file;
+};
+PendingDelete put_off = {false, "", {}};
+
 }  // namespace
+
+void host_delete_put_off() {
+    if (!put_off.pending) return;
+    put_off.pending = false;
+    (void)host_delete(put_off.name);
+}
+
+bool plat_finish_copy(const String& original, const String& copy) {
+    char original_name[kDosNameMax + 1], copy_name[kDosNameMax + 1], path[PATH_MAX];
+    if (!str_to_dos_name(original, original_name) || !str_to_dos_name(copy, copy_name)) return false;
+    // The name itself must still lead to the original, not only the file
+    // opened through it.
+    struct stat st;
+    if (resolve_dos_name(original_name, path, sizeof path) != 0 || stat(path, &st) != 0 ||
+        !run_file_source_unchanged(path, st)) {
+        return false;
+    }
+    // A copy that is no longer the run's is not given anything; its rename
+    // says so.
+    (void)host_carry_into(copy_name);
+    return true;
+}
 
 OpOutcome plat_delete(const String& name) {
     char dos_name[kDosNameMax + 1];
     // What DOS says of a name it cannot take.
     if (!str_to_dos_name(name, dos_name)) return {code_of(DosError::FileNotFound), -1};
+    host_delete_put_off();
+    if (host_replaceable(dos_name, put_off.file)) {
+        strcpy(put_off.name, dos_name);
+        put_off.pending = true;
+        return {0, -1};
+    }
     return outcome_of(host_delete(dos_name), DosError::FileNotFound);
 }
 
@@ -82,12 +122,16 @@ OpOutcome plat_rename(const String& from, const String& to) {
     if (!str_to_dos_name(from, from_name) || !str_to_dos_name(to, to_name))
         return {code_of(DosError::FileNotFound), -1};
     char from_path[PATH_MAX] = "";
+    const bool over = put_off.pending && equal_ignoring_case(put_off.name, to_name);
+    if (!over) host_delete_put_off();
+    put_off.pending = false;
     if (resolve_dos_name(from_name, from_path, sizeof from_path) == 0 && name_absent(to_name)) {
         spell_new_name(from_path, to_name);
     }
-    const int err = host_rename(from_name, to_name);
+    const int err = over ? host_rename_over(from_name, to_name, put_off.file) : host_rename(from_name, to_name);
     OpOutcome outcome = outcome_of(err, DosError::PathNotFound);
-    if ((err == EPERM || err == EACCES) && name_absent(to_name)) outcome.target_absent = true;
+    // A backup that was to be replaced does not stand in the rename's way.
+    if ((err == EPERM || err == EACCES) && (over || name_absent(to_name))) outcome.target_absent = true;
     const char* from_last = last_component(from_path);
     if (err == 0 && strlen(from_last) <= kDosNameMax) {
         strcpy(vacated_name, from_name);

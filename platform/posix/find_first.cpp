@@ -13,6 +13,7 @@
 #include "platform/posix/dos_names.h"
 #include "platform/posix/dos_state.h"
 #include "platform/posix/host_files.h"
+#include "platform/posix/run_files.h"
 #include "platform/services.h"
 
 namespace {
@@ -103,6 +104,7 @@ DosCode svc_set_attributes(const char* name, uint16_t attributes) {
     struct stat st;
     if (lstat(path, &st) != 0) return fail(errno);
     if (!S_ISREG(st.st_mode)) return fail(EACCES);
+    if (int err = run_file_check(path, -1)) return fail(err);  // the run's own file, or none
     const mode_t mode = st.st_mode & 07777;
     const mode_t wanted = (attributes & kAttrReadOnly) ? (mode & ~0222) : (mode | S_IWUSR);
     if (wanted != mode && fchmodat(AT_FDCWD, path, wanted, AT_SYMLINK_NOFOLLOW) != 0) return fail(errno);

@@ -121,6 +121,9 @@ void plat_release_interrupts() {
     sigpending(&pending);
     for (int sig : kSignals) {
         if (sigismember(&pending, sig)) {
+            // The signal may end the run: no later run may find the folder
+            // locked by it.
+            plat_unlock_folder();
             terminal_restore();
             break;
         }

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "platform/posix/host_files.h"
 #include "platform/posix/interrupts.h"
 #include "platform/posix/start.h"
 #include "platform/posix/terminal.h"
@@ -18,6 +19,7 @@ void start_host_program() {
 }
 
 void plat_end_program() {
+    host_delete_put_off();
     terminal_restore();
     exit(0);
 }

@@ -6,19 +6,19 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
-
-#include <acl/libacl.h>
-#include <attr/libattr.h>
-#include <sys/acl.h>
 
 #include "platform/dos_error.h"
 #include "platform/posix/dos_names.h"
 #include "platform/posix/dos_state.h"
 #include "platform/posix/handles.h"
 #include "platform/posix/host_files.h"
+#include "platform/posix/run_files.h"
 
 namespace {
 
@@ -29,11 +29,49 @@ int stat_file(const char* path, struct stat& st) {
     return errno;
 }
 
+// The part of a name before its extension, as DOS names go.
+size_t stem_length(const char* name) {
+    const char* dot = strchr(name, '.');
+    return dot != nullptr ? static_cast<size_t>(dot - name) : strlen(name);
+}
+
+// A link to an entry of its own folder with the same stem makes two names for
+// one file where a program derives its backup and working names from the
+// stem (QBASIC.EXE a link to QBASIC.BAK or to QBASIC.$$$): as with two
+// entries that differ only in case, neither is picked.
+bool link_to_sibling(const char* path) {
+    struct stat st;
+    if (lstat(path, &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+    char target[PATH_MAX], folder[PATH_MAX], real_folder[PATH_MAX], target_folder[PATH_MAX];
+    const char* last = nullptr;
+    const char* target_last = nullptr;
+    split_host_path(path, folder, sizeof folder, &last);
+    if (realpath(path, target) == nullptr || realpath(folder, real_folder) == nullptr) return false;
+    split_host_path(target, target_folder, sizeof target_folder, &target_last);
+    const size_t stem = stem_length(last);
+    return strcmp(target_folder, real_folder) == 0 && strcmp(target_last, last) != 0 &&
+           stem_length(target_last) == stem && strncasecmp(target_last, last, stem) == 0;
+}
+
+// Opens a file this run created, by its name and never through a link: what
+// is opened must be that very file.
+int open_created(const char* path, int flags, uint16_t& handle) {
+    if (int err = run_file_check(path, -1)) return err;
+    if (int err = open_regular(path, flags | O_NOFOLLOW, 0, handle)) return err == ELOOP ? ENOENT : err;
+    const int err = run_file_check(path, handle);
+    if (err != 0) {
+        forget_handle(handle);
+        close(handle);
+    }
+    return err;
+}
+
 }  // namespace
 
 DosCode svc_create(const char* name, uint16_t attributes, uint16_t& handle) {
     char path[PATH_MAX];
     if (int err = resolve_dos_name(name, path, sizeof path)) return fail(err);
+    run_file_create_asked(path);
     const bool read_only_wanted = (attributes & kAttrReadOnly) != 0;
 
     // A file of that name is replaced, never emptied in place: it may be a
@@ -45,6 +83,7 @@ DosCode svc_create(const char* name, uint16_t attributes, uint16_t& handle) {
     if (lstat(path, &st) == 0) {
         if (!S_ISREG(st.st_mode) || read_only(st)) return fail(EACCES);
         if (unlink(path) != 0) return fail(errno);
+        run_file_link_removed(st);
     }
     // Private until the caller widens it (the stamp): nobody else may open a
     // file that is still being written, whatever the umask.
@@ -52,6 +91,7 @@ DosCode svc_create(const char* name, uint16_t attributes, uint16_t& handle) {
     if (int err = open_regular(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, mode, handle)) return fail(err);
     // An ordinary file is one its owner may write, whatever the umask.
     if (fstat(handle, &st) == 0 && (st.st_mode & 0777) != mode) fchmod(handle, mode);
+    run_file_created(path, handle);
     host_sync_folder_of(path);
     mark_written(handle);
     return 0;
@@ -68,12 +108,21 @@ DosCode svc_open(const char* name, uint8_t mode, uint16_t& handle) {
     }
     char path[PATH_MAX];
     if (int err = resolve_dos_name(name, path, sizeof path)) return fail(err);
+    if (run_file_is_created(path)) {
+        struct stat st;
+        if (lstat(path, &st) == 0 && flags != O_RDONLY && read_only(st)) return fail(EACCES);
+        if (int err = open_created(path, flags, handle)) return fail(err);
+        return 0;
+    }
+    if (link_to_sibling(path)) return fail(kAmbiguousName);
     struct stat st;
     if (int err = stat_file(path, st)) return fail(err);
     if (S_ISDIR(st.st_mode)) return fail(EACCES);
     if (!S_ISREG(st.st_mode)) return fail(ENOENT);
     if (flags != O_RDONLY && read_only(st)) return fail(EACCES);
     if (int err = open_regular(path, flags, 0, handle)) return fail(err);
+    // A file read that the run did not make is the original it copies.
+    if (flags == O_RDONLY) run_file_found(path, handle);
     return 0;
 }
 
@@ -161,58 +210,14 @@ DosCode svc_seek(uint16_t handle, uint8_t origin, int32_t offset, uint32_t& posi
         default: return fail_with(code_of(DosError::InvalidFunction));
     }
     if (target < 0) return fail(EINVAL);
-    if (target > INT32_MAX) return fail(EOVERFLOW);  // the position stays where it was
+    if (target > INT32_MAX) return fail_with(kPositionTooLarge);  // the position stays where it was
     if (lseek(handle, static_cast<off_t>(target), SEEK_SET) < 0) return fail(errno);
     position = static_cast<uint32_t>(target);
     return 0;
 }
 
-namespace {
-
-// The file a stamp was last read from, so that setting it can carry what
-// does not fit a stamp: extended attributes and ACLs, read from the source
-// while it is still open (a copy sets the stamp before it closes its source).
-struct StampSource {
-    int handle;
-    dev_t device;
-    ino_t inode;
-};
-StampSource stamp_source = {-1, 0, 0};
-
-// The stamp's source, when the handle it was read from still holds it.
-int open_stamp_source() {
-    if (stamp_source.handle < 0 || !usable_handle(static_cast<uint16_t>(stamp_source.handle))) return -1;
-    struct stat st;
-    if (fstat(stamp_source.handle, &st) != 0) return -1;
-    if (st.st_dev != stamp_source.device || st.st_ino != stamp_source.inode) return -1;
-    return stamp_source.handle;
-}
-
-// The group class bits an ACL really grants its owning group: with an ACL
-// the mode's group bits are its mask, which may be wider.
-mode_t owning_group_bits(int fd) {
-    acl_t acl = acl_get_fd(fd);
-    if (acl == nullptr) return 0;
-    mode_t bits = 0;
-    acl_entry_t entry;
-    for (int got = acl_get_entry(acl, ACL_FIRST_ENTRY, &entry); got == 1;
-         got = acl_get_entry(acl, ACL_NEXT_ENTRY, &entry)) {
-        acl_tag_t tag;
-        acl_permset_t permset;
-        if (acl_get_tag_type(entry, &tag) != 0 || tag != ACL_GROUP_OBJ) continue;
-        if (acl_get_permset(entry, &permset) != 0) break;
-        if (acl_get_perm(permset, ACL_READ) == 1) bits |= S_IRGRP;
-        if (acl_get_perm(permset, ACL_WRITE) == 1) bits |= S_IWGRP;
-        if (acl_get_perm(permset, ACL_EXECUTE) == 1) bits |= S_IXGRP;
-    }
-    acl_free(acl);
-    return bits;
-}
-
-}  // namespace
-
-// The stamp: the modification time (seconds in two words, nanoseconds), the
-// permission bits and the owner, so that the copy looks like its source.
+// The stamp: the modification time (seconds in two words, nanoseconds). What
+// else the new QBASIC.EXE carries over is given once it is whole (carry.h).
 DosCode svc_get_stamp(uint16_t handle, FileStamp& stamp) {
     if (!usable_handle(handle)) return fail(EBADF);
     struct stat st;
@@ -221,38 +226,11 @@ DosCode svc_get_stamp(uint16_t handle, FileStamp& stamp) {
     stamp.part[0] = static_cast<uint32_t>(seconds);
     stamp.part[1] = static_cast<uint32_t>(seconds >> 32);
     stamp.part[2] = static_cast<uint32_t>(st.st_mtim.tv_nsec);
-    stamp.part[3] = static_cast<uint32_t>(st.st_mode & 0777);
-    stamp.part[4] = static_cast<uint32_t>(st.st_uid);
-    stamp.part[5] = static_cast<uint32_t>(st.st_gid);
-    stamp_source = {static_cast<int>(handle), st.st_dev, st.st_ino};
     return 0;
 }
 
 DosCode svc_set_stamp(uint16_t handle, const FileStamp& stamp) {
     if (!usable_handle(handle)) return fail(EBADF);
-    // The owner first (only root may give a file away; it clears set-id
-    // bits), the group wherever the runner may (an owner in the group, in a
-    // setgid folder too), then the source's permission bits, with the
-    // owner's write bit: the copy stays an ordinary file, and the patch must
-    // be able to write it. Nothing is widened: group bits go only to the
-    // source's own group, and an ACL that cannot be carried leaves the group
-    // what the ACL gave it, not its mask.
-    if (own_handle(handle)) {
-        const uid_t owner = geteuid() == 0 ? static_cast<uid_t>(stamp.part[4]) : static_cast<uid_t>(-1);
-        const gid_t group = static_cast<gid_t>(stamp.part[5]);
-        (void)fchown(handle, owner, group);
-        mode_t mode = static_cast<mode_t>(stamp.part[3] & 0777);
-        const int source = open_stamp_source();
-        if (source >= 0 && acl_extended_fd(source) == 1 && perm_copy_fd("", source, "", handle, nullptr) != 0) {
-            mode = (mode & ~static_cast<mode_t>(S_IRWXG)) | (mode & owning_group_bits(source));
-        }
-        struct stat st;
-        if (fstat(handle, &st) != 0 || st.st_gid != group) mode &= ~static_cast<mode_t>(S_IRWXG);
-        (void)fchmod(handle, mode | S_IWUSR);
-        // Extended attributes beside the ACLs; a name the runner may not set
-        // (trusted.*, security.* without privileges) is left out.
-        if (source >= 0) (void)attr_copy_fd("", source, "", handle, nullptr, nullptr);
-    }
     struct timespec times[2];
     times[0].tv_sec = 0;
     times[0].tv_nsec = UTIME_OMIT;  // the access time is not DOS's business

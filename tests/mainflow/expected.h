@@ -19,3 +19,4 @@ inline const std::string kWaiting = as_text({kWaitingLine});
 inline const std::string kTooLarge = as_text({kTooLargeLine});
 inline const std::string kScanFailed = as_text({kScanFailedLine});
 inline const std::string kInTheWay = as_text({kInTheWayLine});
+inline const std::string kChanged = as_text({kChangedLine});

@@ -3,8 +3,13 @@
 // cut half-way, an open umask, ACLs and extended attributes, a setgid folder,
 // lower-case names, a file size limit, a second run while a report waits, a
 // rename the folder refuses, a stop the program never saw, a file too large
-// for 32-bit positions. Each row checks what the user is told, the names left
-// in the folder with their bytes, modes and owners, and any file outside it.
+// for 32-bit positions; and another user's moves made certain by a preloaded
+// shim (hostile_shim.cpp): the working copy swapped for a link at each
+// reopen or before its rename, a file made at a rename's new name,
+// QBASIC.EXE changed meanwhile. Each row checks what the user is told, the
+// names left in the folder with their bytes, modes and owners, and any file
+// outside it (its bytes, mode, owner and ACL).
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -17,6 +22,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,6 +40,7 @@ namespace {
 
 const std::string kProgram = BRENNICK_BINARY;
 const std::string kFaulty = BRENNICK_FAULTY;
+const std::string kShim = BRENNICK_SHIM;
 const uid_t kNobody = 65534;
 const gid_t kNoGroup = 65534;
 const gid_t kOtherGroup = 100;  // a group the runner is not in
@@ -43,6 +50,8 @@ const gid_t kMine = getegid();
 const std::string kOriginal = sample_program(200000, {{150000, "*.TXT"}});
 const std::string kPatched = patched_at(kOriginal, 150000);
 const std::string kOutside = "a file of someone else's";
+const std::string kStale = "an earlier run's backup";
+const std::string kUpdate = sample_program(200000, {{150000, "*.TXT"}, {100, "updated"}});
 
 std::string untrapped(const std::string& message, const std::string& place) {
     return "\n" + report_line(message, place) + "\n";
@@ -51,52 +60,88 @@ std::string untrapped(const std::string& message, const std::string& place) {
 // One entry the folder must hold afterwards. Unset fields are not checked.
 struct Entry {
     std::string name;
-    std::optional<std::string> bytes;
+    std::optional<std::string> bytes{};
     mode_t mode = 0;
-    std::optional<uid_t> owner;
-    std::optional<gid_t> group;
+    std::optional<uid_t> owner{};
+    std::optional<gid_t> group{};
+    std::optional<std::string> link{};  // the entry is a symbolic link to this
+};
+
+struct Scene {
+    TempDir* dir = nullptr;
+    TempDir* outside = nullptr;
+    std::string saved;   // what a row keeps from before the run
+    std::string folder;  // where the program runs: dir, or a tmpfs in it
+    time_t started = 0;  // when the run started
 };
 
 // How the program is run: a process with redirected input, or on a
 // pseudo-terminal driven by the row itself.
 struct Launch {
     std::string keys = "\r\r";
-    std::optional<mode_t> umask_of_run;
-    bool as_nobody = false;         // uid nobody, groups nogroup only
-    rlim_t file_size_limit = 0;     // bytes; 0: none
-    std::string stop_at;            // the simulated program, stopped at this call
-    std::function<void()> on_stop;  // what the test does while it is stopped
+    std::optional<mode_t> umask_of_run{};
+    bool as_nobody = false;                 // uid nobody, groups nogroup only
+    rlim_t file_size_limit = 0;             // bytes; 0: none
+    std::string stop_at{};                  // the simulated program, stopped at this call
+    std::function<void(Scene&)> on_stop{};  // what the test does while it is stopped (default: notes the copy's mode)
+    std::string fault{};                    // the simulated program with these faults (BRENNICK_FAULT)
+    std::string shim{};                     // another user's moves (BRENNICK_SHIM); {outside} names their file
 };
 
-struct Scene {
-    TempDir* dir = nullptr;
-    TempDir* outside = nullptr;
-    std::string saved;  // what a row keeps from before the run
+// What a row needs of the machine; a row whose needs are not met is skipped.
+struct Needs {
+    bool root = false;
+    bool acl = false;     // ACLs and user attributes on the temporary folder
+    bool chattr = false;  // immutable and append-only files there
+    bool tmpfs = false;   // a small tmpfs mounted for the row
 };
 
 struct Row {
+    const char* name;  // the test's name
     const char* what;
-    bool needs_root;
-    std::function<void(Scene&)> prepare;
-    Launch launch;
-    std::function<RunResult(Scene&)> drive;  // instead of launch, when set
-    std::string out;                         // the exact output; for a terminal, a part of it
-    std::vector<Entry> after;
-    std::optional<std::string> outside_after;
-    std::function<void(Scene&)> also;  // checks of the row's own
+    Needs needs{};
+    std::function<void(Scene&)> prepare{};
+    Launch launch{};
+    std::function<RunResult(Scene&)> drive{};  // instead of launch, when set
+    std::string out{};                         // the exact output; for a terminal, a part of it
+    std::vector<Entry> after{};
+    // The outside file's bytes; it must also keep its mode, owner and no ACL.
+    std::optional<std::string> outside_after{};
+    std::function<void(Scene&)> also{};  // checks of the row's own
 };
 
-RunResult launch(const Launch& l, const TempDir& dir) {
-    TempDir io;
-    io.write("keys", l.keys);
-    const std::string program = l.stop_at.empty() ? kProgram : kFaulty;
-    const std::string fault = l.stop_at + ":stop";
+std::string outside_file(const Scene& s) {
+    return s.outside->file("theirs");
+}
+
+std::string with_outside(std::string text, const Scene& s) {
+    const std::string mark = "{outside}";
+    for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark)) {
+        text.replace(at, mark.size(), outside_file(s));
+    }
+    return text;
+}
+
+// A run of the program, started: a process with redirected input.
+pid_t start(const Launch& l, const Scene& s, const TempDir& io) {
+    const bool simulated = !l.stop_at.empty() || !l.fault.empty();
+    const std::string program = simulated ? kFaulty : kProgram;
+    const std::string fault = l.stop_at.empty() ? l.fault : l.stop_at + ":stop";
+    const std::string shim = with_outside(l.shim, s);
     pid_t pid = fork();
     if (pid == 0) {
         int in = open(io.file("keys").c_str(), O_RDONLY);
         int out = open(io.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || chdir(dir.path().c_str()) != 0) _exit(126);
-        if (!l.stop_at.empty()) setenv("BRENNICK_FAULT", fault.c_str(), 1);
+        if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || chdir(s.folder.c_str()) != 0) _exit(126);
+        if (!fault.empty()) setenv("BRENNICK_FAULT", fault.c_str(), 1);
+        if (!shim.empty()) {
+            setenv("BRENNICK_SHIM", shim.c_str(), 1);
+            setenv("LD_PRELOAD", kShim.c_str(), 1);
+            // A sanitizer build's runtime must come first; the shim only wraps calls.
+            const char* asan = getenv("ASAN_OPTIONS");
+            const std::string options = std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0";
+            setenv("ASAN_OPTIONS", options.c_str(), 1);
+        }
         if (l.umask_of_run) umask(*l.umask_of_run);
         if (l.file_size_limit != 0) {
             struct rlimit limit = {l.file_size_limit, l.file_size_limit};
@@ -109,23 +154,35 @@ RunResult launch(const Launch& l, const TempDir& dir) {
         execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
-    int status = 0;
-    bool ended = false;
-    if (!l.stop_at.empty()) {
-        if (waitpid(pid, &status, WUNTRACED) == pid && WIFSTOPPED(status)) {
-            if (l.on_stop) l.on_stop();
-            kill(pid, SIGCONT);
-        } else {
-            ADD_FAILURE() << "the run did not stop at " << l.stop_at;
-            ended = true;
-        }
-    }
+    return pid;
+}
+
+RunResult ended(pid_t pid, int status, const TempDir& io) {
     RunResult r;
-    if (!ended) waitpid(pid, &status, 0);
     if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
     r.out = io.exists("out") ? io.read("out") : "";
+    (void)pid;
     return r;
+}
+
+RunResult launch(const Launch& l, Scene& s) {
+    TempDir io;
+    io.write("keys", l.keys);
+    const pid_t pid = start(l, s, io);
+    int status = 0;
+    bool done = false;
+    if (!l.stop_at.empty()) {
+        if (waitpid(pid, &status, WUNTRACED) == pid && WIFSTOPPED(status)) {
+            if (l.on_stop) l.on_stop(s);
+            kill(pid, SIGCONT);
+        } else {
+            ADD_FAILURE() << "the run did not stop at " << l.stop_at;
+            done = true;
+        }
+    }
+    if (!done) waitpid(pid, &status, 0);
+    return ended(pid, status, io);
 }
 
 mode_t mode_of(const std::string& path) {
@@ -144,7 +201,7 @@ void write_mode(const TempDir& dir, const std::string& name, const std::string& 
     ASSERT_EQ(0, chmod(dir.file(name).c_str(), mode));
 }
 
-// Runs a tool of the acl or attr package, quietly; true when it succeeded.
+// Runs a tool of the acl, attr or e2fsprogs package, quietly; true when it succeeded.
 bool run_tool(const std::vector<std::string>& argv) {
     pid_t pid = fork();
     if (pid == 0) {
@@ -174,17 +231,42 @@ bool supports_acl_and_xattr(const TempDir& dir) {
     return ok;
 }
 
+// Nor can every file system (or runner) make a file immutable.
+bool supports_chattr(const TempDir& dir) {
+    const std::string probe = dir.file("probe");
+    write_file(probe, "");
+    bool ok = run_tool({"chattr", "+i", probe}) && run_tool({"chattr", "-i", probe});
+    unlink(probe.c_str());
+    return ok;
+}
+
+// The outside file of a passwd-like kind: someone else's, 0640, no ACL.
+void their_file(const Scene& s) {
+    write_mode(*s.outside, "theirs", kOutside, 0640);
+    if (geteuid() == 0) {
+        ASSERT_EQ(0, chown(outside_file(s).c_str(), kNobody, kNoGroup));
+    }
+}
+
+const char kLockFile[] = "BRENNICK.LCK";
+
 // The folder locked as another run would lock it, for as long as it lives.
 class FolderLock {
 public:
-    explicit FolderLock(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_DIRECTORY)) {
-        if (fd_ >= 0 && flock(fd_, LOCK_EX) != 0) {
+    explicit FolderLock(const std::string& folder)
+        : fd_(open((folder + "/" + kLockFile).c_str(), O_RDWR | O_CREAT, 0600)) {
+        struct flock lock = {};
+        lock.l_type = F_WRLCK;
+        if (fd_ >= 0 && fcntl(fd_, F_OFD_SETLK, &lock) != 0) {
             close(fd_);
             fd_ = -1;
         }
+        path_ = folder + "/" + kLockFile;
     }
     ~FolderLock() {
-        if (fd_ >= 0) close(fd_);
+        if (fd_ < 0) return;
+        unlink(path_.c_str());
+        close(fd_);
     }
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
@@ -192,14 +274,79 @@ public:
 
 private:
     int fd_;
+    std::string path_;
 };
 
-bool folder_free(const std::string& path) {
-    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return false;
-    bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
+// Whether a run could take the folder's lock now.
+bool folder_free(const std::string& folder) {
+    int fd = open((folder + "/" + kLockFile).c_str(), O_RDWR);
+    if (fd < 0) return errno == ENOENT;
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    bool free = fcntl(fd, F_OFD_SETLK, &lock) == 0;
     close(fd);
     return free;
+}
+
+// Another user (nobody) who may read the folder holds an flock on a path,
+// for as long as this lives.
+class OthersFlock {
+public:
+    explicit OthersFlock(const std::string& path) {
+        int ready[2];
+        if (pipe(ready) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(ready[0]);
+            const gid_t groups[] = {kNoGroup};
+            if (setgroups(1, groups) != 0 || setgid(kNoGroup) != 0 || setuid(kNobody) != 0) _exit(1);
+            int fd = open(path.c_str(), O_RDONLY);
+            if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(1);
+            (void)!write(ready[1], "y", 1);
+            for (;;) pause();
+        }
+        close(ready[1]);
+        char got = 0;
+        held_ = pid_ > 0 && read(ready[0], &got, 1) == 1;
+        close(ready[0]);
+    }
+    ~OthersFlock() { release(); }
+    OthersFlock(const OthersFlock&) = delete;
+    OthersFlock& operator=(const OthersFlock&) = delete;
+    bool held() const { return held_; }
+    void release() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool held_ = false;
+};
+
+// A run while readers of the folder hold flocks on it and on QBASIC.EXE.
+// Should the run wait for them, they let go once it says so: the line in
+// its output fails the row, not a hang.
+RunResult run_beside_readers(Scene& s) {
+    OthersFlock on_folder(s.dir->path()), on_program(s.dir->file("QBASIC.EXE"));
+    EXPECT_TRUE(on_folder.held() && on_program.held());
+    TempDir io;
+    io.write("keys", "\r\r");
+    const pid_t pid = start(Launch{}, s, io);
+    int status = 0;
+    bool done = false;
+    for (int i = 0; i < 6000 && !done; ++i) {
+        if (io.exists("out") && io.read("out").find(kWaiting) != std::string::npos) break;
+        done = waitpid(pid, &status, WNOHANG) == pid;
+        const struct timespec step = {0, 10 * 1000 * 1000};
+        nanosleep(&step, nullptr);
+    }
+    on_folder.release();
+    on_program.release();
+    if (!done) waitpid(pid, &status, 0);
+    return ended(pid, status, io);
 }
 
 // A run that must wait for the folder's lock, given up by sig, or by the
@@ -222,6 +369,26 @@ RunResult give_up_waiting(Scene& s, int sig) {
     return r;
 }
 
+// A first run on a terminal waits at its last prompt (a report's or the
+// normal end's) while a second run starts: the second must not wait for the
+// first user's key.
+RunResult second_while_first_waits(Scene& s, const std::string& prompt) {
+    PtySession first(kProgram, s.dir->path());
+    EXPECT_TRUE(first.wait_for("or any other key to abort..."));
+    first.type("\r");
+    EXPECT_TRUE(first.wait_for(prompt));
+    RunResult second;
+    if (folder_free(s.dir->path())) {
+        second = run_program(kProgram, s.dir->path(), "\r\r");
+    } else {
+        ADD_FAILURE() << "the folder is still locked while the first run waits for its key";
+    }
+    // The report empties the keyboard after a pause: type until a key is taken.
+    for (int tries = 0; tries < 300 && !first.ended_within(200); ++tries) first.type(" ");
+    EXPECT_EQ(first.finish(), 0);
+    return second;
+}
+
 // Whether the program puts the terminal back into raw mode (no line
 // editing) after it was continued; a guard against a program that never does.
 bool raw_again(const PtySession& pty) {
@@ -233,61 +400,95 @@ bool raw_again(const PtySession& pty) {
     return false;
 }
 
+// Someone else's update of QBASIC.EXE while the run works on its copy.
+void rewrite_program(Scene& s) {
+    s.dir->write("QBASIC.EXE", kUpdate);
+}
+
+void replace_program(Scene& s) {
+    s.dir->write("new", kUpdate);
+    chmod(s.dir->file("new").c_str(), 0644);
+    rename(s.dir->file("new").c_str(), s.dir->file("QBASIC.EXE").c_str());
+}
+
+// A time long before any run.
+const struct timespec kLongAgo = {946684800, 0};  // 2000-01-01
+
+time_t mtime_of(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_mtime : 0;
+}
+
 const std::string kDone = kBanner + kCopying + kComplete + kFinalWait;
 const std::string kNothingFound = kBanner + kCopying + kNotFound + kFinalWait;
 const std::string kCopyRefused = kBanner + kCopying + kCopyFailed + kFinalWait;
+const std::string kUnreadable = kBanner + kCopying + kScanFailed + kFinalWait;
+const std::string kChangedMeanwhile = kBanner + kCopying + kChanged + kFinalWait;
 
-TEST(Hostile, EachCaseKeepsTheOriginalAndTellsTheTruth) {
-    const std::vector<Row> rows = {
-        {"QBASIC.$$$ a hard link of QBASIC.EXE",
-         false,
+const Entry kBackedUp = {"QBASIC.BAK", kOriginal, 0644, kMe, kMine};
+const Entry kPatchedProgram = {"QBASIC.EXE", kPatched, 0644, kMe, kMine};
+const Entry kUntouched = {"QBASIC.EXE", kOriginal, 0644, kMe, kMine};
+const Entry kStaleBackup = {"QBASIC.BAK", kStale, 0644, kMe, kMine};
+
+void program_and_stale_backup(Scene& s) {
+    write_mode(*s.dir, "QBASIC.EXE", kOriginal, 0644);
+    write_mode(*s.dir, "QBASIC.BAK", kStale, 0644);
+}
+
+void program_only(Scene& s) {
+    write_mode(*s.dir, "QBASIC.EXE", kOriginal, 0644);
+}
+
+// Immutable or append-only: a program whose rename the file system refuses.
+std::function<void(Scene&)> fixed_program(const char* flag) {
+    return [flag](Scene& s) {
+        program_and_stale_backup(s);
+        ASSERT_TRUE(run_tool({"chattr", flag, s.dir->file("QBASIC.EXE")}));
+    };
+}
+
+const std::vector<Row> kRows = {
+    {.name = "HardLinkOfTheProgram",
+     .what = "QBASIC.$$$ a hard link of QBASIC.EXE",
+     .prepare =
          [](Scene& s) {
-             write_mode(*s.dir, "QBASIC.EXE", kOriginal, 0644);
+             program_only(s);
              ASSERT_EQ(0, link(s.dir->file("QBASIC.EXE").c_str(), s.dir->file("QBASIC.$$$").c_str()));
          },
-         {},
-         nullptr,
-         kDone,
-         {{"QBASIC.BAK", kOriginal, 0644, kMe, kMine}, {"QBASIC.EXE", kPatched, 0644, kMe, kMine}},
-         std::nullopt,
-         nullptr},
-        {"QBASIC.$$$ a hard link of a file outside the folder",
-         false,
+     .out = kDone,
+     .after = {kBackedUp, kPatchedProgram}},
+    {.name = "HardLinkOfAnOutsideFile",
+     .what = "QBASIC.$$$ a hard link of a file outside the folder",
+     .prepare =
          [](Scene& s) {
-             write_mode(*s.dir, "QBASIC.EXE", kOriginal, 0644);
-             write_mode(*s.outside, "theirs", kOutside, 0640);
-             ASSERT_EQ(0, link(s.outside->file("theirs").c_str(), s.dir->file("QBASIC.$$$").c_str()));
+             program_only(s);
+             their_file(s);
+             ASSERT_EQ(0, link(outside_file(s).c_str(), s.dir->file("QBASIC.$$$").c_str()));
          },
-         {},
-         nullptr,
-         kDone,
-         {{"QBASIC.BAK", kOriginal, 0644, kMe, kMine}, {"QBASIC.EXE", kPatched, 0644, kMe, kMine}},
-         kOutside,
-         [](Scene& s) { EXPECT_EQ(mode_of(s.outside->file("theirs")), 0640u); }},
-        {"the swap's link and unlink cut between the two, then run again",
-         false,
+     .out = kDone,
+     .after = {kBackedUp, kPatchedProgram},
+     .outside_after = kOutside},
+    {.name = "SwapCutBetweenLinkAndUnlink",
+     .what = "the swap's link and unlink cut between the two, then run again",
+     .prepare =
          [](Scene& s) {
              write_mode(*s.dir, "QBASIC.BAK", kOriginal, 0644);
              write_mode(*s.dir, "QBASIC.EXE", kPatched, 0644);
              ASSERT_EQ(0, link(s.dir->file("QBASIC.EXE").c_str(), s.dir->file("QBASIC.$$$").c_str()));
          },
-         {},
-         nullptr,
-         kNothingFound,
-         {{"QBASIC.BAK", kOriginal, 0644, kMe, kMine}, {"QBASIC.EXE", kPatched, 0644, kMe, kMine}},
-         std::nullopt,
-         nullptr},
-        {"umask 000: the copy is private while it is written",
-         false,
-         [](Scene& s) { write_mode(*s.dir, "QBASIC.EXE", kOriginal, 0640); },
-         {"\r\r", mode_t{0}, false, 0, "read@QBASIC.EXE:1", nullptr},
-         nullptr,
-         kDone,
-         {{"QBASIC.BAK", kOriginal, 0640, kMe, kMine}, {"QBASIC.EXE", kPatched, 0640, kMe, kMine}},
-         std::nullopt,
-         [](Scene& s) { EXPECT_EQ(s.saved, "0600") << "the copy's mode while it was being written"; }},
-        {"an ACL with a mask wider than the group, and a user attribute",
-         true,
+     .out = kNothingFound,
+     .after = {kBackedUp, kPatchedProgram}},
+    {.name = "OpenUmask",
+     .what = "umask 000: the copy is private while it is written",
+     .prepare = [](Scene& s) { write_mode(*s.dir, "QBASIC.EXE", kOriginal, 0640); },
+     .launch = {.umask_of_run = mode_t{0}, .stop_at = "read@QBASIC.EXE:1"},
+     .out = kDone,
+     .after = {{"QBASIC.BAK", kOriginal, 0640, kMe, kMine}, {"QBASIC.EXE", kPatched, 0640, kMe, kMine}},
+     .also = [](Scene& s) { EXPECT_EQ(s.saved, "0600") << "the copy's mode while it was being written"; }},
+    {.name = "AclWithAWideMask",
+     .what = "an ACL with a mask wider than the group, and a user attribute",
+     .needs = {.root = true, .acl = true},
+     .prepare =
          [](Scene& s) {
              write_mode(*s.dir, "QBASIC.EXE", kOriginal, 0640);
              const std::string exe = s.dir->file("QBASIC.EXE");
@@ -295,204 +496,456 @@ TEST(Hostile, EachCaseKeepsTheOriginalAndTellsTheTruth) {
              ASSERT_TRUE(run_tool({"setfattr", "-n", "user.origin", "-v", "MS-DOS 5.0", exe}));
              s.saved = xattr_of(exe, "system.posix_acl_access");
          },
-         {},
-         nullptr,
-         kDone,
-         {{"QBASIC.BAK", kOriginal, 0670, kMe, kMine}, {"QBASIC.EXE", kPatched, 0670, kMe, kMine}},
-         std::nullopt,
+     .out = kDone,
+     .after = {{"QBASIC.BAK", kOriginal, 0670, kMe, kMine}, {"QBASIC.EXE", kPatched, 0670, kMe, kMine}},
+     .also =
          [](Scene& s) {
              const std::string exe = s.dir->file("QBASIC.EXE");
              EXPECT_EQ(xattr_of(exe, "system.posix_acl_access"), s.saved) << "the same ACL: nobody rwx, group none";
              EXPECT_EQ(xattr_of(exe, "user.origin"), "MS-DOS 5.0");
          }},
-        {"a setgid folder, run by the owner in another group",
-         true,
+    {.name = "AclThatCannotBeSet",
+     .what = "an ACL that cannot be carried: the owning group keeps what the ACL gave it, write included",
+     .needs = {.root = true, .acl = true},
+     .prepare =
+         [](Scene& s) {
+             write_mode(*s.dir, "QBASIC.EXE", kOriginal, 0640);
+             ASSERT_TRUE(run_tool({"setfacl", "-m", "u:nobody:rwx,g::rw-", s.dir->file("QBASIC.EXE")}));
+         },
+     .launch = {.shim = "fail-perm-copy"},
+     .out = kDone,
+     .after = {{"QBASIC.BAK", kOriginal, 0670, kMe, kMine}, {"QBASIC.EXE", kPatched, 0660, kMe, kMine}},
+     .also = [](Scene& s) { EXPECT_EQ(xattr_of(s.dir->file("QBASIC.EXE"), "system.posix_acl_access"), "(none)"); }},
+    {.name = "DefaultAclOnTheFolder",
+     .what = "a default ACL on the folder: the new QBASIC.EXE has the original's minimal ACL",
+     .needs = {.acl = true},
+     .prepare =
+         [](Scene& s) {
+             ASSERT_TRUE(run_tool({"setfacl", "-d", "-m", "u:nobody:rwx", s.dir->path()}));
+             s.dir->write("QBASIC.EXE", kOriginal);
+             ASSERT_TRUE(run_tool({"setfacl", "-b", s.dir->file("QBASIC.EXE")}));
+             ASSERT_EQ(0, chmod(s.dir->file("QBASIC.EXE").c_str(), 0775));
+         },
+     .out = kDone,
+     .after = {{"QBASIC.BAK", kOriginal, 0775, kMe, kMine}, {"QBASIC.EXE", kPatched, 0775, kMe, kMine}},
+     .also =
+         [](Scene& s) {
+             EXPECT_EQ(xattr_of(s.dir->file("QBASIC.EXE"), "system.posix_acl_access"), "(none)")
+                 << "no named entry, no mask";
+         }},
+    {.name = "SetgidFolder",
+     .what = "a setgid folder, run by the owner in another group",
+     .needs = {.root = true},
+     .prepare =
          [](Scene& s) {
              ASSERT_EQ(0, chown(s.dir->path().c_str(), 0, kOtherGroup));
              ASSERT_EQ(0, chmod(s.dir->path().c_str(), 02777));
              write_mode(*s.dir, "QBASIC.EXE", kOriginal, 0640);
              ASSERT_EQ(0, chown(s.dir->file("QBASIC.EXE").c_str(), kNobody, kNoGroup));
          },
-         {"\r\r", std::nullopt, true, 0, "", nullptr},
-         nullptr,
-         kDone,
-         {{"QBASIC.BAK", kOriginal, 0640, kNobody, kNoGroup}, {"QBASIC.EXE", kPatched, 0640, kNobody, kNoGroup}},
-         std::nullopt,
-         nullptr},
-        {"lower-case names, a stale backup among them",
-         false,
+     .launch = {.as_nobody = true},
+     .out = kDone,
+     .after = {{"QBASIC.BAK", kOriginal, 0640, kNobody, kNoGroup}, {"QBASIC.EXE", kPatched, 0640, kNobody, kNoGroup}}},
+    {.name = "GroupThatCannotBeCarried",
+     .what = "an owner who is not in the original's group: no group bits",
+     .needs = {.root = true},
+     .prepare =
+         [](Scene& s) {
+             ASSERT_EQ(0, chown(s.dir->path().c_str(), kNobody, kNoGroup));
+             write_mode(*s.dir, "QBASIC.EXE", kOriginal, 0660);
+             ASSERT_EQ(0, chown(s.dir->file("QBASIC.EXE").c_str(), kNobody, kOtherGroup));
+         },
+     .launch = {.as_nobody = true},
+     .out = kDone,
+     .after = {{"QBASIC.BAK", kOriginal, 0660, kNobody, kOtherGroup},
+               {"QBASIC.EXE", kPatched, 0600, kNobody, kNoGroup}}},
+    {.name = "LowerCaseNames",
+     .what = "lower-case names, a stale backup among them",
+     .prepare =
          [](Scene& s) {
              write_mode(*s.dir, "qbasic.exe", kOriginal, 0644);
              write_mode(*s.dir, "qbasic.bak", kOutside, 0644);
          },
-         {},
-         nullptr,
-         kDone,
-         {{"qbasic.bak", kOriginal, 0644, kMe, kMine}, {"qbasic.exe", kPatched, 0644, kMe, kMine}},
-         std::nullopt,
-         nullptr},
-        {"a file size limit below the program's size",
-         false,
-         [](Scene& s) { write_mode(*s.dir, "QBASIC.EXE", kOriginal, 0644); },
-         {"\r\r", std::nullopt, false, 51200, "", nullptr},
-         nullptr,
-         kCopyRefused,
-         {{"QBASIC.EXE", kOriginal, 0644, kMe, kMine}},
-         std::nullopt,
-         nullptr},
-        {"a report waits for its key while a second run starts",
-         false,
+     .out = kDone,
+     .after = {{"qbasic.bak", kOriginal, 0644, kMe, kMine}, {"qbasic.exe", kPatched, 0644, kMe, kMine}}},
+    {.name = "FileSizeLimit",
+     .what = "a file size limit below the program's size",
+     .prepare = program_only,
+     .launch = {.file_size_limit = 51200},
+     .out = kCopyRefused,
+     .after = {kUntouched}},
+    {.name = "FileSizeLimitAndAClosedUmask",
+     .what = "umask 0277 and a file size limit: the part copied is not left read-only",
+     .prepare = program_only,
+     .launch = {.umask_of_run = mode_t{0277}, .file_size_limit = 51200},
+     .out = kCopyRefused,
+     .after = {kUntouched}},
+    {.name = "ReportWaitsWhileASecondRunStarts",
+     .what = "a report waits for its key while a second run starts",
+     .prepare =
          [](Scene& s) {
-             write_mode(*s.dir, "QBASIC.EXE", kOriginal, 0644);
+             program_only(s);
              ASSERT_EQ(0, mkdir(s.dir->file("QBASIC.BAK").c_str(), 0755));
          },
-         {},
+     .drive = [](Scene& s) { return second_while_first_waits(s, "Hit any key to return to system"); },
+     .out = kBanner + kCopying + untrapped("File already exists", "0007:0001"),
+     .after = {{"QBASIC.BAK", std::nullopt, 0755, kMe, kMine}, kUntouched}},
+    {.name = "KeyTypedAheadOfTheReport",
+     .what = "a key typed ahead during the work does not answer the report's prompt",
+     .prepare =
          [](Scene& s) {
-             PtySession first(kProgram, s.dir->path());
-             EXPECT_TRUE(first.wait_for("or any other key to abort..."));
-             first.type("\r");
-             EXPECT_TRUE(first.wait_for("Hit any key to return to system"));
-             RunResult second;
-             if (folder_free(s.dir->path())) {
-                 second = run_program(kProgram, s.dir->path(), "\r\r");
-             } else {
-                 ADD_FAILURE() << "the folder is still locked while the report waits";
-             }
-             // The report empties the keyboard after a pause: type until a key is taken.
-             for (int tries = 0; tries < 300 && !first.ended_within(200); ++tries) first.type(" ");
-             EXPECT_EQ(first.finish(), 0);
-             return second;
+             program_only(s);
+             ASSERT_EQ(0, mkdir(s.dir->file("QBASIC.BAK").c_str(), 0755));
          },
-         kBanner + kCopying + untrapped("File already exists", "0007:0001"),
-         {{"QBASIC.BAK", std::nullopt, 0755, kMe, kMine}, {"QBASIC.EXE", kOriginal, 0644, kMe, kMine}},
-         std::nullopt,
-         nullptr},
-        {"Ctrl+C while waiting for another run",
-         false,
-         [](Scene& s) { write_mode(*s.dir, "QBASIC.EXE", kOriginal, 0644); },
-         {},
-         [](Scene& s) { return give_up_waiting(s, 0); },
-         kWaiting + kAborted,
-         {{"QBASIC.EXE", kOriginal, 0644, kMe, kMine}},
-         std::nullopt,
-         nullptr},
-        {"SIGTERM while waiting for another run",
-         false,
-         [](Scene& s) { write_mode(*s.dir, "QBASIC.EXE", kOriginal, 0644); },
-         {},
-         [](Scene& s) { return give_up_waiting(s, SIGTERM); },
-         kWaiting + kAborted,
-         {{"QBASIC.EXE", kOriginal, 0644, kMe, kMine}},
-         std::nullopt,
-         nullptr},
-        {"a sticky folder refuses the rename, and no backup is there",
-         true,
+     .drive =
          [](Scene& s) {
-             ASSERT_EQ(0, chmod(s.dir->path().c_str(), 01777));
-             write_mode(*s.dir, "QBASIC.EXE", kOriginal, 0644);
-         },
-         {"\r\r", std::nullopt, true, 0, "", nullptr},
-         nullptr,
-         kBanner + kCopying + untrapped("Permission denied", "0007:0001"),
-         {{"QBASIC.EXE", kOriginal, 0644, kMe, kMine}},
-         std::nullopt,
-         nullptr},
-        {"stopped at the prompt (SIGSTOP), the terminal changed, continued",
-         false,
-         [](Scene& s) { write_mode(*s.dir, "QBASIC.EXE", kOriginal, 0644); },
-         {},
-         [](Scene& s) {
-             PtySession pty(kProgram, s.dir->path(), PtySession::Start::kForegroundJob);
+             PtySession terminal(kProgram, s.dir->path());
+             EXPECT_TRUE(terminal.wait_for("or any other key to abort..."));
+             terminal.type("\rx");  // Enter, and a key ahead of any prompt
+             EXPECT_TRUE(terminal.wait_for("Hit any key to return to system"));
+             // The keyboard is emptied after a short pause: a program that
+             // took the key typed ahead would be gone well within this.
+             EXPECT_FALSE(terminal.ended_within(1500)) << "the key typed ahead answered the prompt";
+             terminal.type(" ");
              RunResult r;
-             EXPECT_TRUE(pty.wait_for("or any other key to abort..."));
-             pty.signal(SIGSTOP);
-             EXPECT_EQ(pty.wait_stopped(), SIGSTOP);
-             pty.set_settings(pty.initial_settings());  // as a shell leaves it
-             pty.signal(SIGCONT);
-             // Enter only once the program has taken the terminal back: typed
-             // before, the line discipline would already have turned it into LF.
-             EXPECT_TRUE(raw_again(pty));
-             pty.type("\r");
-             EXPECT_TRUE(pty.wait_for("Hit any key..."));
-             pty.type("x");
-             r.exit_code = pty.finish();
-             r.out = pty.output();
+             r.exit_code = terminal.finish();
+             r.out = terminal.output();
              return r;
          },
-         kCopying + kComplete,
-         {{"QBASIC.BAK", kOriginal, 0644, kMe, kMine}, {"QBASIC.EXE", kPatched, 0644, kMe, kMine}},
-         std::nullopt,
-         nullptr},
-    };
+     .out = kCopying + untrapped("File already exists", "0007:0001"),
+     .after = {{"QBASIC.BAK", std::nullopt, 0755, kMe, kMine}, kUntouched}},
+    {.name = "NormalEndWaitsWhileASecondRunStarts",
+     .what = "the normal end waits for its key while a second run starts",
+     .prepare = program_only,
+     .drive = [](Scene& s) { return second_while_first_waits(s, "Hit any key..."); },
+     .out = kNothingFound,
+     .after = {kBackedUp, kPatchedProgram}},
+    {.name = "CtrlCWhileWaiting",
+     .what = "Ctrl+C while waiting for another run",
+     .prepare = program_only,
+     .drive = [](Scene& s) { return give_up_waiting(s, 0); },
+     .out = kWaiting + kAborted,
+     .after = {kUntouched}},
+    {.name = "SigtermWhileWaiting",
+     .what = "SIGTERM while waiting for another run",
+     .prepare = program_only,
+     .drive = [](Scene& s) { return give_up_waiting(s, SIGTERM); },
+     .out = kWaiting + kAborted,
+     .after = {kUntouched}},
+    {.name = "ReadersHoldFlocks",
+     .what = "another user who may only read holds flocks on the folder and on QBASIC.EXE",
+     .needs = {.root = true},
+     .prepare =
+         [](Scene& s) {
+             ASSERT_EQ(0, chmod(s.dir->path().c_str(), 0755));
+             program_only(s);
+         },
+     .drive = run_beside_readers,
+     .out = kDone,
+     .after = {kBackedUp, kPatchedProgram}},
+    {.name = "StickyFolderRefusesTheRename",
+     .what = "a sticky folder refuses the rename, and no backup is there",
+     .needs = {.root = true},
+     .prepare =
+         [](Scene& s) {
+             ASSERT_EQ(0, chmod(s.dir->path().c_str(), 01777));
+             program_only(s);
+         },
+     .launch = {.as_nobody = true},
+     .out = kBanner + kCopying + untrapped("Permission denied", "0007:0001"),
+     .after = {kUntouched}},
+    {.name = "ImmutableProgramBesideABackup",
+     .what = "an immutable QBASIC.EXE beside an earlier backup: the backup stays",
+     .needs = {.root = true, .chattr = true},
+     .prepare = fixed_program("+i"),
+     .out = kBanner + kCopying + untrapped("Permission denied", "0007:0001"),
+     .after = {kStaleBackup, kUntouched}},
+    {.name = "AppendOnlyProgramBesideABackup",
+     .what = "an append-only QBASIC.EXE beside an earlier backup: the backup stays",
+     .needs = {.root = true, .chattr = true},
+     .prepare = fixed_program("+a"),
+     .out = kBanner + kCopying + untrapped("Permission denied", "0007:0001"),
+     .after = {kStaleBackup, kUntouched}},
+    {.name = "AppendOnlyFolderWithALeftover",
+     .what = "a leftover QBASIC.$$$ in an append-only folder, where nothing may go: it is in the way",
+     .needs = {.root = true, .chattr = true},
+     .prepare =
+         [](Scene& s) {
+             program_only(s);
+             write_mode(*s.dir, "QBASIC.$$$", kPatched, 0644);
+             ASSERT_TRUE(run_tool({"chattr", "+a", s.dir->path()}));
+         },
+     .out = kBanner + kCopying + kInTheWay + kFinalWait,
+     // The lock's file cannot go either; it holds nothing.
+     .after = {{"BRENNICK.LCK", std::string()}, {"QBASIC.$$$", kPatched, 0644}, kUntouched}},
+    {.name = "StoppedAtThePrompt",
+     .what = "stopped at the prompt (SIGSTOP), the terminal changed, continued",
+     .prepare = program_only,
+     .drive =
+         [](Scene& s) {
+             PtySession job(kProgram, s.dir->path(), PtySession::Start::kForegroundJob);
+             RunResult r;
+             EXPECT_TRUE(job.wait_for("or any other key to abort..."));
+             job.signal(SIGSTOP);
+             EXPECT_EQ(job.wait_stopped(), SIGSTOP);
+             job.set_settings(job.initial_settings());  // as a shell leaves it
+             job.signal(SIGCONT);
+             // Enter only once the program has taken the terminal back: typed
+             // before, the line discipline would already have turned it into LF.
+             EXPECT_TRUE(raw_again(job));
+             job.type("\r");
+             EXPECT_TRUE(job.wait_for("Hit any key..."));
+             job.type("x");
+             r.exit_code = job.finish();
+             r.out = job.output();
+             return r;
+         },
+     .out = kCopying + kComplete,
+     .after = {kBackedUp, kPatchedProgram}},
+    {.name = "WorkingCopySwappedAtEachOpen",
+     .what = "QBASIC.$$$ swapped for a link to another's file at each open after its create",
+     .prepare =
+         [](Scene& s) {
+             program_only(s);
+             their_file(s);
+         },
+     .launch = {.shim = "swap-at-open={outside}"},
+     .out = kUnreadable,
+     .after = {{.name = "QBASIC.$$$", .link = "{outside}"}, kUntouched},
+     .outside_after = kOutside},
+    {.name = "WorkingCopySwappedBeforeItsRename",
+     .what = "QBASIC.$$$ swapped for a link to another's file just before it becomes QBASIC.EXE",
+     .prepare =
+         [](Scene& s) {
+             program_only(s);
+             their_file(s);
+         },
+     .launch = {.shim = "swap-at-rename={outside}"},
+     .out = kBanner + kCopying + untrapped("File not found", "0007:0002"),
+     .after = {{.name = "QBASIC.$$$", .link = "{outside}"}, kUntouched},
+     .outside_after = kOutside},
+    {.name = "HardLinkMadeInTheCreatesWindow",
+     .what = "QBASIC.$$$ made a hard link of another's file between the check and the create",
+     .prepare =
+         [](Scene& s) {
+             program_only(s);
+             their_file(s);
+         },
+     .launch = {.shim = "link-at-create={outside}"},
+     .out = kCopyRefused,
+     .after = {kUntouched},
+     .outside_after = kOutside},
+    {.name = "FileMadeAtTheNewName",
+     .what = "a file made at QBASIC.BAK just before the rename to it",
+     .prepare = program_only,
+     .launch = {.shim = "file-at-rename"},
+     .out = kBanner + kCopying + untrapped("File already exists", "0007:0001"),
+     .after = {{"QBASIC.BAK", std::string("made meanwhile")}, kUntouched}},
+    {.name = "ProgramLinksToTheBackup",
+     .what = "QBASIC.EXE a link to QBASIC.BAK: two names for one file",
+     .prepare =
+         [](Scene& s) {
+             write_mode(*s.dir, "QBASIC.BAK", kOriginal, 0644);
+             ASSERT_EQ(0, symlink("QBASIC.BAK", s.dir->file("QBASIC.EXE").c_str()));
+         },
+     .out = kCopyRefused,
+     .after = {{"QBASIC.BAK", kOriginal, 0644}, {.name = "QBASIC.EXE", .link = "QBASIC.BAK"}}},
+    {.name = "ProgramLinksToTheWorkingCopy",
+     .what = "QBASIC.EXE a link to QBASIC.$$$: two names for one file",
+     .prepare =
+         [](Scene& s) {
+             write_mode(*s.dir, "QBASIC.$$$", kOriginal, 0644);
+             ASSERT_EQ(0, symlink("QBASIC.$$$", s.dir->file("QBASIC.EXE").c_str()));
+         },
+     .out = kCopyRefused,
+     .after = {{"QBASIC.$$$", kOriginal, 0644}, {.name = "QBASIC.EXE", .link = "QBASIC.$$$"}}},
+    {.name = "ProgramRewrittenMeanwhile",
+     .what = "QBASIC.EXE rewritten by someone else between the copy and the swap",
+     .prepare = program_and_stale_backup,
+     .launch = {.stop_at = "close@QBASIC.$$$:2", .on_stop = rewrite_program},
+     .out = kChangedMeanwhile,
+     .after = {kStaleBackup, {"QBASIC.EXE", kUpdate, 0644}}},
+    {.name = "ProgramReplacedMeanwhile",
+     .what = "QBASIC.EXE replaced by someone else between the copy and the swap",
+     .prepare = program_and_stale_backup,
+     .launch = {.stop_at = "close@QBASIC.$$$:2", .on_stop = replace_program},
+     .out = kChangedMeanwhile,
+     .after = {kStaleBackup, {"QBASIC.EXE", kUpdate, 0644}}},
+    {.name = "SizeThatCannotBeHad",
+     .what = "the working copy's size cannot be had (a device error): not read, not 'not located'",
+     .prepare = program_only,
+     .launch = {.fault = "seek@QBASIC.$$$:2:device=12"},
+     .out = kUnreadable,
+     .after = {kUntouched}},
+    {.name = "ReadOnlyTwoGibibytes",
+     .what = "a read-only sparse QBASIC.EXE of 2 GiB: too large, nothing copied",
+     .needs = {.root = true, .tmpfs = true},
+     .prepare =
+         [](Scene& s) {
+             const std::string exe = s.folder + "/QBASIC.EXE";
+             write_file(exe, "MZ *.TXT");
+             ASSERT_EQ(0, truncate(exe.c_str(), off_t{1} << 31));
+             ASSERT_EQ(0, chmod(exe.c_str(), 0444));
+         },
+     .out = kBanner + kTooLarge + kFinalWait,
+     .after = {{"QBASIC.EXE", std::nullopt, 0444}}},
+    {.name = "DeviceErrorOnTheBackupsLstat",
+     .what = "an lstat of QBASIC.BAK that fails with EIO is a device error, not a missing file",
+     .prepare = program_and_stale_backup,
+     .launch = {.shim = "eio-lstat=QBASIC.BAK"},
+     .out = kBanner + kCopying + untrapped("Device I/O error", "0002:0001"),
+     .after = {kStaleBackup, kUntouched}},
+    {.name = "ReadInterrupted",
+     .what = "a read interrupted by a signal (EINTR) is done again",
+     .prepare = program_only,
+     .launch = {.shim = "eintr-read"},
+     .out = kDone,
+     .after = {kBackedUp, kPatchedProgram}},
+    {.name = "TheTwoTimes",
+     .what = "the patched QBASIC.EXE has the run's time, QBASIC.BAK the original's",
+     .prepare =
+         [](Scene& s) {
+             program_only(s);
+             const struct timespec times[2] = {kLongAgo, kLongAgo};
+             ASSERT_EQ(0, utimensat(AT_FDCWD, s.dir->file("QBASIC.EXE").c_str(), times, 0));
+         },
+     .out = kDone,
+     .after = {kBackedUp, kPatchedProgram},
+     .also =
+         [](Scene& s) {
+             EXPECT_EQ(mtime_of(s.dir->file("QBASIC.BAK")), kLongAgo.tv_sec);
+             EXPECT_GE(mtime_of(s.dir->file("QBASIC.EXE")), s.started);
+         }},
+};
 
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.what);
-        if (row.needs_root && geteuid() != 0) {
-            std::cout << "[ SKIPPED  ] " << row.what << ": needs root\n";
-            continue;
+// The names in a folder, sorted, but for a mount point in it.
+std::vector<std::string> names_in(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(d)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != ".." && name != "disk") names.push_back(name);
         }
-        TempDir dir, outside;
-        Scene scene{&dir, &outside, ""};
-        if (std::string(row.what).find("ACL") != std::string::npos && !supports_acl_and_xattr(dir)) {
-            std::cout << "[ SKIPPED  ] " << row.what << ": the temporary folder takes no ACLs or user attributes\n";
-            continue;
-        }
-        row.prepare(scene);
-        if (testing::Test::HasFatalFailure()) continue;
-        Launch l = row.launch;
-        if (!l.stop_at.empty()) {
-            l.on_stop = [&scene, &dir] {
-                char text[8];
-                snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode_of(dir.file("QBASIC.$$$"))));
-                scene.saved = text;
-            };
-        }
-        RunResult r = row.drive ? row.drive(scene) : launch(l, dir);
-        if (r.exit_code == 126 || r.exit_code == 127) {
-            std::cout << "[ SKIPPED  ] " << row.what << ": the program cannot be run so from here\n";
-            continue;
-        }
-        EXPECT_EQ(r.exit_code, 0);
-        if (row.drive) {
-            // A terminal echoes CR LF: compare the lines without it.
-            std::string out;
-            for (char c : r.out) {
-                if (c != '\r') out += c;
-            }
-            EXPECT_NE(out.find(row.out), std::string::npos) << out;
-        } else {
-            EXPECT_EQ(r.out, row.out);
-        }
-        if (chmod(dir.path().c_str(), 0700) != 0) ADD_FAILURE() << "the folder is gone";
-        std::vector<std::string> names;
-        for (const Entry& e : row.after) {
-            SCOPED_TRACE(e.name);
-            names.push_back(e.name);
-            struct stat st;
-            if (lstat(dir.file(e.name).c_str(), &st) != 0) {
-                ADD_FAILURE() << "missing";
-                continue;
-            }
-            if (e.bytes) {
-                EXPECT_TRUE(S_ISREG(st.st_mode) && dir.read(e.name) == *e.bytes);
-            }
-            if (e.mode != 0) {
-                EXPECT_EQ(st.st_mode & 07777, e.mode);
-            }
-            if (e.owner) {
-                EXPECT_EQ(st.st_uid, *e.owner);
-            }
-            if (e.group) {
-                EXPECT_EQ(st.st_gid, *e.group);
-            }
-        }
-        EXPECT_EQ(dir.names(), names);
-        if (row.outside_after) {
-            EXPECT_EQ(outside.read("theirs"), *row.outside_after);
-        }
-        if (row.also) row.also(scene);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// What the row needs that the machine lacks, or empty.
+std::string missing(const Needs& needs, const TempDir& dir) {
+    if (needs.root && geteuid() != 0) return "needs root";
+    if (needs.acl && !supports_acl_and_xattr(dir)) return "the temporary folder takes no ACLs or user attributes";
+    if (needs.chattr && !supports_chattr(dir)) return "the temporary folder takes no immutable files";
+    return "";
+}
+
+void expect_entry(const Entry& e, const Scene& s) {
+    SCOPED_TRACE(e.name);
+    const std::string path = s.folder + "/" + e.name;
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) {
+        ADD_FAILURE() << "missing";
+        return;
+    }
+    if (e.link) {
+        char target[4096];
+        const ssize_t n = readlink(path.c_str(), target, sizeof target);
+        EXPECT_TRUE(S_ISLNK(st.st_mode) && n > 0 &&
+                    std::string(target, static_cast<size_t>(n)) == with_outside(*e.link, s));
+        return;
+    }
+    if (e.bytes) {
+        EXPECT_TRUE(S_ISREG(st.st_mode) && read_file(path) == *e.bytes);
+    }
+    if (e.mode != 0) {
+        EXPECT_EQ(st.st_mode & 07777, e.mode);
+    }
+    if (e.owner) {
+        EXPECT_EQ(st.st_uid, *e.owner);
+    }
+    if (e.group) {
+        EXPECT_EQ(st.st_gid, *e.group);
     }
 }
+
+class Hostile : public ::testing::TestWithParam<Row> {};
+
+TEST_P(Hostile, KeepsTheOriginalAndTellsTheTruth) {
+    const Row& row = GetParam();
+    SCOPED_TRACE(std::string(row.name) + ": " + row.what);
+    TempDir dir, outside;
+    const std::string lacks = missing(row.needs, dir);
+    if (!lacks.empty()) GTEST_SKIP() << lacks;
+    std::unique_ptr<Tmpfs> small;
+    Scene scene{&dir, &outside, "", dir.path(), 0};
+    if (row.needs.tmpfs) {
+        small = std::make_unique<Tmpfs>(dir.file("disk"), "size=1m");
+        if (!small->mounted()) GTEST_SKIP() << "no tmpfs: " << small->why_not();
+        scene.folder = small->path();
+    }
+    row.prepare(scene);
+    if (testing::Test::HasFatalFailure()) return;
+    Launch l = row.launch;
+    if (!l.stop_at.empty() && !l.on_stop) {
+        l.on_stop = [](Scene& s) {
+            char text[8];
+            snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode_of(s.dir->file("QBASIC.$$$"))));
+            s.saved = text;
+        };
+    }
+    scene.started = time(nullptr);
+    RunResult r = row.drive ? row.drive(scene) : launch(l, scene);
+    ASSERT_NE(r.exit_code, 126) << "the program could not be started so";
+    EXPECT_EQ(r.exit_code, 0);
+    if (row.drive) {
+        // A terminal echoes CR LF: compare the lines without it.
+        std::string out;
+        for (char c : r.out) {
+            if (c != '\r') out += c;
+        }
+        EXPECT_NE(out.find(row.out), std::string::npos) << out;
+    } else {
+        EXPECT_EQ(r.out, row.out);
+    }
+    // Whatever the row made fixed is made removable again.
+    if (row.needs.chattr) {
+        (void)run_tool({"chattr", "-i", "-a", scene.folder});
+        for (const char* name : {"QBASIC.EXE", "QBASIC.BAK"}) {
+            (void)run_tool({"chattr", "-i", "-a", scene.folder + "/" + name});
+        }
+    }
+    if (chmod(scene.folder.c_str(), 0700) != 0) ADD_FAILURE() << "the folder is gone";
+    std::vector<std::string> names;
+    for (const Entry& e : row.after) {
+        names.push_back(e.name);
+        expect_entry(e, scene);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names_in(scene.folder), names);
+    if (row.outside_after) {
+        const std::string theirs = outside_file(scene);
+        EXPECT_EQ(read_file(theirs), *row.outside_after);
+        EXPECT_EQ(mode_of(theirs), 0640u);
+        EXPECT_EQ(xattr_of(theirs, "system.posix_acl_access"), "(none)");
+        struct stat st;
+        if (geteuid() == 0 && stat(theirs.c_str(), &st) == 0) {
+            EXPECT_EQ(st.st_uid, kNobody);
+            EXPECT_EQ(st.st_gid, kNoGroup);
+        }
+    }
+    if (row.also) row.also(scene);
+}
+
+void PrintTo(const Row& row, std::ostream* os) {
+    *os << row.what;
+}
+
+std::string row_name(const ::testing::TestParamInfo<Row>& info) {
+    return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, Hostile, ::testing::ValuesIn(kRows), row_name);
 
 // Positions are 32 bits: a QBASIC.EXE of 2 GiB (sparse, so that it costs no
 // disk) is refused before anything is copied. On a small tmpfs, where one can

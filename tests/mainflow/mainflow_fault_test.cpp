@@ -337,7 +337,7 @@ TEST(MainFlowFaults, RunStartedBetweenTheRenamesWaitsForTheOther) {
     int status = 0;
     ASSERT_EQ(waitpid(first, &status, WUNTRACED), first);
     ASSERT_TRUE(WIFSTOPPED(status)) << "the first run did not stop between its renames";
-    ASSERT_EQ(dir.names(), (Names{"QBASIC.$$$", "QBASIC.BAK"}));
+    ASSERT_EQ(dir.names(), (Names{"BRENNICK.LCK", "QBASIC.$$$", "QBASIC.BAK"}));  // the lock, held
 
     const pid_t second = start(BRENNICK_BINARY, second_out, nullptr);
     // Until the second run says it waits, or ends without waiting; only a hang

@@ -332,9 +332,9 @@ TEST_F(PosixServices, PositionsBeyondTwoGigabytesAreRefused) {
     uint32_t position = 7;
     EXPECT_EQ(0, svc_seek(handle, kSeekStart, 0x7FFFFFFF, position));
     EXPECT_EQ(0x7FFFFFFFu, position);
-    EXPECT_EQ(1, svc_seek(handle, kSeekCurrent, 1, position));
-    EXPECT_EQ(1, svc_seek(handle, kSeekEnd, 0, position));
-    EXPECT_EQ(1, svc_seek(handle, kSeekStart, -1, position));  // DOS reads it as 4 GiB - 1
+    EXPECT_EQ(kPositionTooLarge, svc_seek(handle, kSeekCurrent, 1, position));
+    EXPECT_EQ(kPositionTooLarge, svc_seek(handle, kSeekEnd, 0, position));
+    EXPECT_EQ(kPositionTooLarge, svc_seek(handle, kSeekStart, -1, position));  // DOS reads it as 4 GiB - 1
     EXPECT_EQ(0, svc_seek(handle, kSeekCurrent, 0, position));
     EXPECT_EQ(0x7FFFFFFFu, position);  // the refused moves left it where it was
     EXPECT_EQ(0, svc_close(handle));

@@ -23,6 +23,7 @@ inline const std::string kScanFailedLine = lines::kScanFailed;
 inline const std::string kInTheWayLine = lines::kInTheWay;
 inline const std::string kTooLargeLine = lines::kTooLarge;
 inline const std::string kWaitingLine = lines::kWaiting;
+inline const std::string kChangedLine = lines::kChanged;
 // The final wait: two empty lines, then the prompt.
 inline const std::vector<std::string> kFinalWaitLines = {"", "", lines::kFinalPrompt};
 
