@@ -60,8 +60,8 @@ constexpr char kReportModule[] = " in module BRENNICK at address ";
 constexpr char kReportPrompt[] = "Hit any key to return to system";
 
 constexpr const char* const kEndLines[] = {
-    kNoProgram,  kAborted,  kComplete, kNotFound, kCopyFailed, kPatchFailed,
-    kScanFailed, kInTheWay, kTooLarge, kChanged, kNot386, kOldDos, kNoMemory,
+    kNoProgram, kAborted,  kComplete, kNotFound, kCopyFailed, kPatchFailed, kScanFailed,
+    kInTheWay,  kTooLarge, kChanged,  kNot386,   kOldDos,     kNoMemory,
 };
 
 }  // namespace lines
