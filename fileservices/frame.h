@@ -5,10 +5,10 @@
 
 #include <stdint.h>
 
+#include "core/dos_error.h"
+#include "core/string.h"
 #include "fileservices/error_tables.h"
-#include "platform/dos_error.h"
 #include "platform/services.h"
-#include "platform/string.h"
 
 static const uint16_t kNameAreaSize = kDosNameMax + 1;  // the name bytes and the NUL
 

@@ -27,7 +27,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "platform/string.h"
+#include "core/string.h"
 
 typedef uint16_t DosCode;
 

@@ -1,8 +1,8 @@
 // Delete and rename for the main flow. Unlike the file services these run
 // under the platform's own critical-error handler, which reports a device
 // error back here instead of answering for the library.
+#include "core/dos_error.h"
 #include "platform/dos/dos.h"
-#include "platform/dos_error.h"
 
 namespace {
 

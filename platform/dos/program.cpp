@@ -1,5 +1,6 @@
 // Start and end of the program, after startup.s has checked the processor,
 // the DOS version and the memory.
+#include "core/main_flow.h"
 #include "platform/dos/dos.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string.h>
 #include <sys/stat.h>
 
-#include "platform/string.h"
+#include "core/string.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string.h>
 #include <sys/stat.h>
 
-#include "platform/dos_error.h"
+#include "core/dos_error.h"
 #include "platform/posix/dos_names.h"
 #include "platform/posix/host_errors.h"
 #include "platform/posix/host_files.h"

@@ -6,7 +6,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include "platform/messages.h"
+#include "core/messages.h"
 #include "platform/posix/interrupts.h"
 #include "platform/program.h"
 

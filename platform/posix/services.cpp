@@ -14,7 +14,7 @@
 #include <attr/libattr.h>
 #include <sys/acl.h>
 
-#include "platform/dos_error.h"
+#include "core/dos_error.h"
 #include "platform/posix/dos_names.h"
 #include "platform/posix/dos_state.h"
 #include "platform/posix/handles.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_error.h"
+#include "core/dos_error.h"
 
 namespace {
 
