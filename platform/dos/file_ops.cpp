@@ -16,6 +16,15 @@ struct DosName {
     char text[kDosNameMax + 1];
 };
 
+// AH=56h: 0 or the DOS error code.
+DosCode dos_rename(const char* from, const char* to) {
+    // The new name at ES:DI; ES = DS in a .COM.
+    uint16_t ax = 0x5600;
+    bool carry;
+    asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry) : "d"(dos_offset_of(from)), "D"(dos_offset_of(to)) : "memory");
+    return dos_outcome(carry, ax);
+}
+
 void clear_device_error() {
     plat_crit_flag = 0;
 }

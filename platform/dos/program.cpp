@@ -7,6 +7,12 @@ namespace {
 
 Int24Vector original_int24;
 
+// AH=4Ch: ends the program with the exit code.
+[[noreturn]] void dos_exit(uint8_t code) {
+    asm volatile("int $0x21" : : "a"(static_cast<uint16_t>(0x4C00 | code)));
+    __builtin_unreachable();
+}
+
 // The platform's own critical-error handler, in force between library routines.
 void dos_install_platform_int24() {
     svc_set_int24(dos_own_vector(dos_platform_int24));
