@@ -13,7 +13,6 @@ namespace {
 // Read-only, hidden, system and archive files; no directories, no volume label.
 const uint16_t kFindAttributes = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
 const uint8_t kOpenReadWrite = 2;
-const uint16_t kHighestStandardHandle = 4;
 
 uint16_t dos_handle(FileHandle handle) {
     return static_cast<uint16_t>(handle);
@@ -74,7 +73,7 @@ void OPENFILE(const String& name, FileHandle& handle) {
 void CLOSEFILE(const FileHandle& handle) {
     const Frame frame;
     // Standard handles belong to the program's own console.
-    if (dos_handle(handle) <= kHighestStandardHandle) {
+    if (dos_handle(handle) < kDosStandardHandles) {
         record(DosError::InvalidHandle);
         return;
     }

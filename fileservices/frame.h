@@ -10,8 +10,6 @@
 #include "fileservices/error_tables.h"
 #include "platform/services.h"
 
-static const uint16_t kNameAreaSize = kDosNameMax + 1;  // the name bytes and the NUL
-
 // The call frame of one routine, for the length of a scope. Made at the
 // routine's entry: saves the INT 24h vector in force, installs the library's
 // handler, keeps the DOS major version and clears the number and the critical

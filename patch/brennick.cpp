@@ -17,7 +17,6 @@
 namespace {
 
 const uint16_t kCopyBufferSize = 2048;
-const uint8_t kEnter = 13;
 
 // Prints a fixed line; a text too long for the line buffer does not compile.
 template <uint16_t N>

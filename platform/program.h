@@ -25,6 +25,10 @@ struct OpOutcome {
     bool target_absent = false;
 };
 
+// The keys the main flow and the keyboards name, as the one byte of a key.
+static const uint8_t kEnter = 13;
+static const uint8_t kEsc = 27;
+
 extern "C" {
 void plat_clear_screen();                  // only where standard output is the screen
 void plat_print(const String& text);       // the bytes, no line end

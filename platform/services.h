@@ -50,6 +50,10 @@ struct CriticalRecord {
     uint16_t extended;     // the extended error code (AH=59h), when has_extended
 };
 
+// DOS opens handles 0 to 4 for every program (input, output, error, AUX,
+// PRN); a file it opens has a handle of 5 or above.
+static const uint16_t kDosStandardHandles = 5;
+
 // Seek origins (AL of AH=42h).
 enum : uint8_t { kSeekStart = 0, kSeekCurrent = 1, kSeekEnd = 2 };
 

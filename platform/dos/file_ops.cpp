@@ -13,7 +13,7 @@ const DosCode kSharingViolation = code_of(DosError::SharingViolation);
 
 // A String as a NUL-terminated DOS name.
 struct DosName {
-    char text[kDosNameMax + 1];
+    char text[kDosNameSize];
 };
 
 // AH=56h: 0 or the DOS error code.

@@ -131,6 +131,14 @@ int resolve_dos_name(const char* name, char* path, size_t size) {
     return 0;
 }
 
+const char* last_component(const char* name) {
+    const char* last = name;
+    for (const char* p = name; *p != '\0'; ++p) {
+        if (is_separator(*p)) last = p + 1;
+    }
+    return last;
+}
+
 void split_host_path(const char* path, char* folder, size_t size, const char** last) {
     const char* slash = strrchr(path, '/');
     if (slash == nullptr) {

@@ -32,16 +32,8 @@ OpOutcome outcome_of(int err, DosError after_fail) {
 // Names keep their spelling on a disk that keeps case: the entry a rename
 // vacated last, so that a later rename to that name (the patched copy to
 // QBASIC.EXE, or the backup back) spells it the same way.
-char vacated_name[kDosNameMax + 1] = "";
-char vacated_spelling[kDosNameMax + 1] = "";
-
-const char* last_component(const char* name) {
-    const char* last = name;
-    for (const char* p = name; *p != '\0'; ++p) {
-        if (*p == '/' || *p == '\\') last = p + 1;
-    }
-    return last;
-}
+char vacated_name[kDosNameSize] = "";
+char vacated_spelling[kDosNameSize] = "";
 
 // The new name as this rename spells it when nothing has it: as the entry
 // that last left it, or else in the case of the renamed entry, letter by
@@ -71,14 +63,14 @@ bool name_absent(const char* name) {
 }  // namespace
 
 OpOutcome plat_delete(const String& name) {
-    char dos_name[kDosNameMax + 1];
+    char dos_name[kDosNameSize];
     // What DOS says of a name it cannot take.
     if (!str_to_dos_name(name, dos_name)) return {code_of(DosError::FileNotFound), -1};
     return outcome_of(host_delete(dos_name), DosError::FileNotFound);
 }
 
 OpOutcome plat_rename(const String& from, const String& to) {
-    char from_name[kDosNameMax + 1], to_name[kDosNameMax + 1];
+    char from_name[kDosNameSize], to_name[kDosNameSize];
     if (!str_to_dos_name(from, from_name) || !str_to_dos_name(to, to_name))
         return {code_of(DosError::FileNotFound), -1};
     char from_path[PATH_MAX] = "";
