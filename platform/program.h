@@ -1,10 +1,11 @@
 // What the main flow asks of the machine besides the file services: the
 // console, the keyboard, its own delete and rename, the folder lock, holding
 // interrupts and the end of the program (the main flow itself, which the
-// platform's start-up calls, is core/main_flow.h). Both platform folders give each slice the same
-// file name: console.cpp (the screen), keyboard.cpp, file_ops.cpp (delete and
-// rename), folder_lock.cpp, interrupts.cpp (hold and release) and program.cpp
-// (start and end; the host starts in main.cpp, its entry point).
+// platform's start-up calls, is core/main_flow.h). Both platform folders give
+// each slice the same file name: console.cpp (the screen), keyboard.cpp,
+// file_ops.cpp (delete and rename), folder_lock.cpp, interrupts.cpp (hold and
+// release) and program.cpp (start and end; the host starts in main.cpp, its
+// entry point).
 //
 // These are C names, so that a test wraps one at link time by its name
 // (tests/sim wraps plat_delete and plat_rename, PLACES.COM brennick_main and
