@@ -28,7 +28,7 @@ int16_t critical_number(const CriticalRecord& taken) {
 
 Frame::Frame() {
     svc_get_int24(g_saved_int24);
-    Int24Vector library = {};
+    Int24Vector library;
     svc_library_int24(library);
     svc_set_int24(library);
     g_dos_major = svc_dos_major();

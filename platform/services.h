@@ -89,56 +89,9 @@ static_assert(offsetof(FindRecord, attributes) == 0x15 && offsetof(FindRecord, s
                   offsetof(FindRecord, name) == 0x1E,
               "the find record's fields sit where DOS puts them");
 
-// Every service, once: X(Kind, Result, name, (parameters), (arguments)). The
-// declarations below come from this list, and so do the simulation's kinds of
-// call (SimCall, by Kind), its wrappers and its link-time --wrap list
-// (tests/sim/CMakeLists.txt reads the names from these lines): a new service
-// is a line here and its two implementations. Names are NUL-terminated DOS
-// names of at most kDosNameMax (64) bytes.
-// clang-format off
-#define BRENNICK_SERVICES(X) \
-    /* AH=30h: the major version number */ \
-    X(DosMajor, uint8_t, svc_dos_major, (), ()) \
-    /* AH=1Ah: where find-first puts its record */ \
-    X(SetDta, void, svc_set_dta, (FindRecord* record), (record)) \
-    /* AX=3300h: 1 when break checking is on; AX=3301h */ \
-    X(GetBreak, uint8_t, svc_get_break, (), ()) \
-    X(SetBreak, void, svc_set_break, (uint8_t on), (on)) \
-    /* AX=3524h; AX=2524h; the vector of the library's own handler */ \
-    X(GetInt24, void, svc_get_int24, (Int24Vector& vector), (vector)) \
-    X(SetInt24, void, svc_set_int24, (const Int24Vector& vector), (vector)) \
-    X(LibraryInt24, void, svc_library_int24, (Int24Vector& vector), (vector)) \
-    /* AH=3Ch; AH=3Dh; AH=3Eh */ \
-    X(Create, DosCode, svc_create, (const char* name, uint16_t attributes, uint16_t& handle), \
-      (name, attributes, handle)) \
-    X(Open, DosCode, svc_open, (const char* name, uint8_t mode, uint16_t& handle), (name, mode, handle)) \
-    X(Close, DosCode, svc_close, (uint16_t handle), (handle)) \
-    /* AH=3Fh; AH=40h */ \
-    X(Read, DosCode, svc_read, (uint16_t handle, void* buffer, uint16_t count, uint16_t& done), \
-      (handle, buffer, count, done)) \
-    X(Write, DosCode, svc_write, (uint16_t handle, const void* data, uint16_t count, uint16_t& done), \
-      (handle, data, count, done)) \
-    /* AH=41h */ \
-    X(Delete, DosCode, svc_delete, (const char* name), (name)) \
-    /* AH=42h. The new position is the unsigned 32-bit DX:AX of DOS; a platform whose */ \
-    /* files can be longer than 2^31 - 1 bytes refuses to report such a position. */ \
-    X(Seek, DosCode, svc_seek, (uint16_t handle, uint8_t origin, int32_t offset, uint32_t& position), \
-      (handle, origin, offset, position)) \
-    /* AX=4300h; AX=4301h; AH=4Eh, into the DTA */ \
-    X(GetAttributes, DosCode, svc_get_attributes, (const char* name, uint16_t& attributes), (name, attributes)) \
-    X(SetAttributes, DosCode, svc_set_attributes, (const char* name, uint16_t attributes), (name, attributes)) \
-    X(FindFirst, DosCode, svc_find_first, (const char* name, uint16_t attributes), (name, attributes)) \
-    /* AX=5700h; AX=5701h */ \
-    X(GetStamp, DosCode, svc_get_stamp, (uint16_t handle, FileStamp& stamp), (handle, stamp)) \
-    X(SetStamp, DosCode, svc_set_stamp, (uint16_t handle, const FileStamp& stamp), (handle, stamp)) \
-    /* AH=59h: AX */ \
-    X(ExtendedError, uint16_t, svc_extended_error, (), ()) \
-    /* true once after the handler ran */ \
-    X(CriticalTake, bool, svc_critical_take, (CriticalRecord& record), (record))
-// clang-format on
-
-#define BRENNICK_DECLARE_SERVICE(KIND, RESULT, NAME, PARAMETERS, ARGUMENTS) RESULT NAME PARAMETERS;
+// The services themselves, one line each, are listed in services.def.
+#define BRENNICK_SERVICE(KIND, RESULT, NAME, PARAMETERS, ARGUMENTS) RESULT NAME PARAMETERS;
 extern "C" {
-BRENNICK_SERVICES(BRENNICK_DECLARE_SERVICE)
+#include "platform/services.def"
 }
-#undef BRENNICK_DECLARE_SERVICE
+#undef BRENNICK_SERVICE

@@ -305,12 +305,12 @@ struct Service<SimCall::ExtendedError> {
 // One wrapper for each service of the list, doing it as its kind says above.
 // The linker's --wrap names are not ours to choose.
 // NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp,bugprone-macro-parentheses)
-#define SIM_WRAP_SERVICE(KIND, RESULT, NAME, PARAMETERS, ARGUMENTS)   \
+extern "C" {
+#define BRENNICK_SERVICE(KIND, RESULT, NAME, PARAMETERS, ARGUMENTS)   \
     RESULT __wrap_##NAME PARAMETERS {                                 \
         return Service<SimCall::KIND>::run<&__real_##NAME> ARGUMENTS; \
     }
-extern "C" {
-BRENNICK_SERVICES(SIM_WRAP_SERVICE)
+#include "platform/services.def"
+#undef BRENNICK_SERVICE
 }
-#undef SIM_WRAP_SERVICE
 // NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp,bugprone-macro-parentheses)

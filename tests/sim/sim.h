@@ -7,7 +7,7 @@
 // test can signal it at a known point of its work.
 //
 // brennick_sim wraps every svc_* of the host (-Wl,--wrap, set by its
-// CMakeLists.txt for whatever links it, from the list in platform/services.h): a call of svc_X comes here first,
+// CMakeLists.txt for whatever links it, from the list in platform/services.def): a call of svc_X comes here first,
 // and __real_svc_X is the host's own. Link brennick_sim_file_ops as well to
 // reach the main flow's own delete and rename (plat_delete, plat_rename),
 // and brennick_sim_routines to let faults name the routine they strike in
@@ -21,17 +21,18 @@
 #include "platform/program.h"
 #include "platform/services.h"
 
-// The kinds of call, one for each service (platform/services.h) and the main
-// flow's delete and rename. The frame's own vector, version and critical-flag
-// services are never struck and not counted.
-#define SIM_CALL_KIND(KIND, RESULT, NAME, PARAMETERS, ARGUMENTS) KIND,
+// The kinds of call, one for each service (platform/services.def) and the
+// main flow's delete and rename. The frame's own vector, version and
+// critical-flag services are never struck and not counted.
 enum class SimCall : uint8_t {
     Any,
-    BRENNICK_SERVICES(SIM_CALL_KIND) PlatDelete,  // the main flow's own delete and rename (brennick_sim_file_ops)
+#define BRENNICK_SERVICE(KIND, RESULT, NAME, PARAMETERS, ARGUMENTS) KIND,
+#include "platform/services.def"
+#undef BRENNICK_SERVICE
+    PlatDelete,  // the main flow's own delete and rename (brennick_sim_file_ops)
     PlatRename,
     kCount,
 };
-#undef SIM_CALL_KIND
 
 struct SimFault {
     SimCall call = SimCall::Any;  // the kind of call it strikes, or Any
@@ -75,9 +76,9 @@ void sim_leave_routine();
 
 // The host's own services behind the wrapping, for tests that must bypass it.
 // NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
-#define SIM_REAL_SERVICE(KIND, RESULT, NAME, PARAMETERS, ARGUMENTS) RESULT __real_##NAME PARAMETERS;
 extern "C" {
-BRENNICK_SERVICES(SIM_REAL_SERVICE)
+#define BRENNICK_SERVICE(KIND, RESULT, NAME, PARAMETERS, ARGUMENTS) RESULT __real_##NAME PARAMETERS;
+#include "platform/services.def"
+#undef BRENNICK_SERVICE
 }
-#undef SIM_REAL_SERVICE
 // NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
