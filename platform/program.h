@@ -30,6 +30,12 @@ struct OpOutcome {
 static const uint8_t kEnter = 13;
 static const uint8_t kEsc = 27;
 
+// C linkage for the names alone: every caller is C++, so that OpOutcome, a
+// C++ struct (its default member), comes back by value is no concern here.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wreturn-type-c-linkage"
+#endif
 extern "C" {
 void plat_clear_screen();                  // only where standard output is the screen
 void plat_print(const String& text);       // the bytes, no line end
@@ -58,3 +64,6 @@ void plat_hold_interrupts();
 void plat_release_interrupts();
 [[noreturn]] void plat_end_program();  // puts back what start-up changed; exit code 0
 }
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
