@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-#include "platform/dos_error.h"
+#include "core/dos_error.h"
 
 // Codes 19 to 32, for what the routines find wrong themselves. Some share a
 // value with a DOS extended error code; here they mean only this.

@@ -14,7 +14,6 @@ namespace {
 const uint16_t kFindAttributes = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
 const uint8_t kOpenRead = 0;
 const uint8_t kOpenReadWrite = 2;
-const uint16_t kHighestStandardHandle = 4;
 
 uint16_t dos_handle(FileHandle handle) {
     return static_cast<uint16_t>(handle);
@@ -92,7 +91,7 @@ void OPENFILEREAD(const String& name, FileHandle& handle) {
 void CLOSEFILE(const FileHandle& handle) {
     const Frame frame;
     // Standard handles belong to the program's own console.
-    if (dos_handle(handle) <= kHighestStandardHandle) {
+    if (dos_handle(handle) < kDosStandardHandles) {
         record(DosError::InvalidHandle);
         return;
     }

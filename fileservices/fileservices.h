@@ -17,7 +17,7 @@
 
 #include <stdint.h>
 
-#include "platform/string.h"
+#include "core/string.h"
 
 typedef int16_t FileHandle;
 typedef int32_t Position;
@@ -25,6 +25,8 @@ typedef int32_t Position;
 static const int16_t kTrue = -1;
 static const int16_t kFalse = 0;
 
+// C names, so that a test wraps a routine at link time by its name (tests/sim).
+extern "C" {
 int16_t FILEEXISTS(const String& name);
 void OPENFILE(const String& name, FileHandle& handle);
 // The same for reading only: a file the caller may not write can be read.
@@ -45,3 +47,4 @@ void SETATTRIBUTES(const String& name, const int16_t& attributes);
 int16_t FILEERROR();    // -1 when the Last-error number is not 0, else 0
 int16_t ERRORNUMBER();  // the Last-error number
 void SETERROR(const int16_t& number);
+}

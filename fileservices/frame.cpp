@@ -9,7 +9,7 @@ int16_t g_last_error;
 uint8_t g_critical;  // 1 from a device error until the guarded call acts on it
 uint8_t g_dos_major;
 Int24Vector g_saved_int24;
-char g_name_area[kNameAreaSize];
+char g_name_area[kDosNameSize];
 FindRecord g_find_record;
 
 int16_t critical_number(const CriticalRecord& taken) {

@@ -5,12 +5,10 @@
 
 #include <stdint.h>
 
+#include "core/dos_error.h"
+#include "core/string.h"
 #include "fileservices/error_tables.h"
-#include "platform/dos_error.h"
 #include "platform/services.h"
-#include "platform/string.h"
-
-static const uint16_t kNameAreaSize = kDosNameMax + 1;  // the name bytes and the NUL
 
 // The call frame of one routine, for the length of a scope. Made at the
 // routine's entry: saves the INT 24h vector in force, installs the library's

@@ -2,8 +2,8 @@
 
 #include <string.h>
 
+#include "core/string.h"
 #include "fuzz/fuzz_input.h"
-#include "platform/string.h"
 
 namespace {
 

@@ -25,7 +25,7 @@ SANITIZER_ENV = \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:log_path=$(SANITIZER_LOGS)/ubsan
 
 # Our own sources (the build folders and the DOS assembly excluded).
-OUR_SOURCES = $(shell find patch fileservices platform tools tests fuzz \
+OUR_SOURCES = $(shell find core patch fileservices platform tools tests fuzz \
 	\( -name '*.cpp' -o -name '*.h' \) -type f 2>/dev/null | sort)
 # What clang-tidy checks: the host-compiled sources (the DOS platform is
 # built only as 16-bit code, which clang does not take).

@@ -5,19 +5,19 @@
 // swapped in (QBASIC.EXE becomes QBASIC.BAK, the copy becomes QBASIC.EXE).
 // A run that does not patch changes nothing, and at every moment the original
 // is there as QBASIC.EXE or as QBASIC.BAK.
+#include "core/main_flow.h"
+#include "core/messages.h"
+#include "core/string.h"
 #include "fileservices/error_numbers.h"
 #include "fileservices/fileservices.h"
 #include "patch/scan.h"
 #include "patch/untrapped.h"
-#include "platform/messages.h"
 #include "platform/program.h"
-#include "platform/string.h"
 
 namespace {
 
 const uint16_t kCopyBufferSize = 2048;
 const int16_t kCopyReachedDestination = 2;  // COPYFILE's stage once it turns to the destination
-const uint8_t kEnter = 13;
 
 // Prints a fixed line; a text too long for the line buffer does not compile.
 template <uint16_t N>

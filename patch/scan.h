@@ -3,8 +3,11 @@
 
 #include <stdint.h>
 
+#include "core/string.h"
 #include "fileservices/fileservices.h"
-#include "platform/string.h"
+
+// C names, as the file services' routines (fileservices/fileservices.h).
+extern "C" {
 
 // 1-based position of the first occurrence of pattern in the named file at or
 // after start; 0 when there is none or nothing to search; -1 when the file
@@ -16,3 +19,5 @@ Position SCANFILE(const String& name, const String& pattern, Position& start);
 // or after start, or 0. A "?" in the pattern matches any byte; a to z match
 // their capitals. An empty pattern gives start when start lies within the text.
 int16_t FINDTEXT(const int16_t& start, const String& text, const String& pattern);
+
+}  // extern "C"

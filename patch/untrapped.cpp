@@ -1,8 +1,8 @@
 #include "patch/untrapped.h"
 
+#include "core/dos_error.h"
+#include "core/messages.h"
 #include "fileservices/error_numbers.h"
-#include "platform/dos_error.h"
-#include "platform/messages.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <stdint.h>
 
+#include "core/string.h"
 #include "platform/program.h"
-#include "platform/string.h"
 
 // Where a step that can fail lies, as the report writes it: SSSS:OOOO.
 // Fixed per call site, so a report tells which step failed.

@@ -1,20 +1,21 @@
 // What the main flow asks of the machine besides the file services: the
 // console, the keyboard, its own delete and rename, the folder lock, holding
-// interrupts and the end of the program; and the main flow itself, which the
-// platform's start-up calls. Both platform folders give each slice the same
-// file name: console.cpp (the screen), keyboard.cpp, file_ops.cpp (delete and
-// rename), folder_lock.cpp, interrupts.cpp (hold and release) and program.cpp
-// (start and end; the host starts in main.cpp, its entry point).
+// interrupts and the end of the program (the main flow itself, which the
+// platform's start-up calls, is core/main_flow.h). Both platform folders give
+// each slice the same file name: console.cpp (the screen), keyboard.cpp,
+// file_ops.cpp (delete and rename), folder_lock.cpp, interrupts.cpp (hold and
+// release) and program.cpp (start and end; the host starts in main.cpp, its
+// entry point).
 //
-// These are C++ names: a test that wraps one at link time names its mangled
-// symbol (tests/sim wraps plat_delete and plat_rename, PLACES.COM
-// brennick_main and plat_end_program).
+// These are C names, so that a test wraps one at link time by its name
+// (tests/sim wraps plat_delete and plat_rename, PLACES.COM brennick_main and
+// plat_end_program).
 #pragma once
 
 #include <stdint.h>
 
+#include "core/string.h"
 #include "platform/services.h"
-#include "platform/string.h"
 
 // Outcome of a delete or a rename done by the platform outside the library.
 struct OpOutcome {
@@ -25,6 +26,17 @@ struct OpOutcome {
     bool target_absent = false;
 };
 
+// The keys the main flow and the keyboards name, as the one byte of a key.
+static const uint8_t kEnter = 13;
+static const uint8_t kEsc = 27;
+
+// C linkage for the names alone: every caller is C++, so that OpOutcome, a
+// C++ struct (its default member), comes back by value is no concern here.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wreturn-type-c-linkage"
+#endif
+extern "C" {
 void plat_clear_screen();                  // only where standard output is the screen
 void plat_print(const String& text);       // the bytes, no line end
 void plat_print_line(const String& line);  // the bytes and a line end
@@ -57,6 +69,7 @@ void plat_unlock_folder();
 void plat_hold_interrupts();
 void plat_release_interrupts();
 [[noreturn]] void plat_end_program();  // puts back what start-up changed; exit code 0
-
-// The main flow; the platform's start-up calls it once.
-[[noreturn]] void brennick_main();
+}
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif

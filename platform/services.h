@@ -27,7 +27,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "platform/string.h"
+#include "core/string.h"
 
 typedef uint16_t DosCode;
 
@@ -53,6 +53,10 @@ struct CriticalRecord {
     uint8_t has_extended;  // 1 when the handler asked for the extended error (DOS 3 and later)
     uint16_t extended;     // the extended error code (AH=59h), when has_extended
 };
+
+// DOS opens handles 0 to 4 for every program (input, output, error, AUX,
+// PRN); a file it opens has a handle of 5 or above.
+static const uint16_t kDosStandardHandles = 5;
 
 // Seek origins (AL of AH=42h).
 enum : uint8_t { kSeekStart = 0, kSeekCurrent = 1, kSeekEnd = 2 };
@@ -89,31 +93,9 @@ static_assert(offsetof(FindRecord, attributes) == 0x15 && offsetof(FindRecord, s
                   offsetof(FindRecord, name) == 0x1E,
               "the find record's fields sit where DOS puts them");
 
+// The services themselves, one line each, are listed in services.def.
+#define BRENNICK_SERVICE(KIND, RESULT, NAME, PARAMETERS, ARGUMENTS) RESULT NAME PARAMETERS;
 extern "C" {
-uint8_t svc_dos_major();                        // AH=30h: the major version number
-void svc_set_dta(FindRecord* record);           // AH=1Ah: where find-first puts its record
-uint8_t svc_get_break();                        // AX=3300h: 1 when break checking is on
-void svc_set_break(uint8_t on);                 // AX=3301h
-void svc_get_int24(Int24Vector& vector);        // AX=3524h
-void svc_set_int24(const Int24Vector& vector);  // AX=2524h
-void svc_library_int24(Int24Vector& vector);    // the vector of the library's own handler
-
-// Names are NUL-terminated DOS names of at most kDosNameMax (64) bytes.
-DosCode svc_create(const char* name, uint16_t attributes, uint16_t& handle);           // AH=3Ch
-DosCode svc_open(const char* name, uint8_t mode, uint16_t& handle);                    // AH=3Dh
-DosCode svc_close(uint16_t handle);                                                    // AH=3Eh
-DosCode svc_read(uint16_t handle, void* buffer, uint16_t count, uint16_t& done);       // AH=3Fh
-DosCode svc_write(uint16_t handle, const void* data, uint16_t count, uint16_t& done);  // AH=40h
-DosCode svc_delete(const char* name);                                                  // AH=41h
-// AH=42h. The new position is the unsigned 32-bit DX:AX of DOS; a platform
-// whose files can be longer than 2^31 - 1 bytes refuses to report such a
-// position, with kPositionTooLarge.
-DosCode svc_seek(uint16_t handle, uint8_t origin, int32_t offset, uint32_t& position);
-DosCode svc_get_attributes(const char* name, uint16_t& attributes);  // AX=4300h
-DosCode svc_set_attributes(const char* name, uint16_t attributes);   // AX=4301h
-DosCode svc_find_first(const char* name, uint16_t attributes);       // AH=4Eh, into the DTA
-DosCode svc_get_stamp(uint16_t handle, FileStamp& stamp);            // AX=5700h
-DosCode svc_set_stamp(uint16_t handle, const FileStamp& stamp);      // AX=5701h
-uint16_t svc_extended_error();                                       // AH=59h: AX
-bool svc_critical_take(CriticalRecord& record);                      // true once after the handler ran
+#include "platform/services.def"
 }
+#undef BRENNICK_SERVICE

@@ -80,6 +80,14 @@ void write_stdout(const void* bytes, uint16_t count) {
 
 }  // namespace
 
+uint16_t dos_device_info(uint16_t handle) {
+    uint16_t ax = 0x4400;
+    uint16_t dx;
+    bool carry;
+    asm volatile("int $0x21" : "+a"(ax), "=d"(dx), "=@ccc"(carry) : "b"(handle));
+    return carry ? 0 : dx;
+}
+
 void plat_clear_screen() {
     if (!dos_is_console(kDosStdout, kDevConsoleOut)) return;
     uint8_t columns, page;

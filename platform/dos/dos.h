@@ -29,20 +29,26 @@ void dos_int23();  // break-key exit request: ignored
 [[noreturn]] void dos_start();
 }
 
-// AH=35h and AH=25h: an interrupt vector as segment:offset.
+// The offset of a near pointer: what a service takes in DX (DS = CS in a .COM).
+inline uint16_t dos_offset_of(const void* p) {
+    return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p));
+}
+
+// What an INT 21h function answered: 0, or the DOS error code in AX when it
+// set the carry flag.
+inline DosCode dos_outcome(bool carry, uint16_t ax) {
+    return carry ? ax : 0;
+}
+
+// AH=35h and AH=25h: an interrupt vector as segment:offset (vectors.cpp).
 uint32_t dos_get_vector(uint8_t number);
 void dos_set_vector(uint8_t number, uint32_t vector);
 
 // The vector of one of our own handlers: our code segment and its offset.
 Int24Vector dos_own_vector(void (*handler)());
 
-// AH=56h: 0 or the DOS error code.
-DosCode dos_rename(const char* from, const char* to);
-
-// AH=4Ch: ends the program with the exit code.
-[[noreturn]] void dos_exit(uint8_t code);
-
-// Device information of a handle (IOCTL AX=4400h); 0 when DOS refuses.
+// Device information of a handle (IOCTL AX=4400h); 0 when DOS refuses
+// (console.cpp).
 uint16_t dos_device_info(uint16_t handle);
 
 // Device information bits.

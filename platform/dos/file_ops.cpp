@@ -1,8 +1,8 @@
 // Delete and rename for the main flow. Unlike the file services these run
 // under the platform's own critical-error handler, which reports a device
 // error back here instead of answering for the library.
+#include "core/dos_error.h"
 #include "platform/dos/dos.h"
-#include "platform/dos_error.h"
 
 namespace {
 
@@ -13,8 +13,17 @@ const DosCode kSharingViolation = code_of(DosError::SharingViolation);
 
 // A String as a NUL-terminated DOS name.
 struct DosName {
-    char text[kDosNameMax + 1];
+    char text[kDosNameSize];
 };
+
+// AH=56h: 0 or the DOS error code.
+DosCode dos_rename(const char* from, const char* to) {
+    // The new name at ES:DI; ES = DS in a .COM.
+    uint16_t ax = 0x5600;
+    bool carry;
+    asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry) : "d"(dos_offset_of(from)), "D"(dos_offset_of(to)) : "memory");
+    return dos_outcome(carry, ax);
+}
 
 void clear_device_error() {
     plat_crit_flag = 0;

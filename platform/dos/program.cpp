@@ -1,10 +1,17 @@
 // Start and end of the program, after startup.s has checked the processor,
 // the DOS version and the memory.
+#include "core/main_flow.h"
 #include "platform/dos/dos.h"
 
 namespace {
 
 Int24Vector original_int24;
+
+// AH=4Ch: ends the program with the exit code.
+[[noreturn]] void dos_exit(uint8_t code) {
+    asm volatile("int $0x21" : : "a"(static_cast<uint16_t>(0x4C00 | code)));
+    __builtin_unreachable();
+}
 
 // The platform's own critical-error handler, in force between library routines.
 void dos_install_platform_int24() {

@@ -1,7 +1,7 @@
 // The start-up's refusals, which startup.s prints with INT 21h AH=09h before
-// any compiled code runs: the lines of platform/messages.h as that function
+// any compiled code runs: the lines of core/messages.h as that function
 // wants them, ended with CR LF and a '$'. Only data: an 8086 reads it too.
-#include "platform/messages.h"
+#include "core/messages.h"
 
 template <unsigned N>
 struct DosLine {

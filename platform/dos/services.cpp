@@ -1,18 +1,7 @@
-// The DOS file services: one INT 21h function each, the registers it takes
-// named in its constraints, the carry flag turned into 0 or the error in AX.
+// The DOS services of platform/services.h: one INT 21h function each, the
+// registers it takes named in its constraints, the carry flag turned into 0
+// or the error in AX.
 #include "platform/dos/dos.h"
-
-namespace {
-
-inline uint16_t offset_of(const void* p) {
-    return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p));
-}
-
-inline DosCode outcome(bool carry, uint16_t ax) {
-    return carry ? ax : 0;
-}
-
-}  // namespace
 
 uint8_t svc_dos_major() {
     uint16_t ax = 0x3000;
@@ -21,7 +10,7 @@ uint8_t svc_dos_major() {
 }
 
 void svc_set_dta(FindRecord* record) {
-    asm volatile("int $0x21" : : "a"(uint16_t{0x1A00}), "d"(offset_of(record)) : "memory");
+    asm volatile("int $0x21" : : "a"(uint16_t{0x1A00}), "d"(dos_offset_of(record)) : "memory");
 }
 
 uint8_t svc_get_break() {
@@ -32,32 +21,6 @@ uint8_t svc_get_break() {
 
 void svc_set_break(uint8_t on) {
     asm volatile("int $0x21" : : "a"(uint16_t{0x3301}), "d"(uint16_t{on}) : "cc");
-}
-
-uint32_t dos_get_vector(uint8_t number) {
-    uint16_t segment, offset;
-    // AH=35h answers in ES:BX; the compiled code relies on ES = DS.
-    asm volatile(
-        "pushw %%es\n\t"
-        "int $0x21\n\t"
-        "mov %%es, %%ax\n\t"
-        "popw %%es"
-        : "=a"(segment), "=b"(offset)
-        : "a"(static_cast<uint16_t>(0x3500 | number)));
-    return (static_cast<uint32_t>(segment) << 16) | offset;
-}
-
-void dos_set_vector(uint8_t number, uint32_t vector) {
-    // AH=25h takes the vector in DS:DX.
-    asm volatile(
-        "pushw %%ds\n\t"
-        "mov %%cx, %%ds\n\t"
-        "int $0x21\n\t"
-        "popw %%ds"
-        :
-        : "a"(static_cast<uint16_t>(0x2500 | number)), "c"(static_cast<uint16_t>(vector >> 16)),
-          "d"(static_cast<uint16_t>(vector))
-        : "memory");
 }
 
 void svc_get_int24(Int24Vector& vector) {
@@ -75,55 +38,50 @@ void svc_library_int24(Int24Vector& vector) {
 DosCode svc_create(const char* name, uint16_t attributes, uint16_t& handle) {
     uint16_t ax = 0x3C00;
     bool carry;
-    asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry) : "c"(attributes), "d"(offset_of(name)) : "memory");
+    asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry) : "c"(attributes), "d"(dos_offset_of(name)) : "memory");
     if (!carry) handle = ax;
-    return outcome(carry, ax);
+    return dos_outcome(carry, ax);
 }
 
 DosCode svc_open(const char* name, uint8_t mode, uint16_t& handle) {
     uint16_t ax = static_cast<uint16_t>(0x3D00 | mode);
     bool carry;
-    asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry) : "d"(offset_of(name)) : "memory");
+    asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry) : "d"(dos_offset_of(name)) : "memory");
     if (!carry) handle = ax;
-    return outcome(carry, ax);
+    return dos_outcome(carry, ax);
 }
 
 DosCode svc_close(uint16_t handle) {
     uint16_t ax = 0x3E00;
     bool carry;
     asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry) : "b"(handle) : "memory");
-    return outcome(carry, ax);
+    return dos_outcome(carry, ax);
 }
 
 DosCode svc_read(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) {
     uint16_t ax = 0x3F00;
     bool carry;
-    asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry) : "b"(handle), "c"(count), "d"(offset_of(buffer)) : "memory");
+    asm volatile("int $0x21"
+                 : "+a"(ax), "=@ccc"(carry)
+                 : "b"(handle), "c"(count), "d"(dos_offset_of(buffer))
+                 : "memory");
     done = carry ? 0 : ax;
-    return outcome(carry, ax);
+    return dos_outcome(carry, ax);
 }
 
 DosCode svc_write(uint16_t handle, const void* data, uint16_t count, uint16_t& done) {
     uint16_t ax = 0x4000;
     bool carry;
-    asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry) : "b"(handle), "c"(count), "d"(offset_of(data)) : "memory");
+    asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry) : "b"(handle), "c"(count), "d"(dos_offset_of(data)) : "memory");
     done = carry ? 0 : ax;
-    return outcome(carry, ax);
+    return dos_outcome(carry, ax);
 }
 
 DosCode svc_delete(const char* name) {
     uint16_t ax = 0x4100;
     bool carry;
-    asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry) : "d"(offset_of(name)) : "memory");
-    return outcome(carry, ax);
-}
-
-DosCode dos_rename(const char* from, const char* to) {
-    // The new name at ES:DI; ES = DS in a .COM.
-    uint16_t ax = 0x5600;
-    bool carry;
-    asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry) : "d"(offset_of(from)), "D"(offset_of(to)) : "memory");
-    return outcome(carry, ax);
+    asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry) : "d"(dos_offset_of(name)) : "memory");
+    return dos_outcome(carry, ax);
 }
 
 DosCode svc_seek(uint16_t handle, uint8_t origin, int32_t offset, uint32_t& position) {
@@ -135,30 +93,30 @@ DosCode svc_seek(uint16_t handle, uint8_t origin, int32_t offset, uint32_t& posi
                  : "b"(handle), "c"(static_cast<uint16_t>(static_cast<uint32_t>(offset) >> 16))
                  : "memory");
     if (!carry) position = (static_cast<uint32_t>(dx) << 16) | ax;
-    return outcome(carry, ax);
+    return dos_outcome(carry, ax);
 }
 
 DosCode svc_get_attributes(const char* name, uint16_t& attributes) {
     uint16_t ax = 0x4300;
     uint16_t cx;
     bool carry;
-    asm volatile("int $0x21" : "+a"(ax), "=c"(cx), "=@ccc"(carry) : "d"(offset_of(name)) : "memory");
+    asm volatile("int $0x21" : "+a"(ax), "=c"(cx), "=@ccc"(carry) : "d"(dos_offset_of(name)) : "memory");
     if (!carry) attributes = cx;
-    return outcome(carry, ax);
+    return dos_outcome(carry, ax);
 }
 
 DosCode svc_set_attributes(const char* name, uint16_t attributes) {
     uint16_t ax = 0x4301;
     bool carry;
-    asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry) : "c"(attributes), "d"(offset_of(name)) : "memory");
-    return outcome(carry, ax);
+    asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry) : "c"(attributes), "d"(dos_offset_of(name)) : "memory");
+    return dos_outcome(carry, ax);
 }
 
 DosCode svc_find_first(const char* name, uint16_t attributes) {
     uint16_t ax = 0x4E00;
     bool carry;
-    asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry) : "c"(attributes), "d"(offset_of(name)) : "memory");
-    return outcome(carry, ax);
+    asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry) : "c"(attributes), "d"(dos_offset_of(name)) : "memory");
+    return dos_outcome(carry, ax);
 }
 
 DosCode svc_get_stamp(uint16_t handle, FileStamp& stamp) {
@@ -171,7 +129,7 @@ DosCode svc_get_stamp(uint16_t handle, FileStamp& stamp) {
         stamp.part[1] = date;
         stamp.part[2] = stamp.part[3] = 0;
     }
-    return outcome(carry, ax);
+    return dos_outcome(carry, ax);
 }
 
 DosCode svc_set_stamp(uint16_t handle, const FileStamp& stamp) {
@@ -181,7 +139,7 @@ DosCode svc_set_stamp(uint16_t handle, const FileStamp& stamp) {
                  : "+a"(ax), "=@ccc"(carry)
                  : "b"(handle), "c"(static_cast<uint16_t>(stamp.part[0])), "d"(static_cast<uint16_t>(stamp.part[1]))
                  : "memory");
-    return outcome(carry, ax);
+    return dos_outcome(carry, ax);
 }
 
 uint16_t svc_extended_error() {
@@ -209,25 +167,4 @@ bool svc_critical_take(CriticalRecord& record) {
     record.extended = lib_crit_extended;
     lib_crit_flag = 0;
     return true;
-}
-
-Int24Vector dos_own_vector(void (*handler)()) {
-    uint16_t segment;
-    asm("mov %%cs, %0" : "=r"(segment));
-    Int24Vector vector;
-    vector.value = (static_cast<uint32_t>(segment) << 16) | offset_of(reinterpret_cast<const void*>(handler));
-    return vector;
-}
-
-void dos_exit(uint8_t code) {
-    asm volatile("int $0x21" : : "a"(static_cast<uint16_t>(0x4C00 | code)));
-    __builtin_unreachable();
-}
-
-uint16_t dos_device_info(uint16_t handle) {
-    uint16_t ax = 0x4400;
-    uint16_t dx;
-    bool carry;
-    asm volatile("int $0x21" : "+a"(ax), "=d"(dx), "=@ccc"(carry) : "b"(handle));
-    return carry ? 0 : dx;
 }

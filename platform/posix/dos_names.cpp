@@ -5,7 +5,7 @@
 #include <string.h>
 #include <sys/stat.h>
 
-#include "platform/string.h"
+#include "core/string.h"
 
 namespace {
 
@@ -129,6 +129,14 @@ int resolve_dos_name(const char* name, char* path, size_t size) {
         p = next;
     }
     return 0;
+}
+
+const char* last_component(const char* name) {
+    const char* last = name;
+    for (const char* p = name; *p != '\0'; ++p) {
+        if (is_separator(*p)) last = p + 1;
+    }
+    return last;
 }
 
 void split_host_path(const char* path, char* folder, size_t size, const char** last) {

@@ -18,6 +18,10 @@ const int kAmbiguousName = EACCES;
 // directory on the way does not exist, ENAMETOOLONG, or kAmbiguousName.
 int resolve_dos_name(const char* name, char* path, size_t size);
 
+// The last component of a DOS name or a host path: what follows its last
+// "/" or "\" (the whole name when there is none).
+const char* last_component(const char* name);
+
 // Splits a resolved path: the folder part ("." when there is none) and a
 // pointer to the last component inside path.
 void split_host_path(const char* path, char* folder, size_t size, const char** last);

@@ -1,5 +1,5 @@
 #include "platform/posix/dos_state.h"
-#include "platform/dos_error.h"
+#include "core/dos_error.h"
 
 #include "platform/posix/host_errors.h"
 

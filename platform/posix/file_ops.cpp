@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/dos_error.h"
+#include "core/dos_error.h"
 #include "platform/posix/dos_names.h"
 #include "platform/posix/host_errors.h"
 #include "platform/posix/host_files.h"
@@ -34,16 +34,8 @@ OpOutcome outcome_of(int err, DosError after_fail) {
 // Names keep their spelling on a disk that keeps case: the entry a rename
 // vacated last, so that a later rename to that name (the patched copy to
 // QBASIC.EXE, or the backup back) spells it the same way.
-char vacated_name[kDosNameMax + 1] = "";
-char vacated_spelling[kDosNameMax + 1] = "";
-
-const char* last_component(const char* name) {
-    const char* last = name;
-    for (const char* p = name; *p != '\0'; ++p) {
-        if (*p == '/' || *p == '\\') last = p + 1;
-    }
-    return last;
-}
+char vacated_name[kDosNameSize] = "";
+char vacated_spelling[kDosNameSize] = "";
 
 // The new name as this rename spells it when nothing has it: as the entry
 // that last left it, or else in the case of the renamed entry, letter by
@@ -105,7 +97,7 @@ bool plat_finish_copy(const String& original, const String& copy) {
 }
 
 OpOutcome plat_delete(const String& name) {
-    char dos_name[kDosNameMax + 1];
+    char dos_name[kDosNameSize];
     // What DOS says of a name it cannot take.
     if (!str_to_dos_name(name, dos_name)) return {code_of(DosError::FileNotFound), -1};
     host_delete_put_off();
@@ -118,7 +110,7 @@ OpOutcome plat_delete(const String& name) {
 }
 
 OpOutcome plat_rename(const String& from, const String& to) {
-    char from_name[kDosNameMax + 1], to_name[kDosNameMax + 1];
+    char from_name[kDosNameSize], to_name[kDosNameSize];
     if (!str_to_dos_name(from, from_name) || !str_to_dos_name(to, to_name))
         return {code_of(DosError::FileNotFound), -1};
     char from_path[PATH_MAX] = "";

@@ -9,7 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "platform/dos_error.h"
+#include "core/dos_error.h"
 #include "platform/posix/dos_names.h"
 #include "platform/posix/dos_state.h"
 #include "platform/posix/host_files.h"
@@ -112,10 +112,7 @@ DosCode svc_set_attributes(const char* name, uint16_t attributes) {
 }
 
 DosCode svc_find_first(const char* name, uint16_t attributes) {
-    const char* last = name;
-    for (const char* p = name; *p != '\0'; ++p) {
-        if (*p == '/' || *p == '\\') last = p + 1;
-    }
+    const char* last = last_component(name);
     if (has_wildcards(last)) {
         char folder_name[PATH_MAX];
         size_t length = static_cast<size_t>(last - name);
@@ -143,7 +140,6 @@ DosCode svc_find_first(const char* name, uint16_t attributes) {
     struct stat st;
     if (stat(path, &st) != 0) return fail(errno);
     if (!search_matches(st, attributes)) return fail(ENOENT);
-    const char* entry = strrchr(path, '/');
-    fill_find_record(entry ? entry + 1 : path, st, attributes_of(st));
+    fill_find_record(last_component(path), st, attributes_of(st));
     return 0;
 }

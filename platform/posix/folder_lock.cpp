@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/messages.h"
+#include "core/messages.h"
 #include "platform/posix/host_files.h"
 #include "platform/posix/interrupts.h"
 #include "platform/program.h"

@@ -5,9 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/services.h"
+
 namespace {
 
-const uint16_t kFirstOwnHandle = 5;  // DOS opens 0..4 for every program
 const int kHandleLimit = 4096;
 
 bool owned[kHandleLimit];
@@ -31,7 +32,7 @@ int open_regular(const char* path, int flags, mode_t mode, uint16_t& handle) {
         close(fd);
         return err;
     }
-    int own = fcntl(fd, F_DUPFD_CLOEXEC, static_cast<int>(kFirstOwnHandle));
+    int own = fcntl(fd, F_DUPFD_CLOEXEC, static_cast<int>(kDosStandardHandles));
     if (own < 0) {
         int err = errno;
         close(fd);

@@ -6,7 +6,7 @@
 
 #include <errno.h>
 
-#include "platform/dos_error.h"
+#include "core/dos_error.h"
 
 namespace {
 

@@ -3,10 +3,9 @@
 #include <string.h>
 
 #include "platform/posix/terminal.h"
+#include "platform/program.h"
 
 namespace {
-
-const unsigned char kEsc = 27;
 
 struct TerminfoKey {
     const char* capability;

@@ -16,8 +16,6 @@ namespace {
 const int kIdleRestMs = 10;     // an idle poll rests this long, so a prompt does not spin
 const int kSequenceGapMs = 50;  // an Esc with nothing after it for this long is the Esc key
 const size_t kLongestSequence = 16;
-const unsigned char kEsc = 27;
-const unsigned char kEnter = 13;
 const unsigned char kLineFeed = 10;
 
 // A byte read ahead that turned out not to belong to the key before it: an

@@ -1,6 +1,7 @@
 // The entry point of the host program: its start (program.cpp), then the main
 // flow, which never returns. It stays out of the platform's library, which
 // the tests' own programs link with their own main.
+#include "core/main_flow.h"
 #include "platform/posix/start.h"
 #include "platform/program.h"
 

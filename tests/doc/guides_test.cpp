@@ -1,5 +1,5 @@
 // The user's guides carry every line that ends a run, as the program prints
-// it (platform/messages.h): README.md, the man page as man shows it, and the
+// it (core/messages.h): README.md, the man page as man shows it, and the
 // DOS guide BRENNICK.TXT. A new ending without its documentation fails here.
 // A guide wraps long lines, so runs of spaces and line ends count as one
 // space on both sides.
@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/messages.h"
+#include "core/messages.h"
 #include "tests/support/files.h"
 #include "tests/support/run_program.h"
 

@@ -3,10 +3,11 @@
 // INT 24h inside chosen INT 21h calls; each case checks the routine's error
 // exit, its Last-error number, the handler's answer and the registers it kept,
 // and the INT 24h vector before, during and after. One line per case.
+#include "core/main_flow.h"
+#include "core/string.h"
 #include "fileservices/fileservices.h"
 #include "platform/dos/dos.h"
 #include "platform/program.h"
-#include "platform/string.h"
 
 extern "C" {
 void hook21_entry();

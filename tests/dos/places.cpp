@@ -23,13 +23,13 @@
 extern "C" {
 extern char __bss_end[];
 extern char STACK_RESERVE[];  // a linker-script number: its "address" is the value
-[[noreturn]] void __real__Z16plat_end_programv();
-[[noreturn]] void __wrap__Z16plat_end_programv();
+[[noreturn]] void __real_plat_end_program();
+[[noreturn]] void __wrap_plat_end_program();
 void fail21_entry();
 extern uint32_t fail_old21;
 extern unsigned char fail_rules[];
-[[noreturn]] void __real__Z13brennick_mainv();
-[[noreturn]] void __wrap__Z13brennick_mainv();
+[[noreturn]] void __real_brennick_main();
+[[noreturn]] void __wrap_brennick_main();
 }
 
 namespace {
@@ -174,7 +174,7 @@ bool parse_rule(uint16_t& at, uint16_t end, unsigned char* rule) {
 
 }  // namespace
 
-void __wrap__Z13brennick_mainv() {
+void __wrap_brennick_main() {
     const uint16_t end = static_cast<uint16_t>(0x81 + psp_byte(0x80));
     uint16_t at = 0x81;
     paint_stack();
@@ -192,15 +192,15 @@ void __wrap__Z13brennick_mainv() {
     }
     fail_old21 = dos_get_vector(0x21);
     dos_set_vector(0x21, dos_own_vector(fail21_entry).value);
-    __real__Z13brennick_mainv();
+    __real_brennick_main();
 }
 
-void __wrap__Z16plat_end_programv() {
+void __wrap_plat_end_program() {
     const uint16_t used = static_cast<uint16_t>(kTop - stack_low_water());
     print("stack used ");
     print_number(used);
     print(" of ");
     print_number(static_cast<uint16_t>(reinterpret_cast<uintptr_t>(STACK_RESERVE)));
     print("\r\n");
-    __real__Z16plat_end_programv();
+    __real_plat_end_program();
 }

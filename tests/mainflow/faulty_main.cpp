@@ -24,6 +24,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/main_flow.h"
 #include "platform/posix/start.h"
 #include "platform/program.h"
 #include "tests/sim/sim.h"

@@ -5,9 +5,10 @@
 
 #include <map>
 #include <string>
+#include <type_traits>
 #include <vector>
 
-#include "platform/dos_error.h"
+#include "core/dos_error.h"
 
 namespace {
 
@@ -149,144 +150,167 @@ const SimFault* sim_strike(SimCall call, const char* file) {
 
 namespace {
 
+// The file a service's call is on, for faults aimed at a file: the name it
+// is given first, or the file its handle (a first uint16_t) is open on.
+const char* target() {
+    return nullptr;
+}
+template <typename First, typename... Rest>
+const char* target(const First&, const Rest&...) {
+    return nullptr;
+}
+template <typename... Rest>
+const char* target(const char* const& name, const Rest&...) {
+    return name;
+}
+template <typename... Rest>
+const char* target(const uint16_t& handle, const Rest&...) {
+    return file_of(handle);
+}
+
+// How the simulation does a service of that kind. Unless a kind says
+// otherwise below, a fault may strike the call, a fault's DOS code is the
+// answer of a service that returns one, and else the host's own service
+// (real) does it.
+template <SimCall kCall>
+struct Service {
+    template <auto real, typename... Arguments>
+    static auto run(Arguments&... arguments) -> decltype(real(arguments...)) {
+        const SimFault* fault = strike(kCall, target(arguments...));
+        if constexpr (std::is_same_v<decltype(real(arguments...)), DosCode>) {
+            if (fault != nullptr && fault->dos_code != 0) return fault->dos_code;
+        }
+        return real(arguments...);
+    }
+};
+
+// The frame's own version, vector and critical-flag services: never struck.
+template <>
+struct Service<SimCall::DosMajor> {
+    template <auto>
+    static uint8_t run() {
+        return sim.dos_major;
+    }
+};
+
+template <>
+struct Service<SimCall::GetInt24> {
+    template <auto>
+    static void run(Int24Vector& vector) {
+        vector.value = sim.vector;
+    }
+};
+
+template <>
+struct Service<SimCall::SetInt24> {
+    template <auto>
+    static void run(const Int24Vector& vector) {
+        sim.vector = vector.value;
+    }
+};
+
+template <>
+struct Service<SimCall::LibraryInt24> {
+    template <auto>
+    static void run(Int24Vector& vector) {
+        vector.value = kSimLibraryVector;
+    }
+};
+
+template <>
+struct Service<SimCall::CriticalTake> {
+    template <auto real>
+    static bool run(CriticalRecord& record) {
+        if (sim.critical) {
+            sim.critical = false;
+            record = sim.record;
+            return true;
+        }
+        return real(record);
+    }
+};
+
+template <>
+struct Service<SimCall::SetDta> {
+    template <auto real>
+    static void run(FindRecord* area) {
+        (void)strike(SimCall::SetDta);
+        sim.dta = area;
+        real(area);
+    }
+};
+
 // A create or an open: a fault may strike first; the handle DOS hands out is
 // remembered with its name, for the faults that strike that file later.
-template <typename Real>
-DosCode handing_out(SimCall call, const char* name, uint16_t& handle, Real real) {
-    const SimFault* fault = strike(call, name);
-    if (fault != nullptr && fault->dos_code != 0) return fault->dos_code;
-    uint16_t given = 0;
-    DosCode code = real(given);
-    if (code == 0 && given != 0) {
-        handle = given;
-        sim.files[given] = name;
+template <SimCall kCall>
+struct HandingOut {
+    template <auto real, typename Detail>
+    static DosCode run(const char* name, Detail detail, uint16_t& handle) {
+        const SimFault* fault = strike(kCall, name);
+        if (fault != nullptr && fault->dos_code != 0) return fault->dos_code;
+        uint16_t given = 0;
+        DosCode code = real(name, detail, given);
+        if (code == 0 && given != 0) {
+            handle = given;
+            sim.files[given] = name;
+        }
+        return code;
     }
-    return code;
-}
+};
+
+template <>
+struct Service<SimCall::Create> : HandingOut<SimCall::Create> {};
+template <>
+struct Service<SimCall::Open> : HandingOut<SimCall::Open> {};
+
+template <>
+struct Service<SimCall::Close> {
+    template <auto real>
+    static DosCode run(uint16_t handle) {
+        const SimFault* fault = strike(SimCall::Close, file_of(handle));
+        if (fault != nullptr && fault->dos_code != 0) return fault->dos_code;
+        sim.files.erase(handle);
+        return real(handle);
+    }
+};
+
+// A read or a write: a fault may also shorten the transfer.
+template <SimCall kCall>
+struct Transfer {
+    template <auto real, typename Data>
+    static DosCode run(uint16_t handle, Data data, uint16_t count, uint16_t& done) {
+        const SimFault* fault = strike(kCall, file_of(handle));
+        if (fault != nullptr && fault->dos_code != 0) return fault->dos_code;
+        return real(handle, data, shortened(fault, count), done);
+    }
+};
+
+template <>
+struct Service<SimCall::Read> : Transfer<SimCall::Read> {};
+template <>
+struct Service<SimCall::Write> : Transfer<SimCall::Write> {};
+
+template <>
+struct Service<SimCall::ExtendedError> {
+    template <auto real>
+    static uint16_t run() {
+        (void)strike(SimCall::ExtendedError);
+        if (sim.have_extended) return sim.extended;
+        return real();
+    }
+};
 
 }  // namespace
 
+// One wrapper for each service of the list, doing it as its kind says above.
 // The linker's --wrap names are not ours to choose.
-// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp,bugprone-macro-parentheses)
 extern "C" {
-
-uint8_t __wrap_svc_dos_major() {
-    return sim.dos_major;
-}
-
-void __wrap_svc_get_int24(Int24Vector& vector) {
-    vector.value = sim.vector;
-}
-
-void __wrap_svc_set_int24(const Int24Vector& vector) {
-    sim.vector = vector.value;
-}
-
-void __wrap_svc_library_int24(Int24Vector& vector) {
-    vector.value = kSimLibraryVector;
-}
-
-bool __wrap_svc_critical_take(CriticalRecord& record) {
-    if (sim.critical) {
-        sim.critical = false;
-        record = sim.record;
-        return true;
+#define BRENNICK_SERVICE(KIND, RESULT, NAME, PARAMETERS, ARGUMENTS)   \
+    RESULT __wrap_##NAME PARAMETERS {                                 \
+        return Service<SimCall::KIND>::run<&__real_##NAME> ARGUMENTS; \
     }
-    return __real_svc_critical_take(record);
+#include "platform/services.def"
+#undef BRENNICK_SERVICE
 }
-
-void __wrap_svc_set_dta(FindRecord* area) {
-    (void)strike(SimCall::SetDta);
-    sim.dta = area;
-    __real_svc_set_dta(area);
-}
-
-uint8_t __wrap_svc_get_break() {
-    (void)strike(SimCall::GetBreak);
-    return __real_svc_get_break();
-}
-
-void __wrap_svc_set_break(uint8_t on) {
-    (void)strike(SimCall::SetBreak);
-    __real_svc_set_break(on);
-}
-
-DosCode __wrap_svc_create(const char* name, uint16_t attributes, uint16_t& handle) {
-    return handing_out(SimCall::Create, name, handle,
-                       [&](uint16_t& made) { return __real_svc_create(name, attributes, made); });
-}
-
-DosCode __wrap_svc_open(const char* name, uint8_t mode, uint16_t& handle) {
-    return handing_out(SimCall::Open, name, handle,
-                       [&](uint16_t& opened) { return __real_svc_open(name, mode, opened); });
-}
-
-DosCode __wrap_svc_close(uint16_t handle) {
-    const SimFault* fault = strike(SimCall::Close, file_of(handle));
-    if (fault != nullptr && fault->dos_code != 0) return fault->dos_code;
-    sim.files.erase(handle);
-    return __real_svc_close(handle);
-}
-
-DosCode __wrap_svc_read(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) {
-    const SimFault* fault = strike(SimCall::Read, file_of(handle));
-    if (fault != nullptr && fault->dos_code != 0) return fault->dos_code;
-    return __real_svc_read(handle, buffer, shortened(fault, count), done);
-}
-
-DosCode __wrap_svc_write(uint16_t handle, const void* data, uint16_t count, uint16_t& done) {
-    const SimFault* fault = strike(SimCall::Write, file_of(handle));
-    if (fault != nullptr && fault->dos_code != 0) return fault->dos_code;
-    return __real_svc_write(handle, data, shortened(fault, count), done);
-}
-
-DosCode __wrap_svc_delete(const char* name) {
-    const SimFault* fault = strike(SimCall::Delete, name);
-    if (fault != nullptr && fault->dos_code != 0) return fault->dos_code;
-    return __real_svc_delete(name);
-}
-
-DosCode __wrap_svc_seek(uint16_t handle, uint8_t origin, int32_t offset, uint32_t& position) {
-    const SimFault* fault = strike(SimCall::Seek, file_of(handle));
-    if (fault != nullptr && fault->dos_code != 0) return fault->dos_code;
-    return __real_svc_seek(handle, origin, offset, position);
-}
-
-DosCode __wrap_svc_get_attributes(const char* name, uint16_t& attributes) {
-    const SimFault* fault = strike(SimCall::GetAttributes, name);
-    if (fault != nullptr && fault->dos_code != 0) return fault->dos_code;
-    return __real_svc_get_attributes(name, attributes);
-}
-
-DosCode __wrap_svc_set_attributes(const char* name, uint16_t attributes) {
-    const SimFault* fault = strike(SimCall::SetAttributes, name);
-    if (fault != nullptr && fault->dos_code != 0) return fault->dos_code;
-    return __real_svc_set_attributes(name, attributes);
-}
-
-DosCode __wrap_svc_find_first(const char* name, uint16_t attributes) {
-    const SimFault* fault = strike(SimCall::FindFirst, name);
-    if (fault != nullptr && fault->dos_code != 0) return fault->dos_code;
-    return __real_svc_find_first(name, attributes);
-}
-
-DosCode __wrap_svc_get_stamp(uint16_t handle, FileStamp& stamp) {
-    const SimFault* fault = strike(SimCall::GetStamp, file_of(handle));
-    if (fault != nullptr && fault->dos_code != 0) return fault->dos_code;
-    return __real_svc_get_stamp(handle, stamp);
-}
-
-DosCode __wrap_svc_set_stamp(uint16_t handle, const FileStamp& stamp) {
-    const SimFault* fault = strike(SimCall::SetStamp, file_of(handle));
-    if (fault != nullptr && fault->dos_code != 0) return fault->dos_code;
-    return __real_svc_set_stamp(handle, stamp);
-}
-
-uint16_t __wrap_svc_extended_error() {
-    (void)strike(SimCall::ExtendedError);
-    if (sim.have_extended) return sim.extended;
-    return __real_svc_extended_error();
-}
-
-}  // extern "C"
-// NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+// NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp,bugprone-macro-parentheses)

@@ -7,7 +7,7 @@
 // test can signal it at a known point of its work.
 //
 // brennick_sim wraps every svc_* of the host (-Wl,--wrap, set by its
-// CMakeLists.txt for whatever links it): a call of svc_X comes here first,
+// CMakeLists.txt for whatever links it, from the list in platform/services.def): a call of svc_X comes here first,
 // and __real_svc_X is the host's own. Link brennick_sim_file_ops as well to
 // reach the main flow's own delete and rename (plat_delete, plat_rename),
 // and brennick_sim_routines to let faults name the routine they strike in
@@ -19,27 +19,16 @@
 #include <string>
 
 #include "platform/program.h"
+#include "platform/services.h"
 
-// The kinds of service a fault can strike (the frame's own vector, version and
-// critical-flag services are never struck and not counted).
+// The kinds of call, one for each service (platform/services.def) and the
+// main flow's delete and rename. The frame's own vector, version and
+// critical-flag services are never struck and not counted.
 enum class SimCall : uint8_t {
     Any,
-    SetDta,
-    GetBreak,
-    SetBreak,
-    Create,
-    Open,
-    Close,
-    Read,
-    Write,
-    Delete,
-    Seek,
-    GetAttributes,
-    SetAttributes,
-    FindFirst,
-    GetStamp,
-    SetStamp,
-    ExtendedError,
+#define BRENNICK_SERVICE(KIND, RESULT, NAME, PARAMETERS, ARGUMENTS) KIND,
+#include "platform/services.def"
+#undef BRENNICK_SERVICE
     PlatDelete,  // the main flow's own delete and rename (brennick_sim_file_ops)
     PlatRename,
     kCount,
@@ -88,22 +77,8 @@ void sim_leave_routine();
 // The host's own services behind the wrapping, for tests that must bypass it.
 // NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 extern "C" {
-DosCode __real_svc_close(uint16_t handle);
-DosCode __real_svc_create(const char* name, uint16_t attributes, uint16_t& handle);
-bool __real_svc_critical_take(CriticalRecord& record);
-DosCode __real_svc_delete(const char* name);
-uint16_t __real_svc_extended_error();
-DosCode __real_svc_find_first(const char* name, uint16_t attributes);
-DosCode __real_svc_get_attributes(const char* name, uint16_t& attributes);
-DosCode __real_svc_set_attributes(const char* name, uint16_t attributes);
-uint8_t __real_svc_get_break();
-DosCode __real_svc_get_stamp(uint16_t handle, FileStamp& stamp);
-DosCode __real_svc_open(const char* name, uint8_t mode, uint16_t& handle);
-DosCode __real_svc_read(uint16_t handle, void* buffer, uint16_t count, uint16_t& done);
-DosCode __real_svc_seek(uint16_t handle, uint8_t origin, int32_t offset, uint32_t& position);
-void __real_svc_set_break(uint8_t on);
-void __real_svc_set_dta(FindRecord* area);
-DosCode __real_svc_set_stamp(uint16_t handle, const FileStamp& stamp);
-DosCode __real_svc_write(uint16_t handle, const void* data, uint16_t count, uint16_t& done);
+#define BRENNICK_SERVICE(KIND, RESULT, NAME, PARAMETERS, ARGUMENTS) RESULT __real_##NAME PARAMETERS;
+#include "platform/services.def"
+#undef BRENNICK_SERVICE
 }
 // NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)

@@ -3,7 +3,7 @@
 // CMakeLists.txt), with the faults of sim.h. A device error here is what the
 // platform's own handler reports: the step fails with that device code, and
 // with the code MS-DOS returns after Fail (delete 02h, rename 03h).
-#include "platform/dos_error.h"
+#include "core/dos_error.h"
 #include "platform/program.h"
 #include "tests/sim/sim.h"
 
@@ -11,10 +11,10 @@
 
 // NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 extern "C" {
-OpOutcome __real__Z11plat_deleteRK6String(const String& name);
-OpOutcome __real__Z11plat_renameRK6StringS1_(const String& from, const String& to);
-OpOutcome __wrap__Z11plat_deleteRK6String(const String& name);
-OpOutcome __wrap__Z11plat_renameRK6StringS1_(const String& from, const String& to);
+OpOutcome __real_plat_delete(const String& name);
+OpOutcome __real_plat_rename(const String& from, const String& to);
+OpOutcome __wrap_plat_delete(const String& name);
+OpOutcome __wrap_plat_rename(const String& from, const String& to);
 }
 
 namespace {
@@ -39,17 +39,17 @@ std::string dos_name(const String& name) {
 
 }  // namespace
 
-OpOutcome __wrap__Z11plat_deleteRK6String(const String& name) {
+OpOutcome __wrap_plat_delete(const String& name) {
     OpOutcome outcome;
     if (faulted(sim_strike(SimCall::PlatDelete, dos_name(name).c_str()), DosError::FileNotFound, outcome))
         return outcome;
-    return __real__Z11plat_deleteRK6String(name);
+    return __real_plat_delete(name);
 }
 
-OpOutcome __wrap__Z11plat_renameRK6StringS1_(const String& from, const String& to) {
+OpOutcome __wrap_plat_rename(const String& from, const String& to) {
     OpOutcome outcome;
     if (faulted(sim_strike(SimCall::PlatRename, dos_name(from).c_str()), DosError::PathNotFound, outcome))
         return outcome;
-    return __real__Z11plat_renameRK6StringS1_(from, to);
+    return __real_plat_rename(from, to);
 }
 // NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)

@@ -1,4 +1,4 @@
-// The lines the program prints (platform/messages.h), as the tests compare
+// The lines the program prints (core/messages.h), as the tests compare
 // them, without their line ends (the host program ends them with LF, the DOS
 // program with CR LF).
 #pragma once
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/messages.h"
+#include "core/messages.h"
 
 // After the screen is cleared, before the key is read.
 inline const std::vector<std::string> kBannerLines(std::begin(lines::kBanner), std::end(lines::kBanner));

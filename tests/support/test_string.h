@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/string.h"
+#include "core/string.h"
 
 class TestString {
 public:

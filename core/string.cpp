@@ -1,4 +1,4 @@
-#include "platform/string.h"
+#include "core/string.h"
 
 void str_bind(String& s, unsigned char* storage, uint16_t capacity) {
     s.bytes = storage;

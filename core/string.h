@@ -49,9 +49,10 @@ static const uint16_t kLineMax = 96;
 // A DOS name: at most 64 bytes and a NUL, the limit of every DOS service
 // that takes a name.
 static const uint16_t kDosNameMax = 64;
+static const uint16_t kDosNameSize = kDosNameMax + 1;  // a buffer for one: the bytes and the NUL
 
 // The String's bytes as they are (no trimming, no change of case, no check of
-// the characters) and a NUL, into target (at least kDosNameMax + 1 bytes);
+// the characters) and a NUL, into target (at least kDosNameSize bytes);
 // false, writing nothing, for an empty String or one longer than kDosNameMax.
 bool str_to_dos_name(const String& s, char* target);
 
