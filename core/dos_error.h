@@ -74,3 +74,12 @@ constexpr uint16_t code_of(DosError error) {
 constexpr uint8_t code_of(DeviceError error) {
     return static_cast<uint8_t>(error);
 }
+
+// The extended error (AH=59h) that DOS 3 and later report for a device error:
+// 13h plus the device code for the codes DOS defines, a general failure for
+// any code above them.
+constexpr DosError extended_of_device(uint8_t device_code) {
+    return device_code > code_of(DeviceError::GeneralFailure)
+               ? DosError::GeneralFailure
+               : static_cast<DosError>(code_of(DosError::WriteProtected) + device_code);
+}

@@ -24,7 +24,7 @@ struct State {
 
 State state = {kPlatformInt24, 0, nullptr, 0, false, {0, 0, 0}};
 
-DosCode code_after_fail = code_of(DosError::AccessDenied);
+DosFunction running_function = DosFunction::Other;
 
 }  // namespace
 
@@ -44,15 +44,15 @@ DosCode fail(int err) {
     }
     // A device error with no handler to ignore it: answered with Fail.
     state.extended = code_of(DosError::FailOnInt24);
-    return code_after_fail;
+    return code_of(code_after_fail(running_function));
 }
 
-FailCode::FailCode(DosCode code) : outer_(code_after_fail) {
-    code_after_fail = code;
+RunningFunction::RunningFunction(DosFunction function) : outer_(running_function) {
+    running_function = function;
 }
 
-FailCode::~FailCode() {
-    code_after_fail = outer_;
+RunningFunction::~RunningFunction() {
+    running_function = outer_;
 }
 
 DosCode fail_with(DosCode code) {

@@ -6,29 +6,30 @@
 
 #include <stdint.h>
 
+#include "platform/posix/host_errors.h"
 #include "platform/services.h"
 
 // A failed host call (an errno value) in DOS terms, remembered as the
 // extended error. A device error under the library's critical-error handler
 // is recorded for svc_critical_take and the service then "succeeds" (0), as
 // DOS does after an Ignore. Without that handler it fails as MS-DOS fails a
-// function whose handler answered Fail: with the function's own code (see
-// FailCode), and 53h ("fail on INT 24h") only as the extended error.
+// function whose handler answered Fail: with the function's own code (that of
+// the RunningFunction, code_after_fail), and 53h ("fail on INT 24h") only as
+// the extended error.
 DosCode fail(int err);
 
-// The code the running service fails with after a Fail answer, for as long
-// as this lives. MS-DOS maps it per function (measured: create 05h, open
-// 03h, delete and attributes 02h, rename 03h); a service that names none
-// fails with 05h.
-class FailCode {
+// The DOS function the running service stands for, for as long as this
+// lives: a Fail answer ends it with that function's code. A service that
+// names none is an Other.
+class RunningFunction {
 public:
-    explicit FailCode(DosCode code);
-    ~FailCode();
-    FailCode(const FailCode&) = delete;
-    FailCode& operator=(const FailCode&) = delete;
+    explicit RunningFunction(DosFunction function);
+    ~RunningFunction();
+    RunningFunction(const RunningFunction&) = delete;
+    RunningFunction& operator=(const RunningFunction&) = delete;
 
 private:
-    DosCode outer_;
+    DosFunction outer_;
 };
 
 // A failure that is a DOS code already.

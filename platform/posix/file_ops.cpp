@@ -1,8 +1,8 @@
 // The main flow's own delete and rename, with their outcome in DOS terms.
 // Outside the library no handler ignores a device error: it is reported as
 // the device error code that DOS would have handed to INT 24h, beside the
-// code the function returns after Fail as MS-DOS returns it (delete 02h,
-// rename 03h), which alone would read as a missing file.
+// code the function returns after Fail as MS-DOS returns it (code_after_fail),
+// which alone would read as a missing file.
 #include <errno.h>
 #include <limits.h>
 #include <string.h>
@@ -18,12 +18,12 @@
 
 namespace {
 
-OpOutcome outcome_of(int err, DosError after_fail) {
+OpOutcome outcome_of(int err, DosFunction function) {
     OpOutcome outcome = {0, -1};
     if (err == 0) return outcome;
     HostError error = host_error(err);
     if (error.device) {
-        outcome.code = code_of(after_fail);
+        outcome.code = code_of(code_after_fail(function));
         outcome.device_code = error.code;
     } else {
         outcome.code = host_refusal_code(error);
@@ -106,7 +106,7 @@ OpOutcome plat_delete(const String& name) {
         put_off.pending = true;
         return {0, -1};
     }
-    return outcome_of(host_delete(dos_name), DosError::FileNotFound);
+    return outcome_of(host_delete(dos_name), DosFunction::Delete);
 }
 
 OpOutcome plat_rename(const String& from, const String& to) {
@@ -121,7 +121,7 @@ OpOutcome plat_rename(const String& from, const String& to) {
         spell_new_name(from_path, to_name);
     }
     const int err = over ? host_rename_over(from_name, to_name, put_off.file) : host_rename(from_name, to_name);
-    OpOutcome outcome = outcome_of(err, DosError::PathNotFound);
+    OpOutcome outcome = outcome_of(err, DosFunction::Rename);
     // A backup that was to be replaced does not stand in the rename's way.
     if ((err == EPERM || err == EACCES) && (over || name_absent(to_name))) outcome.target_absent = true;
     const char* from_last = last_component(from_path);

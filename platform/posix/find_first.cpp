@@ -81,7 +81,7 @@ DosCode find_in_folder(const char* folder_path, const char* pattern, uint16_t at
 }  // namespace
 
 DosCode svc_get_attributes(const char* name, uint16_t& attributes) {
-    const FailCode on_fail(code_of(DosError::FileNotFound));
+    const RunningFunction running(DosFunction::GetAttributes);
     char path[PATH_MAX];
     if (int err = resolve_dos_name(name, path, sizeof path)) return fail(err);
     struct stat st;
@@ -98,7 +98,7 @@ DosCode svc_get_attributes(const char* name, uint16_t& attributes) {
 // away; clear, it gives the owner's back. Hidden, system and archive have no
 // host meaning. Only a regular file is changed, never through a link.
 DosCode svc_set_attributes(const char* name, uint16_t attributes) {
-    const FailCode on_fail(code_of(DosError::FileNotFound));
+    const RunningFunction running(DosFunction::SetAttributes);
     char path[PATH_MAX];
     if (int err = resolve_dos_name(name, path, sizeof path)) return fail(err);
     struct stat st;

@@ -1,4 +1,5 @@
-// errno -> DOS, one row per errno. The critical path takes what the host
+// errno -> DOS, one row per errno; and the code a function returns after a
+// Fail answer, one row per function. The critical path takes what the host
 // reports as a fault of the medium or the device: on DOS those reach INT 24h,
 // not the caller. Everything else is an ordinary refusal with a DOS code.
 // A host error that fits no DOS code becomes 1 (invalid function).
@@ -64,6 +65,20 @@ const Row kRows[] = {
     device(ENOTCONN, DeviceError::DriveNotReady),
 };
 
+// The code each DOS function returns when the critical-error handler answered
+// Fail, as MS-DOS returns it (measured): a row a function.
+struct FailRow {
+    DosFunction function;
+    DosError code;
+};
+
+constexpr FailRow kAfterFail[] = {
+    {DosFunction::Create, DosError::AccessDenied},        {DosFunction::Open, DosError::PathNotFound},
+    {DosFunction::Delete, DosError::FileNotFound},        {DosFunction::Rename, DosError::PathNotFound},
+    {DosFunction::GetAttributes, DosError::FileNotFound}, {DosFunction::SetAttributes, DosError::FileNotFound},
+    {DosFunction::Other, DosError::AccessDenied},
+};
+
 }  // namespace
 
 HostError host_error(int err) {
@@ -71,12 +86,19 @@ HostError host_error(int err) {
         if (row.err != err) continue;
         HostError error = {row.device, row.code, code_of(row.extended)};
         if (row.extended == DosError::None) {
-            error.extended = row.device ? code_of(DosError::WriteProtected) + row.code : row.code;
+            error.extended = row.device ? code_of(extended_of_device(row.code)) : row.code;
         }
         return error;
     }
     // A host error that fits no DOS code.
     return {false, static_cast<uint8_t>(DosError::InvalidFunction), code_of(DosError::InvalidFunction)};
+}
+
+DosError code_after_fail(DosFunction function) {
+    for (const FailRow& row : kAfterFail) {
+        if (row.function == function) return row.code;
+    }
+    return DosError::AccessDenied;  // not reached: the table has a row for every function
 }
 
 uint16_t host_refusal_code(const HostError& error) {

@@ -69,6 +69,7 @@ int open_created(const char* path, int flags, uint16_t& handle) {
 }  // namespace
 
 DosCode svc_create(const char* name, uint16_t attributes, uint16_t& handle) {
+    const RunningFunction running(DosFunction::Create);
     char path[PATH_MAX];
     if (int err = resolve_dos_name(name, path, sizeof path)) return fail(err);
     run_file_create_asked(path);
@@ -98,7 +99,7 @@ DosCode svc_create(const char* name, uint16_t attributes, uint16_t& handle) {
 }
 
 DosCode svc_open(const char* name, uint8_t mode, uint16_t& handle) {
-    const FailCode on_fail(code_of(DosError::PathNotFound));
+    const RunningFunction running(DosFunction::Open);
     int flags;
     switch (mode & 7) {
         case 0: flags = O_RDONLY; break;
@@ -182,7 +183,7 @@ DosCode svc_write(uint16_t handle, const void* data, uint16_t count, uint16_t& d
 }
 
 DosCode svc_delete(const char* name) {
-    const FailCode on_fail(code_of(DosError::FileNotFound));
+    const RunningFunction running(DosFunction::Delete);
     int err = host_delete(name);
     return err ? fail(err) : 0;
 }

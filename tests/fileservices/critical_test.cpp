@@ -293,6 +293,26 @@ TEST_F(Critical, ADeviceErrorOutsideTheLibraryIsNotItsBusiness) {
     EXPECT_EQ(ERRORNUMBER(), 0);
 }
 
+// The main flow's own delete and rename meet a device error outside the
+// library: the simulation fails them as the host does, with the device code
+// and the function's own code after Fail (delete 02h, rename 03h).
+TEST_F(Critical, StepsOutsideTheLibraryFailAsAfterFail) {
+    const struct {
+        SimCall call;
+        uint16_t code;
+    } rows[] = {{SimCall::PlatDelete, 0x02}, {SimCall::PlatRename, 0x03}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.code);
+        sim_reset();
+        sim_inject(device_error(row.call, 1, kWriteProtected));
+        TestString from("DATA.BIN"), to("DATA.BAK");
+        const OpOutcome outcome = row.call == SimCall::PlatDelete ? plat_delete(from) : plat_rename(from, to);
+        EXPECT_EQ(outcome.device_code, kWriteProtected);
+        EXPECT_EQ(outcome.code, row.code);
+    }
+    EXPECT_TRUE(path_exists("DATA.BIN"));
+}
+
 TEST_F(Critical, RoutinesAskNothingOfDosForWhatTheyRefuse) {
     struct Row {
         const char* what;

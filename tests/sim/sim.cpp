@@ -34,13 +34,6 @@ bool library_in_force() {
     return sim.vector == kSimLibraryVector;
 }
 
-// What DOS 3 and later report for a device error: 13h + the device code for
-// the codes it defines, else a general failure.
-uint16_t device_extended(uint8_t device) {
-    if (device > code_of(DeviceError::GeneralFailure)) return code_of(DosError::GeneralFailure);
-    return static_cast<uint16_t>(code_of(DosError::WriteProtected) + device);
-}
-
 // Whether the call now made is inside the routine a fault names.
 bool inside(const std::string& routine) {
     if (routine.empty()) return true;
@@ -75,7 +68,7 @@ const SimFault* strike(SimCall call, const char* file = nullptr) {
             sim.critical = true;
             sim.record.device_code = device;
             sim.record.has_extended = sim.dos_major >= 3 ? 1 : 0;
-            sim.record.extended = fault->extended != 0 ? fault->extended : device_extended(device);
+            sim.record.extended = fault->extended != 0 ? fault->extended : code_of(extended_of_device(device));
         }
         sim.have_extended = true;
         sim.extended = fault->extended != 0 ? fault->extended : fault->dos_code;
