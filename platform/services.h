@@ -1,7 +1,7 @@
 // The DOS file services that the file services (fileservices/) call: one
 // call each, named after the INT 21h function that provides it on DOS.
-// platform/posix/services.cpp and platform/dos/services.cpp (with the files
-// they name) each provide all of them, and CMake links exactly one; the core
+// platform/posix/services.cpp and platform/dos/services.cpp each provide all
+// of them, and CMake links exactly one; the core
 // itself has no platform conditionals. What the main flow asks of the
 // machine besides is platform/program.h.
 //

@@ -1,32 +1,19 @@
 #include "platform/posix/dos_state.h"
-#include "core/dos_error.h"
 
+#include "core/dos_error.h"
 #include "platform/posix/host_errors.h"
 
 namespace {
 
-// The "INT 24h vectors" here are only values: the platform's own handler in
-// force at start, and the library's, whose presence turns device errors into
-// records instead of failures.
-const uint32_t kPlatformInt24 = 0xF000FF53;
-const uint32_t kLibraryInt24 = 0x0B7E0024;
-
-const uint8_t kDosMajor = 5;  // the DOS whose editor the program patches
-
-struct State {
-    uint32_t int24;
-    uint8_t break_on;
-    FindRecord* dta;
-    uint16_t extended;
-    bool critical;
-    CriticalRecord record;
-};
-
-State state = {kPlatformInt24, 0, nullptr, 0, false, {0, 0, 0}};
+DosState state = {kPlatformInt24, 0, nullptr, 0, false, {0, 0, 0}};
 
 DosFunction running_function = DosFunction::Other;
 
 }  // namespace
+
+DosState& dos_state() {
+    return state;
+}
 
 DosCode fail(int err) {
     HostError error = host_error(err);
@@ -58,47 +45,4 @@ RunningFunction::~RunningFunction() {
 DosCode fail_with(DosCode code) {
     state.extended = code;
     return code;
-}
-
-FindRecord* dos_dta() {
-    return state.dta;
-}
-
-uint8_t svc_dos_major() {
-    return kDosMajor;
-}
-
-void svc_set_dta(FindRecord* record) {
-    state.dta = record;
-}
-
-uint8_t svc_get_break() {
-    return state.break_on;
-}
-
-void svc_set_break(uint8_t on) {
-    state.break_on = on ? 1 : 0;
-}
-
-void svc_get_int24(Int24Vector& vector) {
-    vector.value = state.int24;
-}
-
-void svc_set_int24(const Int24Vector& vector) {
-    state.int24 = vector.value;
-}
-
-void svc_library_int24(Int24Vector& vector) {
-    vector.value = kLibraryInt24;
-}
-
-uint16_t svc_extended_error() {
-    return state.extended;
-}
-
-bool svc_critical_take(CriticalRecord& record) {
-    if (!state.critical) return false;
-    state.critical = false;
-    record = state.record;
-    return true;
 }

@@ -1,13 +1,30 @@
-// What the host keeps of the DOS machine its services stand in for: the
-// INT 24h vector in force (only a value here), break checking, the disk
-// transfer address, the extended error of the last failure and the record
-// of the last device error; and the one way a failed host call is told.
+// What the host keeps of the DOS machine its services (services.cpp) stand
+// in for, and the one way a failed host call is told.
 #pragma once
 
 #include <stdint.h>
 
 #include "platform/posix/host_errors.h"
 #include "platform/services.h"
+
+// The "INT 24h vectors" here are only values: the platform's own handler in
+// force at start, and the library's, whose presence turns device errors into
+// records instead of failures.
+static const uint32_t kPlatformInt24 = 0xF000FF53;
+static const uint32_t kLibraryInt24 = 0x0B7E0024;
+
+static const uint8_t kDosMajor = 5;  // the DOS whose editor the program patches
+
+struct DosState {
+    uint32_t int24;         // the INT 24h vector in force
+    uint8_t break_on;       // break checking
+    FindRecord* dta;        // the disk transfer area, or null
+    uint16_t extended;      // the extended error of the last failure
+    bool critical;          // a device error was recorded and not yet taken
+    CriticalRecord record;  // what the library's handler recorded of it
+};
+
+DosState& dos_state();
 
 // A failed host call (an errno value) in DOS terms, remembered as the
 // extended error. A device error under the library's critical-error handler
@@ -34,6 +51,3 @@ private:
 
 // A failure that is a DOS code already.
 DosCode fail_with(DosCode code);
-
-// The disk transfer area that svc_set_dta named, or null.
-FindRecord* dos_dta();

@@ -1,6 +1,38 @@
-// The DOS file services on the host that work on files and handles
-// (contract: services.h).
-#include "platform/posix/services.h"
+// The DOS file services on a POSIX host: every svc_* of platform/services.h,
+// as platform/dos/services.cpp has them on DOS. What they stand on: the
+// machine state (dos_state.h), the handle table (handles.h), DOS names
+// (dos_names.h), the find-first search (folder_search.h), the attributes
+// (host_attributes.h) and the files (host_files.h). A simulated platform
+// wraps them at link time (tests/sim).
+//
+// What DOS users expect, kept on a Linux disk:
+//  - Only regular files, or links to them, are files. A directory, FIFO,
+//    device or dangling link is never opened, created over or counted.
+//  - Read-only means no owner write bit in the file's mode, and it holds
+//    whoever runs the program, root included: opening such a file for
+//    writing, creating over it and deleting it are refused with code 5.
+//    Setting the read-only attribute takes every write bit away; clearing it
+//    gives the owner's back. Hidden, system and archive mean nothing here.
+//  - The attributes of anything that is neither a file nor a directory (a
+//    FIFO, socket or device node) are those of a device.
+//  - Names ignore case (dos_names.h).
+//  - Handles are file descriptors of 5 and up, so none is taken for one of
+//    the five that DOS opens for every program. 0, 1 and 2 are the host's
+//    standard streams; 3 and 4 are never valid.
+//  - A DOS name stands for one file at most (dos_names.h); a create never
+//    writes through a link.
+//  - Positions are 32-bit: a seek whose result lies beyond 2^31 - 1 is
+//    refused with code 1 and leaves the position where it was.
+//  - A file that was written is committed (fsync) before it is closed, and
+//    a failure to commit it fails the close; the folder is committed after a
+//    create or a delete as far as it can be.
+//  - Find-first matches "?" and "*" in the last component of the name as a
+//    glob would ("*" also matches dots), ignoring case.
+//  - Errors: host_errors.cpp. With the library's critical-error handler
+//    installed, a device error is recorded and the service returns as after
+//    an Ignore (success, nothing done); without it the service fails as
+//    MS-DOS fails it after a Fail answer: with its own code (code_after_fail,
+//    host_errors.h), and 53h ("fail on INT 24h") as the extended error.
 
 #include <errno.h>
 #include <fcntl.h>
@@ -16,9 +48,12 @@
 #include "core/dos_error.h"
 #include "platform/posix/dos_names.h"
 #include "platform/posix/dos_state.h"
+#include "platform/posix/folder_search.h"
 #include "platform/posix/handles.h"
+#include "platform/posix/host_attributes.h"
 #include "platform/posix/host_files.h"
 #include "platform/posix/run_files.h"
+#include "platform/services.h"
 
 namespace {
 
@@ -67,6 +102,34 @@ int open_created(const char* path, int flags, uint16_t& handle) {
 }
 
 }  // namespace
+
+uint8_t svc_dos_major() {
+    return kDosMajor;
+}
+
+void svc_set_dta(FindRecord* record) {
+    dos_state().dta = record;
+}
+
+uint8_t svc_get_break() {
+    return dos_state().break_on;
+}
+
+void svc_set_break(uint8_t on) {
+    dos_state().break_on = on ? 1 : 0;
+}
+
+void svc_get_int24(Int24Vector& vector) {
+    vector.value = dos_state().int24;
+}
+
+void svc_set_int24(const Int24Vector& vector) {
+    dos_state().int24 = vector.value;
+}
+
+void svc_library_int24(Int24Vector& vector) {
+    vector.value = kLibraryInt24;
+}
 
 DosCode svc_create(const char* name, uint16_t attributes, uint16_t& handle) {
     const RunningFunction running(DosFunction::Create);
@@ -217,6 +280,69 @@ DosCode svc_seek(uint16_t handle, uint8_t origin, int32_t offset, uint32_t& posi
     return 0;
 }
 
+DosCode svc_get_attributes(const char* name, uint16_t& attributes) {
+    const RunningFunction running(DosFunction::GetAttributes);
+    char path[PATH_MAX];
+    if (int err = resolve_dos_name(name, path, sizeof path)) return fail(err);
+    struct stat st;
+    if (lstat(path, &st) != 0) return fail(errno);
+    if (S_ISLNK(st.st_mode) && stat(path, &st) != 0) {
+        attributes = kAttrArchive;  // a dangling link: a name in the folder, but no file
+        return 0;
+    }
+    attributes = attributes_of(st);
+    return 0;
+}
+
+// Only a regular file is changed (host_attributes.h), never through a link.
+DosCode svc_set_attributes(const char* name, uint16_t attributes) {
+    const RunningFunction running(DosFunction::SetAttributes);
+    char path[PATH_MAX];
+    if (int err = resolve_dos_name(name, path, sizeof path)) return fail(err);
+    struct stat st;
+    if (lstat(path, &st) != 0) return fail(errno);
+    if (!S_ISREG(st.st_mode)) return fail(EACCES);
+    if (int err = run_file_check(path, -1)) return fail(err);  // the run's own file, or none
+    const mode_t mode = st.st_mode & 07777;
+    const mode_t wanted = mode_for_attributes(mode, attributes);
+    if (wanted != mode && fchmodat(AT_FDCWD, path, wanted, AT_SYMLINK_NOFOLLOW) != 0) return fail(errno);
+    return 0;
+}
+
+DosCode svc_find_first(const char* name, uint16_t attributes) {
+    const char* last = last_component(name);
+    if (has_wildcards(last)) {
+        char folder_name[PATH_MAX];
+        size_t length = static_cast<size_t>(last - name);
+        if (length >= sizeof folder_name) return fail(ENAMETOOLONG);
+        memcpy(folder_name, name, length);
+        folder_name[length] = '\0';
+        if (length == 0) strcpy(folder_name, ".");
+        char folder_path[PATH_MAX];
+        if (int err = resolve_dos_name(folder_name, folder_path, sizeof folder_path)) return fail(err);
+        struct stat st;
+        if (stat(folder_path, &st) != 0 || !S_ISDIR(st.st_mode)) return fail(ENOTDIR);
+        if (int err = find_in_folder(folder_path, last, attributes)) return fail(err);
+        return 0;
+    }
+
+    char path[PATH_MAX];
+    if (int err = resolve_dos_name(name, path, sizeof path)) {
+        // An ambiguous name is there, only not one file: "not found" would
+        // tell the user something that is not so.
+        if (err != kAmbiguousName) return fail(err);
+        struct stat none = {};
+        none.st_mode = S_IFREG | S_IWUSR;
+        fill_find_record(last, none, kAttrArchive);
+        return 0;
+    }
+    struct stat st;
+    if (stat(path, &st) != 0) return fail(errno);
+    if (!search_matches(st, attributes)) return fail(ENOENT);
+    fill_find_record(last_component(path), st, attributes_of(st));
+    return 0;
+}
+
 // The stamp: the modification time (seconds in two words, nanoseconds). What
 // else the new QBASIC.EXE carries over is given once it is whole (carry.h).
 DosCode svc_get_stamp(uint16_t handle, FileStamp& stamp) {
@@ -239,4 +365,16 @@ DosCode svc_set_stamp(uint16_t handle, const FileStamp& stamp) {
     times[1].tv_nsec = static_cast<long>(stamp.part[2]);
     if (futimens(handle, times) != 0) return fail(errno);
     return 0;
+}
+
+uint16_t svc_extended_error() {
+    return dos_state().extended;
+}
+
+bool svc_critical_take(CriticalRecord& record) {
+    DosState& state = dos_state();
+    if (!state.critical) return false;
+    state.critical = false;
+    record = state.record;
+    return true;
 }

@@ -9,7 +9,7 @@
 
 #include "fileservices/fileservices.h"
 #include "fileservices/frame.h"
-#include "platform/posix/services.h"
+#include "platform/services.h"
 #include "tests/sim/sim.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/services.h"
 #include "platform/program.h"
+#include "platform/services.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_string.h"
 

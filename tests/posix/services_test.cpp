@@ -14,7 +14,7 @@
 
 #include "platform/posix/host_errors.h"
 #include "platform/posix/host_files.h"
-#include "platform/posix/services.h"
+#include "platform/services.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
