@@ -11,10 +11,10 @@ int16_t FILEATTRIBUTES(const String& name) {
         return -1;
     }
     uint16_t attributes = 0;
-    const DosCode code = svc_get_attributes(name_area(), attributes);
+    const DosError code = svc_get_attributes(name_area(), attributes);
     if (device_error_struck()) return -1;
-    if (code != 0) {
-        record_code(code);
+    if (code != DosError::None) {
+        record(code);
         return -1;
     }
     return static_cast<int16_t>(attributes & 0xFF);
@@ -26,7 +26,7 @@ void SETATTRIBUTES(const String& name, const int16_t& attributes) {
         record(LibraryCode::BadName);
         return;
     }
-    const DosCode code = svc_set_attributes(name_area(), static_cast<uint16_t>(attributes));
+    const DosError code = svc_set_attributes(name_area(), static_cast<uint16_t>(attributes));
     if (device_error_struck()) return;
-    if (code != 0) record_code(code);
+    if (code != DosError::None) record(code);
 }

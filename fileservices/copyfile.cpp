@@ -50,20 +50,20 @@ void copy(Copy& c, const String& source, const String& destination, String& buff
         record(LibraryCode::BadName);
         return;
     }
-    DosCode code = svc_open(name, kOpenRead, c.source);
+    DosError code = svc_open(name, kOpenRead, c.source);
     if (device_error_struck()) {
-        if (code == 0) close_abandoned(c.source);
+        if (code == DosError::None) close_abandoned(c.source);
         return;
     }
-    if (code != 0) {
-        record_code(code);
+    if (code != DosError::None) {
+        record(code);
         return;
     }
     c.source_open = true;
     // A stamp that cannot be read is not carried over; the copy itself goes on
     // (DOSBox, for one, fails this call without a reason).
     FileStamp stamp;
-    const bool have_stamp = svc_get_stamp(c.source, stamp) == 0;
+    const bool have_stamp = svc_get_stamp(c.source, stamp) == DosError::None;
     if (device_error_struck()) return;
 
     c.stage = kStageDestination;
@@ -73,11 +73,11 @@ void copy(Copy& c, const String& source, const String& destination, String& buff
     }
     code = svc_create(name, kOrdinaryFile, c.destination);
     if (device_error_struck()) {
-        if (code == 0) close_abandoned(c.destination);
+        if (code == DosError::None) close_abandoned(c.destination);
         return;
     }
-    if (code != 0) {
-        record_code(create_refinement(code, name));
+    if (code != DosError::None) {
+        record_code(create_refinement(code_of(code), name));
         return;
     }
     c.destination_open = true;
@@ -89,8 +89,8 @@ void copy(Copy& c, const String& source, const String& destination, String& buff
         // DOS reports nothing but counts here; a platform that can fail the
         // read or write outright ends the copy as after a short write, with
         // its own code, so that no partial destination is left behind.
-        if (code != 0) {
-            record_code(code);
+        if (code != DosError::None) {
+            record(code);
             c.stage = kStagePartialDestination;
             return;
         }
@@ -98,9 +98,9 @@ void copy(Copy& c, const String& source, const String& destination, String& buff
         uint16_t put = 0;
         code = svc_write(c.destination, buffer.bytes, got, put);
         if (device_error_struck()) return;
-        if (code != 0 || put != got) {
-            if (code != 0) {
-                record_code(code);
+        if (code != DosError::None || put != got) {
+            if (code != DosError::None) {
+                record(code);
             } else {
                 record(LibraryCode::ShortWrite);
             }

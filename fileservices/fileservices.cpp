@@ -21,14 +21,14 @@ uint16_t dos_handle(FileHandle handle) {
 
 // Moves the pointer; false (with the failure recorded) when the move failed.
 bool move_pointer(FileHandle handle, uint8_t origin, int32_t offset, uint32_t& position) {
-    const DosCode code = svc_seek(dos_handle(handle), origin, offset, position);
+    const DosError code = svc_seek(dos_handle(handle), origin, offset, position);
     if (device_error_struck()) return false;
     if (code == kPositionTooLarge) {
         record(LibraryCode::PositionTooLarge);
         return false;
     }
-    if (code != 0) {
-        record_code(code);
+    if (code != DosError::None) {
+        record(code);
         return false;
     }
     return true;
@@ -44,11 +44,11 @@ int16_t FILEEXISTS(const String& name) {
         record(LibraryCode::BadName);
         return kFalse;
     }
-    const DosCode code = svc_find_first(name_area(), kFindAttributes);
+    const DosError code = svc_find_first(name_area(), kFindAttributes);
     if (device_error_struck()) return kFalse;
-    if (code == 0) return kTrue;
+    if (code == DosError::None) return kTrue;
     // Not being there is the answer, not a failure.
-    if (code != code_of(DosError::FileNotFound)) record_code(code);
+    if (code != DosError::FileNotFound) record(code);
     return kFalse;
 }
 
@@ -61,15 +61,15 @@ void open_file(const String& name, uint8_t mode, FileHandle& handle) {
         return;
     }
     uint16_t opened = 0;
-    const DosCode code = svc_open(name_area(), mode, opened);
+    const DosError code = svc_open(name_area(), mode, opened);
     if (device_error_struck()) {
         // After an Ignore the open may have been done all the same.
-        if (code == 0) close_abandoned(opened);
+        if (code == DosError::None) close_abandoned(opened);
         handle = -1;
         return;
     }
-    if (code != 0) {
-        record_code(open_refinement(code));
+    if (code != DosError::None) {
+        record_code(open_refinement(code_of(code)));
         handle = -1;
         return;
     }
@@ -95,9 +95,9 @@ void CLOSEFILE(const FileHandle& handle) {
         record(DosError::InvalidHandle);
         return;
     }
-    const DosCode code = svc_close(dos_handle(handle));
+    const DosError code = svc_close(dos_handle(handle));
     if (device_error_struck()) return;
-    if (code != 0) record_code(code);
+    if (code != DosError::None) record(code);
 }
 
 void READFILE(const FileHandle& handle, String& buffer) {
@@ -107,10 +107,10 @@ void READFILE(const FileHandle& handle, String& buffer) {
         return;
     }
     uint16_t done = 0;
-    const DosCode code = svc_read(dos_handle(handle), buffer.bytes, buffer.length, done);
+    const DosError code = svc_read(dos_handle(handle), buffer.bytes, buffer.length, done);
     if (device_error_struck()) return;
-    if (code != 0) {
-        record_code(code);
+    if (code != DosError::None) {
+        record(code);
     } else if (done < buffer.length) {
         record(LibraryCode::ShortRead);
     }
@@ -124,10 +124,10 @@ void WRITEFILE(const FileHandle& handle, const String& data) {
         return;
     }
     uint16_t done = 0;
-    const DosCode code = svc_write(dos_handle(handle), data.bytes, data.length, done);
+    const DosError code = svc_write(dos_handle(handle), data.bytes, data.length, done);
     if (device_error_struck()) return;
-    if (code != 0) {
-        record_code(code);
+    if (code != DosError::None) {
+        record(code);
     } else if (done < data.length) {
         record(LibraryCode::ShortWrite);
     }

@@ -14,10 +14,10 @@ FindRecord g_find_record;
 
 int16_t critical_number(const CriticalRecord& taken) {
     if (taken.has_extended) {
-        if (taken.extended == code_of(DosError::SharingViolation)) {
+        if (taken.extended == DosError::SharingViolation) {
             return error_number(code_of(LibraryCode::SharingViolation));
         }
-        if (taken.extended == code_of(DosError::LockViolation)) {
+        if (taken.extended == DosError::LockViolation) {
             return error_number(code_of(LibraryCode::LockViolation));
         }
     }

@@ -11,9 +11,9 @@
 uint16_t create_refinement(uint16_t code, const char* name) {
     if (code != code_of(DosError::AccessDenied)) return code;
     uint16_t attributes = 0;
-    DosCode found = svc_get_attributes(name, attributes);
+    DosError found = svc_get_attributes(name, attributes);
     note_device_error();
-    if (found != 0) return code_of(LibraryCode::TooManyFiles);
+    if (found != DosError::None) return code_of(LibraryCode::TooManyFiles);
     if (attributes & kAttrReadOnly) return code_of(LibraryCode::ReadOnly);
     return code_of(DosError::AccessDenied);
 }
@@ -21,27 +21,27 @@ uint16_t create_refinement(uint16_t code, const char* name) {
 uint16_t open_refinement(uint16_t code) {
     if (code != code_of(DosError::AccessDenied)) return code;
     if (frame_dos_major() < 3) return code;
-    uint16_t extended = svc_extended_error();
+    const DosError extended = svc_extended_error();
     note_device_error();
-    if (extended == code_of(DosError::SharingViolation)) return code_of(LibraryCode::SharingViolation);
-    if (extended == code_of(DosError::LockViolation)) return code_of(LibraryCode::LockViolation);
+    if (extended == DosError::SharingViolation) return code_of(LibraryCode::SharingViolation);
+    if (extended == DosError::LockViolation) return code_of(LibraryCode::LockViolation);
     return code_of(DosError::AccessDenied);
 }
 
 uint16_t exists_refinement(uint16_t code, const char* name) {
     if (code != code_of(DosError::AccessDenied)) return code;
     uint16_t attributes = 0;
-    DosCode found = svc_get_attributes(name, attributes);
+    DosError found = svc_get_attributes(name, attributes);
     note_device_error();
-    return found == 0 ? code_of(LibraryCode::Exists) : code;
+    return found == DosError::None ? code_of(LibraryCode::Exists) : code;
 }
 
 uint16_t invalid_function_refinement(uint16_t code) {
     if (code == code_of(DosError::InvalidFunction)) return code_of(LibraryCode::NoFunction);
-    uint16_t extended = svc_extended_error();
+    const DosError extended = svc_extended_error();
     note_device_error();
-    if (extended == code_of(DosError::SharingViolation)) return code_of(LibraryCode::SharingViolation);
-    if (extended == code_of(DosError::LockViolation)) return code_of(LibraryCode::LockViolation);
+    if (extended == DosError::SharingViolation) return code_of(LibraryCode::SharingViolation);
+    if (extended == DosError::LockViolation) return code_of(LibraryCode::LockViolation);
     return code_of(DosError::AccessDenied);
 }
 

@@ -89,13 +89,15 @@ format-check: deps
 # (the core has no standard algorithms), readdir (one thread), code after
 # raise() (which returns when the signal is held), the scope of variables
 # that the DOS layer's inline assembly writes (cppcheck does not read asm
-# operands), and in tests the tables left non-const and the checks that a
-# routine left its argument alone.
+# operands), in tests the tables left non-const and the checks that a
+# routine left its argument alone, and in the simulation the services called
+# through a template argument, whose DosError it takes for a dangling pointer.
 CPPCHECK_FLAGS ?= --enable=warning,style,performance,portability --std=c++17 --language=c++ \
 	--library=posix --library=googletest \
 	--suppress=missingIncludeSystem --suppress=unusedFunction --suppress=useStlAlgorithm \
 	--suppress=readdirCalled --suppress=unreachableCode --suppress='variableScope:platform/dos/*' \
-	--suppress='constVariable:tests/*' --suppress='knownConditionTrueFalse:tests/*'
+	--suppress='constVariable:tests/*' --suppress='knownConditionTrueFalse:tests/*' \
+	--suppress='returnDanglingLifetime:tests/sim/sim.cpp'
 
 LINT_DIR = $(BUILD)/lint
 

@@ -71,14 +71,14 @@ uint16_t device_error(int16_t device_code) {
 
 uint16_t delete_error(const OpOutcome& outcome) {
     if (outcome.device_code >= 0) return device_error(outcome.device_code);
-    if (outcome.code == code_of(DosError::SharingViolation)) return ErrorNumber::PermissionDenied;
-    if (outcome.code == code_of(DosError::AccessDenied)) return ErrorNumber::PathFileAccessError;
+    if (outcome.code == DosError::SharingViolation) return ErrorNumber::PermissionDenied;
+    if (outcome.code == DosError::AccessDenied) return ErrorNumber::PathFileAccessError;
     return ErrorNumber::FileNotFound;  // no such file, and every other refusal
 }
 
 uint16_t rename_error(const OpOutcome& outcome) {
     if (outcome.device_code >= 0) return device_error(outcome.device_code);
-    switch (static_cast<DosError>(outcome.code)) {
+    switch (outcome.code) {
         case DosError::FileNotFound: return ErrorNumber::FileNotFound;
         case DosError::PathNotFound: return ErrorNumber::PathNotFound;
         // Among other causes, the new name exists; a platform that saw it
@@ -130,7 +130,7 @@ void stop_with_untrapped_error(uint16_t number, ErrorPlace place) {
 namespace {
 
 bool failed(const OpOutcome& outcome) {
-    return outcome.code != 0 || outcome.device_code >= 0;
+    return outcome.code != DosError::None || outcome.device_code >= 0;
 }
 
 [[noreturn]] void discard_and_stop(const String* discard, uint16_t number, ErrorPlace place) {

@@ -19,7 +19,7 @@
 
 // Outcome of a delete or a rename done by the platform outside the library.
 struct OpOutcome {
-    DosCode code;         // 0, or the DOS error code of the refusal
+    DosError code;        // None, or the DOS error code of the refusal
     int16_t device_code;  // -1, or the device error code (as INT 24h gets it) that stopped it
     // A rename refused for want of permission while nothing has the new name
     // (a platform that cannot tell leaves it false).

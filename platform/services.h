@@ -5,9 +5,9 @@
 // itself has no platform conditionals. What the main flow asks of the
 // machine besides is platform/program.h.
 //
-// Each returns 0 on success or the DOS error code of the failure (1..18 as
-// DOS numbers them; a platform whose own errors fit none of these returns 1,
-// or a code above 33).
+// Each returns DosError::None on success or the DOS error code of the failure
+// (1..18 as DOS numbers them; a platform whose own errors fit none of these
+// returns 1, or a code above 33).
 //
 // The names are C names, and the tests wrap them at link time
 // (-Wl,--wrap=svc_open): tests/sim puts device errors and DOS answers in
@@ -27,13 +27,12 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "core/dos_error.h"
 #include "core/string.h"
-
-typedef uint16_t DosCode;
 
 // A platform's own code (above DOS's): the position lies beyond what a
 // 32-bit signed position holds.
-constexpr DosCode kPositionTooLarge = 0x100;
+constexpr DosError kPositionTooLarge = static_cast<DosError>(0x100);
 
 // A saved INT 24h vector: segment:offset on DOS; opaque to the core.
 struct Int24Vector {
@@ -51,7 +50,7 @@ struct FileStamp {
 struct CriticalRecord {
     uint8_t device_code;   // the low byte of DI that DOS handed to INT 24h
     uint8_t has_extended;  // 1 when the handler asked for the extended error (DOS 3 and later)
-    uint16_t extended;     // the extended error code (AH=59h), when has_extended
+    DosError extended;     // the extended error code (AH=59h), when has_extended
 };
 
 // DOS opens handles 0 to 4 for every program (input, output, error, AUX,

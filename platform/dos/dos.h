@@ -34,10 +34,10 @@ inline uint16_t dos_offset_of(const void* p) {
     return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p));
 }
 
-// What an INT 21h function answered: 0, or the DOS error code in AX when it
-// set the carry flag.
-inline DosCode dos_outcome(bool carry, uint16_t ax) {
-    return carry ? ax : 0;
+// What an INT 21h function answered: None, or the DOS error code in AX when
+// it set the carry flag.
+inline DosError dos_outcome(bool carry, uint16_t ax) {
+    return static_cast<DosError>(carry ? ax : 0);
 }
 
 // AH=35h and AH=25h: an interrupt vector as segment:offset (vectors.cpp).

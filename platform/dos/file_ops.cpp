@@ -6,18 +6,13 @@
 
 namespace {
 
-const DosCode kFileNotFound = code_of(DosError::FileNotFound);
-const DosCode kAccessDenied = code_of(DosError::AccessDenied);
-const DosCode kNoMoreFiles = code_of(DosError::NoMoreFiles);
-const DosCode kSharingViolation = code_of(DosError::SharingViolation);
-
 // A String as a NUL-terminated DOS name.
 struct DosName {
     char text[kDosNameSize];
 };
 
-// AH=56h: 0 or the DOS error code.
-DosCode dos_rename(const char* from, const char* to) {
+// AH=56h: None or the DOS error code.
+DosError dos_rename(const char* from, const char* to) {
     // The new name at ES:DI; ES = DS in a .COM.
     uint16_t ax = 0x5600;
     bool carry;
@@ -34,30 +29,30 @@ void clear_device_error() {
 bool take_device_error(OpOutcome& outcome) {
     if (plat_crit_flag == 0) return false;
     plat_crit_flag = 0;
-    if (plat_crit_has_extended && plat_crit_extended == kSharingViolation) {
-        outcome.code = kSharingViolation;
+    if (plat_crit_has_extended && plat_crit_extended == code_of(DosError::SharingViolation)) {
+        outcome.code = DosError::SharingViolation;
         outcome.device_code = -1;
     } else {
-        outcome.code = 0;
+        outcome.code = DosError::None;
         outcome.device_code = plat_crit_device;
     }
     return true;
 }
 
 // One service under the handler: true when it went through.
-bool checked(DosCode code, OpOutcome& outcome) {
+bool checked(DosError code, OpOutcome& outcome) {
     if (take_device_error(outcome)) return false;
     outcome.code = code;
-    return code == 0;
+    return code == DosError::None;
 }
 
 }  // namespace
 
 OpOutcome plat_delete(const String& name) {
-    OpOutcome outcome = {0, -1};
+    OpOutcome outcome = {DosError::None, -1};
     DosName dos_name;
     if (!str_to_dos_name(name, dos_name.text)) {
-        outcome.code = kFileNotFound;
+        outcome.code = DosError::FileNotFound;
         return outcome;
     }
     clear_device_error();
@@ -67,14 +62,14 @@ OpOutcome plat_delete(const String& name) {
     // read-only.
     static FindRecord found_record;
     svc_set_dta(&found_record);
-    DosCode found = svc_find_first(dos_name.text, 0);
-    if (found == kNoMoreFiles) found = kFileNotFound;
+    DosError found = svc_find_first(dos_name.text, 0);
+    if (found == DosError::NoMoreFiles) found = DosError::FileNotFound;
     if (!checked(found, outcome)) return outcome;
 
     uint16_t attributes = 0;
     if (!checked(svc_get_attributes(dos_name.text, attributes), outcome)) return outcome;
     if (attributes & kAttrReadOnly) {
-        outcome.code = kAccessDenied;
+        outcome.code = DosError::AccessDenied;
         return outcome;
     }
     checked(svc_delete(dos_name.text), outcome);
@@ -82,10 +77,10 @@ OpOutcome plat_delete(const String& name) {
 }
 
 OpOutcome plat_rename(const String& from, const String& to) {
-    OpOutcome outcome = {0, -1};
+    OpOutcome outcome = {DosError::None, -1};
     DosName old_name, new_name;
     if (!str_to_dos_name(from, old_name.text) || !str_to_dos_name(to, new_name.text)) {
-        outcome.code = kFileNotFound;
+        outcome.code = DosError::FileNotFound;
         return outcome;
     }
     clear_device_error();

@@ -50,7 +50,7 @@ bool stdin_is_console() {
 uint8_t read_redirected_byte() {
     uint8_t byte = 0;
     uint16_t done = 0;
-    if (svc_read(kDosStdin, &byte, 1, done) != 0 || done == 0) plat_end_program();
+    if (svc_read(kDosStdin, &byte, 1, done) != DosError::None || done == 0) plat_end_program();
     return byte;
 }
 

@@ -1,6 +1,6 @@
 // The DOS services of platform/services.h: one INT 21h function each, the
-// registers it takes named in its constraints, the carry flag turned into 0
-// or the error in AX.
+// registers it takes named in its constraints, the carry flag turned into
+// None or the error in AX.
 #include "platform/dos/dos.h"
 
 uint8_t svc_dos_major() {
@@ -35,7 +35,7 @@ void svc_library_int24(Int24Vector& vector) {
     vector = dos_own_vector(dos_library_int24);
 }
 
-DosCode svc_create(const char* name, uint16_t attributes, uint16_t& handle) {
+DosError svc_create(const char* name, uint16_t attributes, uint16_t& handle) {
     uint16_t ax = 0x3C00;
     bool carry;
     asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry) : "c"(attributes), "d"(dos_offset_of(name)) : "memory");
@@ -43,7 +43,7 @@ DosCode svc_create(const char* name, uint16_t attributes, uint16_t& handle) {
     return dos_outcome(carry, ax);
 }
 
-DosCode svc_open(const char* name, uint8_t mode, uint16_t& handle) {
+DosError svc_open(const char* name, uint8_t mode, uint16_t& handle) {
     uint16_t ax = static_cast<uint16_t>(0x3D00 | mode);
     bool carry;
     asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry) : "d"(dos_offset_of(name)) : "memory");
@@ -51,14 +51,14 @@ DosCode svc_open(const char* name, uint8_t mode, uint16_t& handle) {
     return dos_outcome(carry, ax);
 }
 
-DosCode svc_close(uint16_t handle) {
+DosError svc_close(uint16_t handle) {
     uint16_t ax = 0x3E00;
     bool carry;
     asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry) : "b"(handle) : "memory");
     return dos_outcome(carry, ax);
 }
 
-DosCode svc_read(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) {
+DosError svc_read(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) {
     uint16_t ax = 0x3F00;
     bool carry;
     asm volatile("int $0x21"
@@ -69,7 +69,7 @@ DosCode svc_read(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) 
     return dos_outcome(carry, ax);
 }
 
-DosCode svc_write(uint16_t handle, const void* data, uint16_t count, uint16_t& done) {
+DosError svc_write(uint16_t handle, const void* data, uint16_t count, uint16_t& done) {
     uint16_t ax = 0x4000;
     bool carry;
     asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry) : "b"(handle), "c"(count), "d"(dos_offset_of(data)) : "memory");
@@ -77,14 +77,14 @@ DosCode svc_write(uint16_t handle, const void* data, uint16_t count, uint16_t& d
     return dos_outcome(carry, ax);
 }
 
-DosCode svc_delete(const char* name) {
+DosError svc_delete(const char* name) {
     uint16_t ax = 0x4100;
     bool carry;
     asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry) : "d"(dos_offset_of(name)) : "memory");
     return dos_outcome(carry, ax);
 }
 
-DosCode svc_seek(uint16_t handle, uint8_t origin, int32_t offset, uint32_t& position) {
+DosError svc_seek(uint16_t handle, uint8_t origin, int32_t offset, uint32_t& position) {
     uint16_t ax = static_cast<uint16_t>(0x4200 | origin);
     uint16_t dx = static_cast<uint16_t>(offset);
     bool carry;
@@ -96,7 +96,7 @@ DosCode svc_seek(uint16_t handle, uint8_t origin, int32_t offset, uint32_t& posi
     return dos_outcome(carry, ax);
 }
 
-DosCode svc_get_attributes(const char* name, uint16_t& attributes) {
+DosError svc_get_attributes(const char* name, uint16_t& attributes) {
     uint16_t ax = 0x4300;
     uint16_t cx;
     bool carry;
@@ -105,21 +105,21 @@ DosCode svc_get_attributes(const char* name, uint16_t& attributes) {
     return dos_outcome(carry, ax);
 }
 
-DosCode svc_set_attributes(const char* name, uint16_t attributes) {
+DosError svc_set_attributes(const char* name, uint16_t attributes) {
     uint16_t ax = 0x4301;
     bool carry;
     asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry) : "c"(attributes), "d"(dos_offset_of(name)) : "memory");
     return dos_outcome(carry, ax);
 }
 
-DosCode svc_find_first(const char* name, uint16_t attributes) {
+DosError svc_find_first(const char* name, uint16_t attributes) {
     uint16_t ax = 0x4E00;
     bool carry;
     asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry) : "c"(attributes), "d"(dos_offset_of(name)) : "memory");
     return dos_outcome(carry, ax);
 }
 
-DosCode svc_get_stamp(uint16_t handle, FileStamp& stamp) {
+DosError svc_get_stamp(uint16_t handle, FileStamp& stamp) {
     uint16_t ax = 0x5700;
     uint16_t time, date;
     bool carry;
@@ -132,7 +132,7 @@ DosCode svc_get_stamp(uint16_t handle, FileStamp& stamp) {
     return dos_outcome(carry, ax);
 }
 
-DosCode svc_set_stamp(uint16_t handle, const FileStamp& stamp) {
+DosError svc_set_stamp(uint16_t handle, const FileStamp& stamp) {
     uint16_t ax = 0x5701;
     bool carry;
     asm volatile("int $0x21"
@@ -142,7 +142,7 @@ DosCode svc_set_stamp(uint16_t handle, const FileStamp& stamp) {
     return dos_outcome(carry, ax);
 }
 
-uint16_t svc_extended_error() {
+DosError svc_extended_error() {
     uint16_t ax = 0x5900;
     uint16_t bx = 0;  // the version of the call; BX comes back as class and action
     // AH=59h destroys CX, DX, SI, DI, BP, DS and ES besides its answers.
@@ -157,14 +157,14 @@ uint16_t svc_extended_error() {
         : "+a"(ax), "+b"(bx)
         :
         : "cx", "dx", "si", "di", "cc", "memory");
-    return ax;
+    return static_cast<DosError>(ax);
 }
 
 bool svc_critical_take(CriticalRecord& record) {
     if (lib_crit_flag == 0) return false;
     record.device_code = lib_crit_device;
     record.has_extended = lib_crit_has_extended;
-    record.extended = lib_crit_extended;
+    record.extended = static_cast<DosError>(lib_crit_extended);
     lib_crit_flag = 0;
     return true;
 }

@@ -5,7 +5,7 @@
 
 namespace {
 
-DosState state = {kPlatformInt24, 0, nullptr, 0, false, {0, 0, 0}};
+DosState state = {kPlatformInt24, 0, nullptr, DosError::None, false, {0, 0, DosError::None}};
 
 DosFunction running_function = DosFunction::Other;
 
@@ -15,11 +15,11 @@ DosState& dos_state() {
     return state;
 }
 
-DosCode fail(int err) {
+DosError fail(int err) {
     HostError error = host_error(err);
     if (!error.device) {
         state.extended = error.extended;
-        return error.code;
+        return static_cast<DosError>(error.code);
     }
     if (state.int24 == kLibraryInt24) {
         state.extended = error.extended;
@@ -27,11 +27,11 @@ DosCode fail(int err) {
         state.record.has_extended = 1;
         state.record.extended = error.extended;
         state.critical = true;
-        return 0;
+        return DosError::None;
     }
     // A device error with no handler to ignore it: answered with Fail.
-    state.extended = code_of(DosError::FailOnInt24);
-    return code_of(code_after_fail(running_function));
+    state.extended = DosError::FailOnInt24;
+    return code_after_fail(running_function);
 }
 
 RunningFunction::RunningFunction(DosFunction function) : outer_(running_function) {
@@ -42,7 +42,7 @@ RunningFunction::~RunningFunction() {
     running_function = outer_;
 }
 
-DosCode fail_with(DosCode code) {
+DosError fail_with(DosError code) {
     state.extended = code;
     return code;
 }

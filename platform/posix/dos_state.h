@@ -19,7 +19,7 @@ struct DosState {
     uint32_t int24;         // the INT 24h vector in force
     uint8_t break_on;       // break checking
     FindRecord* dta;        // the disk transfer area, or null
-    uint16_t extended;      // the extended error of the last failure
+    DosError extended;      // the extended error of the last failure
     bool critical;          // a device error was recorded and not yet taken
     CriticalRecord record;  // what the library's handler recorded of it
 };
@@ -28,12 +28,12 @@ DosState& dos_state();
 
 // A failed host call (an errno value) in DOS terms, remembered as the
 // extended error. A device error under the library's critical-error handler
-// is recorded for svc_critical_take and the service then "succeeds" (0), as
+// is recorded for svc_critical_take and the service then "succeeds" (None), as
 // DOS does after an Ignore. Without that handler it fails as MS-DOS fails a
 // function whose handler answered Fail: with the function's own code (that of
 // the RunningFunction, code_after_fail), and 53h ("fail on INT 24h") only as
 // the extended error.
-DosCode fail(int err);
+DosError fail(int err);
 
 // The DOS function the running service stands for, for as long as this
 // lives: a Fail answer ends it with that function's code. A service that
@@ -50,4 +50,4 @@ private:
 };
 
 // A failure that is a DOS code already.
-DosCode fail_with(DosCode code);
+DosError fail_with(DosError code);

@@ -19,11 +19,11 @@
 namespace {
 
 OpOutcome outcome_of(int err, DosFunction function) {
-    OpOutcome outcome = {0, -1};
+    OpOutcome outcome = {DosError::None, -1};
     if (err == 0) return outcome;
     HostError error = host_error(err);
     if (error.device) {
-        outcome.code = code_of(code_after_fail(function));
+        outcome.code = code_after_fail(function);
         outcome.device_code = error.code;
     } else {
         outcome.code = host_refusal_code(error);
@@ -99,20 +99,19 @@ bool plat_finish_copy(const String& original, const String& copy) {
 OpOutcome plat_delete(const String& name) {
     char dos_name[kDosNameSize];
     // What DOS says of a name it cannot take.
-    if (!str_to_dos_name(name, dos_name)) return {code_of(DosError::FileNotFound), -1};
+    if (!str_to_dos_name(name, dos_name)) return {DosError::FileNotFound, -1};
     host_delete_put_off();
     if (host_replaceable(dos_name, put_off.file)) {
         strcpy(put_off.name, dos_name);
         put_off.pending = true;
-        return {0, -1};
+        return {DosError::None, -1};
     }
     return outcome_of(host_delete(dos_name), DosFunction::Delete);
 }
 
 OpOutcome plat_rename(const String& from, const String& to) {
     char from_name[kDosNameSize], to_name[kDosNameSize];
-    if (!str_to_dos_name(from, from_name) || !str_to_dos_name(to, to_name))
-        return {code_of(DosError::FileNotFound), -1};
+    if (!str_to_dos_name(from, from_name) || !str_to_dos_name(to, to_name)) return {DosError::FileNotFound, -1};
     char from_path[PATH_MAX] = "";
     const bool over = put_off.pending && equal_ignoring_case(put_off.name, to_name);
     if (!over) host_delete_put_off();

@@ -84,14 +84,14 @@ constexpr FailRow kAfterFail[] = {
 HostError host_error(int err) {
     for (const Row& row : kRows) {
         if (row.err != err) continue;
-        HostError error = {row.device, row.code, code_of(row.extended)};
+        HostError error = {row.device, row.code, row.extended};
         if (row.extended == DosError::None) {
-            error.extended = row.device ? code_of(extended_of_device(row.code)) : row.code;
+            error.extended = row.device ? extended_of_device(row.code) : static_cast<DosError>(row.code);
         }
         return error;
     }
     // A host error that fits no DOS code.
-    return {false, static_cast<uint8_t>(DosError::InvalidFunction), code_of(DosError::InvalidFunction)};
+    return {false, code_of(DosError::InvalidFunction), DosError::InvalidFunction};
 }
 
 DosError code_after_fail(DosFunction function) {
@@ -101,9 +101,9 @@ DosError code_after_fail(DosFunction function) {
     return DosError::AccessDenied;  // not reached: the table has a row for every function
 }
 
-uint16_t host_refusal_code(const HostError& error) {
-    if (error.extended == code_of(DosError::SharingViolation) || error.extended == code_of(DosError::LockViolation)) {
+DosError host_refusal_code(const HostError& error) {
+    if (error.extended == DosError::SharingViolation || error.extended == DosError::LockViolation) {
         return error.extended;
     }
-    return error.code;
+    return static_cast<DosError>(error.code);
 }

@@ -9,7 +9,7 @@
 struct HostError {
     bool device;        // true: a device error, reported as INT 24h would see it
     uint8_t code;       // device: the device error code (0..12); else the DOS error code
-    uint16_t extended;  // what AH=59h reports for it
+    DosError extended;  // what AH=59h reports for it
 };
 
 // The DOS view of an errno value (host_errors.cpp holds the one table).
@@ -26,4 +26,4 @@ DosError code_after_fail(DosFunction function);
 
 // The DOS error code that a delete or a rename reports for a refusal: the
 // extended code for a sharing or lock violation, as DOS 3 and later return it.
-uint16_t host_refusal_code(const HostError& error);
+DosError host_refusal_code(const HostError& error);

@@ -131,7 +131,7 @@ void svc_library_int24(Int24Vector& vector) {
     vector.value = kLibraryInt24;
 }
 
-DosCode svc_create(const char* name, uint16_t attributes, uint16_t& handle) {
+DosError svc_create(const char* name, uint16_t attributes, uint16_t& handle) {
     const RunningFunction running(DosFunction::Create);
     char path[PATH_MAX];
     if (int err = resolve_dos_name(name, path, sizeof path)) return fail(err);
@@ -158,17 +158,17 @@ DosCode svc_create(const char* name, uint16_t attributes, uint16_t& handle) {
     run_file_created(path, handle);
     host_sync_folder_of(path);
     mark_written(handle);
-    return 0;
+    return DosError::None;
 }
 
-DosCode svc_open(const char* name, uint8_t mode, uint16_t& handle) {
+DosError svc_open(const char* name, uint8_t mode, uint16_t& handle) {
     const RunningFunction running(DosFunction::Open);
     int flags;
     switch (mode & 7) {
         case 0: flags = O_RDONLY; break;
         case 1: flags = O_WRONLY; break;
         case 2: flags = O_RDWR; break;
-        default: return fail_with(code_of(DosError::InvalidAccessCode));
+        default: return fail_with(DosError::InvalidAccessCode);
     }
     char path[PATH_MAX];
     if (int err = resolve_dos_name(name, path, sizeof path)) return fail(err);
@@ -176,7 +176,7 @@ DosCode svc_open(const char* name, uint8_t mode, uint16_t& handle) {
         struct stat st;
         if (lstat(path, &st) == 0 && flags != O_RDONLY && read_only(st)) return fail(EACCES);
         if (int err = open_created(path, flags, handle)) return fail(err);
-        return 0;
+        return DosError::None;
     }
     if (link_to_sibling(path)) return fail(kAmbiguousName);
     struct stat st;
@@ -187,10 +187,10 @@ DosCode svc_open(const char* name, uint8_t mode, uint16_t& handle) {
     if (int err = open_regular(path, flags, 0, handle)) return fail(err);
     // A file read that the run did not make is the original it copies.
     if (flags == O_RDONLY) run_file_found(path, handle);
-    return 0;
+    return DosError::None;
 }
 
-DosCode svc_close(uint16_t handle) {
+DosError svc_close(uint16_t handle) {
     if (!own_handle(handle)) return fail(EBADF);
     int err = 0;
     if (was_written(handle)) {
@@ -204,10 +204,10 @@ DosCode svc_close(uint16_t handle) {
     }
     forget_handle(handle);
     if (close(handle) != 0 && err == 0 && errno != EINTR) err = errno;
-    return err ? fail(err) : 0;
+    return err ? fail(err) : DosError::None;
 }
 
-DosCode svc_read(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) {
+DosError svc_read(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) {
     done = 0;
     if (!usable_handle(handle)) return fail(EBADF);
     unsigned char* at = static_cast<unsigned char*>(buffer);
@@ -218,19 +218,19 @@ DosCode svc_read(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) 
         if (n == 0) break;
         done = static_cast<uint16_t>(done + n);
     }
-    return 0;
+    return DosError::None;
 }
 
-DosCode svc_write(uint16_t handle, const void* data, uint16_t count, uint16_t& done) {
+DosError svc_write(uint16_t handle, const void* data, uint16_t count, uint16_t& done) {
     done = 0;
     if (!usable_handle(handle)) return fail(EBADF);
     mark_written(handle);
     if (count == 0) {
         // DOS cuts the file at its position on a write of nothing.
-        if (!own_handle(handle)) return 0;
+        if (!own_handle(handle)) return DosError::None;
         off_t at = lseek(handle, 0, SEEK_CUR);
         if (at < 0 || ftruncate(handle, at) != 0) return fail(errno);
-        return 0;
+        return DosError::None;
     }
     const unsigned char* from = static_cast<const unsigned char*>(data);
     while (done < count) {
@@ -242,16 +242,16 @@ DosCode svc_write(uint16_t handle, const void* data, uint16_t count, uint16_t& d
         if (n < 0) return fail(errno);
         done = static_cast<uint16_t>(done + n);
     }
-    return 0;
+    return DosError::None;
 }
 
-DosCode svc_delete(const char* name) {
+DosError svc_delete(const char* name) {
     const RunningFunction running(DosFunction::Delete);
     int err = host_delete(name);
-    return err ? fail(err) : 0;
+    return err ? fail(err) : DosError::None;
 }
 
-DosCode svc_seek(uint16_t handle, uint8_t origin, int32_t offset, uint32_t& position) {
+DosError svc_seek(uint16_t handle, uint8_t origin, int32_t offset, uint32_t& position) {
     if (!usable_handle(handle)) return fail(EBADF);
     // The target is worked out first, so that a refused seek leaves the
     // position where it was; only a move from the current position needs to
@@ -271,16 +271,16 @@ DosCode svc_seek(uint16_t handle, uint8_t origin, int32_t offset, uint32_t& posi
             target = static_cast<int64_t>(st.st_size) + offset;
             break;
         }
-        default: return fail_with(code_of(DosError::InvalidFunction));
+        default: return fail_with(DosError::InvalidFunction);
     }
     if (target < 0) return fail(EINVAL);
     if (target > INT32_MAX) return fail_with(kPositionTooLarge);  // the position stays where it was
     if (lseek(handle, static_cast<off_t>(target), SEEK_SET) < 0) return fail(errno);
     position = static_cast<uint32_t>(target);
-    return 0;
+    return DosError::None;
 }
 
-DosCode svc_get_attributes(const char* name, uint16_t& attributes) {
+DosError svc_get_attributes(const char* name, uint16_t& attributes) {
     const RunningFunction running(DosFunction::GetAttributes);
     char path[PATH_MAX];
     if (int err = resolve_dos_name(name, path, sizeof path)) return fail(err);
@@ -288,14 +288,14 @@ DosCode svc_get_attributes(const char* name, uint16_t& attributes) {
     if (lstat(path, &st) != 0) return fail(errno);
     if (S_ISLNK(st.st_mode) && stat(path, &st) != 0) {
         attributes = kAttrArchive;  // a dangling link: a name in the folder, but no file
-        return 0;
+        return DosError::None;
     }
     attributes = attributes_of(st);
-    return 0;
+    return DosError::None;
 }
 
 // Only a regular file is changed (host_attributes.h), never through a link.
-DosCode svc_set_attributes(const char* name, uint16_t attributes) {
+DosError svc_set_attributes(const char* name, uint16_t attributes) {
     const RunningFunction running(DosFunction::SetAttributes);
     char path[PATH_MAX];
     if (int err = resolve_dos_name(name, path, sizeof path)) return fail(err);
@@ -306,10 +306,10 @@ DosCode svc_set_attributes(const char* name, uint16_t attributes) {
     const mode_t mode = st.st_mode & 07777;
     const mode_t wanted = mode_for_attributes(mode, attributes);
     if (wanted != mode && fchmodat(AT_FDCWD, path, wanted, AT_SYMLINK_NOFOLLOW) != 0) return fail(errno);
-    return 0;
+    return DosError::None;
 }
 
-DosCode svc_find_first(const char* name, uint16_t attributes) {
+DosError svc_find_first(const char* name, uint16_t attributes) {
     const char* last = last_component(name);
     if (has_wildcards(last)) {
         char folder_name[PATH_MAX];
@@ -323,7 +323,7 @@ DosCode svc_find_first(const char* name, uint16_t attributes) {
         struct stat st;
         if (stat(folder_path, &st) != 0 || !S_ISDIR(st.st_mode)) return fail(ENOTDIR);
         if (int err = find_in_folder(folder_path, last, attributes)) return fail(err);
-        return 0;
+        return DosError::None;
     }
 
     char path[PATH_MAX];
@@ -334,18 +334,18 @@ DosCode svc_find_first(const char* name, uint16_t attributes) {
         struct stat none = {};
         none.st_mode = S_IFREG | S_IWUSR;
         fill_find_record(last, none, kAttrArchive);
-        return 0;
+        return DosError::None;
     }
     struct stat st;
     if (stat(path, &st) != 0) return fail(errno);
     if (!search_matches(st, attributes)) return fail(ENOENT);
     fill_find_record(last_component(path), st, attributes_of(st));
-    return 0;
+    return DosError::None;
 }
 
 // The stamp: the modification time (seconds in two words, nanoseconds). What
 // else the new QBASIC.EXE carries over is given once it is whole (carry.h).
-DosCode svc_get_stamp(uint16_t handle, FileStamp& stamp) {
+DosError svc_get_stamp(uint16_t handle, FileStamp& stamp) {
     if (!usable_handle(handle)) return fail(EBADF);
     struct stat st;
     if (fstat(handle, &st) != 0) return fail(errno);
@@ -353,10 +353,10 @@ DosCode svc_get_stamp(uint16_t handle, FileStamp& stamp) {
     stamp.part[0] = static_cast<uint32_t>(seconds);
     stamp.part[1] = static_cast<uint32_t>(seconds >> 32);
     stamp.part[2] = static_cast<uint32_t>(st.st_mtim.tv_nsec);
-    return 0;
+    return DosError::None;
 }
 
-DosCode svc_set_stamp(uint16_t handle, const FileStamp& stamp) {
+DosError svc_set_stamp(uint16_t handle, const FileStamp& stamp) {
     if (!usable_handle(handle)) return fail(EBADF);
     struct timespec times[2];
     times[0].tv_sec = 0;
@@ -364,10 +364,10 @@ DosCode svc_set_stamp(uint16_t handle, const FileStamp& stamp) {
     times[1].tv_sec = static_cast<time_t>((static_cast<uint64_t>(stamp.part[1]) << 32) | stamp.part[0]);
     times[1].tv_nsec = static_cast<long>(stamp.part[2]);
     if (futimens(handle, times) != 0) return fail(errno);
-    return 0;
+    return DosError::None;
 }
 
-uint16_t svc_extended_error() {
+DosError svc_extended_error() {
     return dos_state().extended;
 }
 

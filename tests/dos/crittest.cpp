@@ -166,7 +166,7 @@ void fail(const Case& c, const char* what, int32_t got, int32_t expected) {
 bool file_there(const char* name) {
     static FindRecord record;
     svc_set_dta(&record);
-    return svc_find_first(name, 0) == 0;
+    return svc_find_first(name, 0) == DosError::None;
 }
 
 void make_data_file() {
@@ -216,7 +216,7 @@ void run_case(const Case& c) {
 
     int32_t value = 0, expected_value = 0;
     const char* value_name = "failure value";
-    OpOutcome outcome = {0, -1};
+    OpOutcome outcome = {DosError::None, -1};
     arm(c.function, c.skip, c.device, c.extended, c.allowed, c.done_anyway);
     switch (c.routine) {
         case kExists:
@@ -278,10 +278,10 @@ void run_case(const Case& c) {
         Int24Vector own = dos_own_vector(dos_platform_int24);
         if (seen_vector() != own.value) fail(c, "handler in force (platform's)", 0, 1);
         if (hook_response != expected_answer) fail(c, "response", hook_response, expected_answer);
-        const int16_t code = expected < 0 ? static_cast<int16_t>(-expected) : 0;
+        const uint16_t code = expected < 0 ? static_cast<uint16_t>(-expected) : 0;
         const int16_t device = expected < 0 ? -1 : expected;
         if (outcome.device_code != device) fail(c, "device code", outcome.device_code, device);
-        if (outcome.code != code) fail(c, "DOS code", outcome.code, code);
+        if (code_of(outcome.code) != code) fail(c, "DOS code", code_of(outcome.code), code);
         if (!file_there(kDataName)) fail(c, "file kept", 0, 1);
     }
     if (after.value != before.value) fail(c, "INT 24h vector afterwards", 0, 1);
@@ -290,7 +290,7 @@ void run_case(const Case& c) {
     if (c.done_anyway) {
         if (hook_result == 0xFFFF) {
             fail(c, "handle given by DOS", -1, 5);
-        } else if (svc_close(hook_result) != 6) {
+        } else if (svc_close(hook_result) != DosError::InvalidHandle) {
             fail(c, "handle left open", hook_result, -1);
         }
     }

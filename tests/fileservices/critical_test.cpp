@@ -29,12 +29,13 @@ SimFault device_error(SimCall call, int nth = 1, int code = kNotReady) {
     return fault;
 }
 
-SimFault dos_error(SimCall call, DosCode code, uint16_t extended = 0, int nth = 1) {
+// Codes and extended codes as DOS numbers them (0: none).
+SimFault dos_error(SimCall call, uint16_t code, uint16_t extended = 0, int nth = 1) {
     SimFault fault;
     fault.call = call;
     fault.nth = nth;
-    fault.dos_code = code;
-    fault.extended = extended;
+    fault.dos_code = static_cast<DosError>(code);
+    fault.extended = static_cast<DosError>(extended);
     return fault;
 }
 
@@ -46,20 +47,20 @@ SimFault short_transfer(SimCall call, int count, int nth = 1) {
     return fault;
 }
 
-SimFault with_code(SimFault fault, DosCode code) {
-    fault.dos_code = code;
+SimFault with_code(SimFault fault, uint16_t code) {
+    fault.dos_code = static_cast<DosError>(code);
     return fault;
 }
 
 SimFault with_extended(SimFault fault, uint16_t extended) {
-    fault.extended = extended;
+    fault.extended = static_cast<DosError>(extended);
     return fault;
 }
 
 // Opens the folder's data file behind the simulation's back: not counted.
 FileHandle open_data() {
     uint16_t handle = 0;
-    EXPECT_EQ(__real_svc_open("DATA.BIN", 2, handle), 0);
+    EXPECT_EQ(__real_svc_open("DATA.BIN", 2, handle), DosError::None);
     return static_cast<FileHandle>(handle);
 }
 
@@ -308,7 +309,7 @@ TEST_F(Critical, StepsOutsideTheLibraryFailAsAfterFail) {
         TestString from("DATA.BIN"), to("DATA.BAK");
         const OpOutcome outcome = row.call == SimCall::PlatDelete ? plat_delete(from) : plat_rename(from, to);
         EXPECT_EQ(outcome.device_code, kWriteProtected);
-        EXPECT_EQ(outcome.code, row.code);
+        EXPECT_EQ(code_of(outcome.code), row.code);
     }
     EXPECT_TRUE(path_exists("DATA.BIN"));
 }
@@ -423,7 +424,7 @@ TEST_F(Critical, RoutinesSucceedUnderTheLibraryHandler) {
 // records them: each distinct number, and codes past the table's end.
 TEST_F(Critical, DosCodesBecomeNumbers) {
     struct Row {
-        DosCode code;
+        uint16_t code;
         int16_t number;
     } rows[] = {
         {1, 127}, {2, 53},  {3, 76},  {4, 78},  {5, 75},   {6, 52},   {7, 127},    {14, 127},
@@ -442,7 +443,7 @@ TEST_F(Critical, DosCodesBecomeNumbers) {
 
 TEST_F(Critical, FileExistsReportsFailuresOtherThanNotFound) {
     struct Row {
-        DosCode code;
+        uint16_t code;
         int16_t number;
     } rows[] = {{2, 0}, {18, 53}, {3, 76}, {15, 77}, {5, 75}, {40, 127}};
     for (const Row& row : rows) {
@@ -458,7 +459,7 @@ TEST_F(Critical, FileExistsReportsFailuresOtherThanNotFound) {
 TEST_F(Critical, OpenRefinement) {
     struct Row {
         uint8_t major;
-        DosCode code;
+        uint16_t code;
         uint16_t extended;
         int16_t number;
         int extended_asked;
@@ -623,7 +624,7 @@ TEST_F(CriticalCopy, CreateRefinement) {
     dir.write("PLAIN.BIN", "keep");
     struct Row {
         const char* destination;
-        DosCode code;
+        uint16_t code;
         int16_t number;
     } rows[] = {
         {"NEW.BIN", 5, 67},     // denied, and no such name: too many files

@@ -61,7 +61,7 @@ TEST_F(Refinements, InvalidFunction) {
         sim_set_dos_major(row.major);
         SimFault fault;
         fault.call = SimCall::ExtendedError;
-        fault.extended = row.extended;
+        fault.extended = static_cast<DosError>(row.extended);
         sim_inject(fault);
         EXPECT_EQ(invalid_function_refinement(row.code), row.result);
     }

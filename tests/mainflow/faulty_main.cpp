@@ -84,7 +84,7 @@ SimFault parse(const std::string& text) {
     if (what == "device") {
         fault.device_code = value;
     } else if (what == "dos") {
-        fault.dos_code = static_cast<DosCode>(value);
+        fault.dos_code = static_cast<DosError>(value);
     } else if (what == "short") {
         fault.short_count = value;
     } else {

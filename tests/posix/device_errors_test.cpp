@@ -50,13 +50,13 @@ TEST_F(MountedDisk, WriteProtectedDiskTakesTheCriticalPath) {
     uint16_t handle = 0;
     CriticalRecord record = {};
     EXPECT_FALSE(svc_critical_take(record));
-    EXPECT_EQ(0, svc_create(name("NEW.EXE").c_str(), 0, handle));  // as after an Ignore
+    EXPECT_EQ(DosError::None, svc_create(name("NEW.EXE").c_str(), 0, handle));  // as after an Ignore
     ASSERT_TRUE(svc_critical_take(record));
     EXPECT_EQ(kWriteProtected, record.device_code);
     EXPECT_EQ(1, record.has_extended);
-    EXPECT_EQ(0x13, record.extended);
+    EXPECT_EQ(DosError::WriteProtected, record.extended);
     EXPECT_FALSE(svc_critical_take(record));  // taken once
-    EXPECT_EQ(0, svc_open(name("QBASIC.EXE").c_str(), 2, handle));
+    EXPECT_EQ(DosError::None, svc_open(name("QBASIC.EXE").c_str(), 2, handle));
     EXPECT_TRUE(svc_critical_take(record));
 
     // Without the library's handler the service fails instead, as MS-DOS
@@ -66,8 +66,8 @@ TEST_F(MountedDisk, WriteProtectedDiskTakesTheCriticalPath) {
     const struct {
         const char* what;
         const char* file;
-        DosCode (*call)(const std::string& name);
-        DosCode code;
+        DosError (*call)(const std::string& name);
+        uint16_t code;
     } failed[] = {
         {"create", "NEW.EXE",
          [](const std::string& n) {
@@ -85,8 +85,8 @@ TEST_F(MountedDisk, WriteProtectedDiskTakesTheCriticalPath) {
     };
     for (const auto& f : failed) {
         SCOPED_TRACE(f.what);
-        EXPECT_EQ(f.code, f.call(name(f.file)));
-        EXPECT_EQ(0x53, svc_extended_error());
+        EXPECT_EQ(f.code, code_of(f.call(name(f.file))));
+        EXPECT_EQ(DosError::FailOnInt24, svc_extended_error());
         EXPECT_FALSE(svc_critical_take(record));
     }
 
@@ -97,27 +97,27 @@ TEST_F(MountedDisk, WriteProtectedDiskTakesTheCriticalPath) {
     TestString from("QBASIC.EXE"), to("QBASIC.BAK");
     const OpOutcome deleted = plat_delete(from), renamed = plat_rename(from, to);
     EXPECT_EQ(kWriteProtected, deleted.device_code);
-    EXPECT_EQ(0x02, deleted.code);
+    EXPECT_EQ(DosError::FileNotFound, deleted.code);
     EXPECT_EQ(kWriteProtected, renamed.device_code);
-    EXPECT_EQ(0x03, renamed.code);
+    EXPECT_EQ(DosError::PathNotFound, renamed.code);
     struct stat st;
     EXPECT_EQ(0, stat(name("QBASIC.EXE").c_str(), &st));
 }
 
 TEST_F(MountedDisk, FullDiskGivesShortWrites) {
     uint16_t handle = 0;
-    ASSERT_EQ(0, svc_create(name("BIG").c_str(), 0, handle));
+    ASSERT_EQ(DosError::None, svc_create(name("BIG").c_str(), 0, handle));
     std::string chunk(2048, 'x');
     uint16_t done = 0;
     long total = 0;
     for (int i = 0; i < 1000; ++i) {
-        ASSERT_EQ(0, svc_write(handle, chunk.data(), 2048, done));  // never an error
+        ASSERT_EQ(DosError::None, svc_write(handle, chunk.data(), 2048, done));  // never an error
         total += done;
         if (done < 2048) break;
     }
     EXPECT_LT(done, 2048);
     EXPECT_LE(total, 64 * 1024);
-    EXPECT_EQ(0, svc_close(handle));
+    EXPECT_EQ(DosError::None, svc_close(handle));
 }
 
 }  // namespace

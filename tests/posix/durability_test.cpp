@@ -161,9 +161,9 @@ bool committed_before_its_last_close(const std::vector<std::string>& seen, const
 TEST_F(Durability, WrittenFileIsCommittedBeforeItIsClosed) {
     uint16_t handle = 0, done = 0;
     std::vector<std::string> seen = during([&] {
-        ASSERT_EQ(0, svc_create("QBASIC.EXE", 0, handle));
-        ASSERT_EQ(0, svc_write(handle, "data", 4, done));
-        ASSERT_EQ(0, svc_close(handle));
+        ASSERT_EQ(DosError::None, svc_create("QBASIC.EXE", 0, handle));
+        ASSERT_EQ(DosError::None, svc_write(handle, "data", 4, done));
+        ASSERT_EQ(DosError::None, svc_close(handle));
     });
     EXPECT_TRUE(committed_before_its_last_close(seen, "./QBASIC.EXE")) << ::testing::PrintToString(seen);
     EXPECT_EQ(1u, count_of(seen, "fsync .")) << "the folder, once the new name is in it";
@@ -175,9 +175,9 @@ TEST_F(Durability, FileOpenedAndWrittenIsCommittedBeforeItIsClosed) {
     dir.write("QBASIC.$$$", "the working copy");
     uint16_t handle = 0, done = 0;
     std::vector<std::string> seen = during([&] {
-        ASSERT_EQ(0, svc_open("QBASIC.$$$", kReadWrite, handle));
-        ASSERT_EQ(0, svc_write(handle, "*.* ", 4, done));
-        ASSERT_EQ(0, svc_close(handle));
+        ASSERT_EQ(DosError::None, svc_open("QBASIC.$$$", kReadWrite, handle));
+        ASSERT_EQ(DosError::None, svc_write(handle, "*.* ", 4, done));
+        ASSERT_EQ(DosError::None, svc_close(handle));
     });
     EXPECT_TRUE(committed_before_its_last_close(seen, "./QBASIC.$$$")) << ::testing::PrintToString(seen);
 }
@@ -186,9 +186,9 @@ TEST_F(Durability, FileOnlyReadIsNotCommitted) {
     dir.write("QBASIC.EXE", "data");
     uint16_t handle = 0, done = 0;
     char buffer[4];
-    ASSERT_EQ(0, svc_open("QBASIC.EXE", 0, handle));
-    ASSERT_EQ(0, svc_read(handle, buffer, 4, done));
-    std::vector<std::string> seen = during([&] { ASSERT_EQ(0, svc_close(handle)); });
+    ASSERT_EQ(DosError::None, svc_open("QBASIC.EXE", 0, handle));
+    ASSERT_EQ(DosError::None, svc_read(handle, buffer, 4, done));
+    std::vector<std::string> seen = during([&] { ASSERT_EQ(DosError::None, svc_close(handle)); });
     EXPECT_EQ(0u, count_of(seen, "fsync ./QBASIC.EXE"));
 }
 
@@ -196,8 +196,8 @@ TEST_F(Durability, FolderIsCommittedAfterEachDeleteAndRename) {
     dir.write("QBASIC.EXE", "data");
     dir.write("OLD.BAK", "old");
     TestString from("QBASIC.EXE"), to("QBASIC.BAK");
-    EXPECT_EQ(1u, count_of(during([&] { ASSERT_EQ(0, plat_rename(from, to).code); }), "fsync ."));
-    EXPECT_EQ(1u, count_of(during([&] { ASSERT_EQ(0, svc_delete("OLD.BAK")); }), "fsync ."));
+    EXPECT_EQ(1u, count_of(during([&] { ASSERT_EQ(DosError::None, plat_rename(from, to).code); }), "fsync ."));
+    EXPECT_EQ(1u, count_of(during([&] { ASSERT_EQ(DosError::None, svc_delete("OLD.BAK")); }), "fsync ."));
 }
 
 // The folder is committed as far as it can be: a rename or delete that has
@@ -208,12 +208,12 @@ TEST_F(Durability, FolderThatCannotBeCommittedDoesNotUndoTheStep) {
     TestString from("QBASIC.EXE"), to("QBASIC.BAK");
     folder_fsync_error = EIO;
     OpOutcome renamed = plat_rename(from, to);
-    EXPECT_EQ(0, renamed.code);
+    EXPECT_EQ(DosError::None, renamed.code);
     EXPECT_EQ(-1, renamed.device_code);
-    EXPECT_EQ(0, svc_delete("OLD.BAK"));
+    EXPECT_EQ(DosError::None, svc_delete("OLD.BAK"));
     uint16_t handle = 0;
-    EXPECT_EQ(0, svc_create("NEW.EXE", 0, handle));
-    EXPECT_EQ(0, svc_close(handle));
+    EXPECT_EQ(DosError::None, svc_create("NEW.EXE", 0, handle));
+    EXPECT_EQ(DosError::None, svc_close(handle));
     EXPECT_EQ((std::vector<std::string>{"NEW.EXE", "QBASIC.BAK"}), dir.names());
 }
 
@@ -223,17 +223,17 @@ TEST_F(Durability, FileThatCannotBeCommittedFailsItsClose) {
     for (int err : {EIO, ENOSPC, EDQUOT}) {
         SCOPED_TRACE(err);
         uint16_t handle = 0, done = 0;
-        ASSERT_EQ(0, svc_create("QBASIC.EXE", 0, handle));
-        ASSERT_EQ(0, svc_write(handle, "data", 4, done));
+        ASSERT_EQ(DosError::None, svc_create("QBASIC.EXE", 0, handle));
+        ASSERT_EQ(DosError::None, svc_write(handle, "data", 4, done));
         file_fsync_error = err;
-        EXPECT_NE(0, svc_close(handle));
+        EXPECT_NE(DosError::None, svc_close(handle));
         file_fsync_error = 0;
     }
     uint16_t handle = 0, done = 0;
-    ASSERT_EQ(0, svc_create("QBASIC.EXE", 0, handle));
-    ASSERT_EQ(0, svc_write(handle, "data", 4, done));
+    ASSERT_EQ(DosError::None, svc_create("QBASIC.EXE", 0, handle));
+    ASSERT_EQ(DosError::None, svc_write(handle, "data", 4, done));
     interrupted = 2;
-    std::vector<std::string> seen = during([&] { EXPECT_EQ(0, svc_close(handle)); });
+    std::vector<std::string> seen = during([&] { EXPECT_EQ(DosError::None, svc_close(handle)); });
     EXPECT_EQ(3u, count_of(seen, "fsync ./QBASIC.EXE")) << "twice interrupted, then done";
     EXPECT_TRUE(committed_before_its_last_close(seen, "./QBASIC.EXE"));
 }
@@ -243,12 +243,12 @@ TEST_F(Durability, FileThatCannotBeCommittedFailsItsClose) {
 TEST_F(Durability, WriteInterruptedBySignalIsMadeAgain) {
     const std::string data(3000, 'd');
     uint16_t handle = 0, done = 0;
-    ASSERT_EQ(0, svc_create("QBASIC.$$$", 0, handle));
+    ASSERT_EQ(DosError::None, svc_create("QBASIC.$$$", 0, handle));
     interrupted_writes = 1;
-    EXPECT_EQ(0, svc_write(handle, data.data(), static_cast<uint16_t>(data.size()), done));
+    EXPECT_EQ(DosError::None, svc_write(handle, data.data(), static_cast<uint16_t>(data.size()), done));
     EXPECT_EQ(data.size(), done);
     EXPECT_EQ(0, interrupted_writes) << "the write was interrupted";
-    EXPECT_EQ(0, svc_close(handle));
+    EXPECT_EQ(DosError::None, svc_close(handle));
     EXPECT_EQ(data, read_file(dir.file("QBASIC.$$$")));
 }
 
@@ -265,10 +265,10 @@ TEST_F(Durability, CreateNeverFollowsALinkPutInPlaceBeforeItsOpen) {
         link_target = outside.file("OUTSIDE.EXE");
         swap_before_open = "QBASIC.$$$";
         uint16_t handle = 0;
-        DosCode created = svc_create("QBASIC.$$$", 0, handle);
+        DosError created = svc_create("QBASIC.$$$", 0, handle);
         EXPECT_TRUE(swap_before_open.empty()) << "the link was put in place";
-        EXPECT_NE(0, created);
-        if (created == 0) {
+        EXPECT_NE(DosError::None, created);
+        if (created == DosError::None) {
             uint16_t done = 0;
             (void)svc_write(handle, "written", 7, done);
             (void)svc_close(handle);

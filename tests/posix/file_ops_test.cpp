@@ -33,7 +33,7 @@ TEST_F(PosixFileOps, RenameNeverReplaces) {
         const char* existing;  // made before the rename, beside QBASIC.EXE
         bool existing_is_folder;
         const char* to;
-        DosCode code;
+        uint16_t code;
     } cases[] = {
         {"the new name exists", "QBASIC.BAK", false, "QBASIC.BAK", 5},
         {"it exists in small letters", "qbasic.bak", false, "QBASIC.BAK", 5},
@@ -53,7 +53,7 @@ TEST_F(PosixFileOps, RenameNeverReplaces) {
             }
         }
         OpOutcome outcome = rename_file("QBASIC.EXE", c.to);
-        EXPECT_EQ(c.code, outcome.code);
+        EXPECT_EQ(c.code, code_of(outcome.code));
         EXPECT_EQ(-1, outcome.device_code);
         EXPECT_EQ("program", scenario.read("QBASIC.EXE"));
         if (c.existing != nullptr && !c.existing_is_folder) {
@@ -66,7 +66,7 @@ TEST_F(PosixFileOps, RenameNeverReplaces) {
 TEST_F(PosixFileOps, RenameFindsTheSourceWithoutRegardToCase) {
     dir.write("qbasic.exe", "program");
     OpOutcome outcome = rename_file("QBASIC.EXE", "QBASIC.BAK");
-    EXPECT_EQ(0, outcome.code);
+    EXPECT_EQ(DosError::None, outcome.code);
     EXPECT_EQ(-1, outcome.device_code);
     EXPECT_EQ(std::vector<std::string>{"qbasic.bak"}, dir.names());
     EXPECT_EQ("program", dir.read("qbasic.bak"));
@@ -77,11 +77,11 @@ TEST_F(PosixFileOps, RenameOfWhatIsNotAFile) {
     ASSERT_EQ(0, symlink("nowhere", dir.file("DANGLING").c_str()));
     struct Case {
         const char* from;
-        DosCode code;
+        uint16_t code;
     } cases[] = {{"MISSING", 2}, {"DANGLING", 2}, {"FOLDER", 5}, {"NODIR\\X", 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.from);
-        EXPECT_EQ(c.code, rename_file(c.from, "NEW").code);
+        EXPECT_EQ(c.code, code_of(rename_file(c.from, "NEW").code));
     }
     EXPECT_FALSE(dir.exists("NEW"));
 }
@@ -93,7 +93,7 @@ TEST_F(PosixFileOps, DeleteOnlyRemovesWritableFiles) {
     mkdir(dir.file("FOLDER").c_str(), 0755);
     struct Case {
         const char* name;
-        DosCode code;
+        uint16_t code;
         bool remains;
     } cases[] = {{"file", 0, false},
                  {"READONLY", 5, true},
@@ -103,7 +103,7 @@ TEST_F(PosixFileOps, DeleteOnlyRemovesWritableFiles) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         OpOutcome outcome = delete_file(c.name);
-        EXPECT_EQ(c.code, outcome.code);
+        EXPECT_EQ(c.code, code_of(outcome.code));
         EXPECT_EQ(-1, outcome.device_code);
         EXPECT_EQ(c.remains, dir.exists(c.name));
     }

@@ -30,7 +30,7 @@ protected:
     std::string read_handle(uint16_t handle, uint16_t count) {
         std::string bytes(count, '\0');
         uint16_t done = 0;
-        EXPECT_EQ(0, svc_read(handle, &bytes[0], count, done));
+        EXPECT_EQ(DosError::None, svc_read(handle, &bytes[0], count, done));
         bytes.resize(done);
         return bytes;
     }
@@ -56,14 +56,14 @@ TEST_F(PosixServices, NamesResolveWithoutRegardToCase) {
         SCOPED_TRACE(c.asked);
         uint16_t handle = 0;
         if (c.content == nullptr) {
-            EXPECT_EQ(2, svc_find_first(c.asked, kFilesOnly));
-            EXPECT_EQ(2, svc_open(c.asked, 0, handle));
+            EXPECT_EQ(DosError::FileNotFound, svc_find_first(c.asked, kFilesOnly));
+            EXPECT_EQ(DosError::FileNotFound, svc_open(c.asked, 0, handle));
             continue;
         }
-        EXPECT_EQ(0, svc_find_first(c.asked, kFilesOnly));
-        ASSERT_EQ(0, svc_open(c.asked, 0, handle));
+        EXPECT_EQ(DosError::None, svc_find_first(c.asked, kFilesOnly));
+        ASSERT_EQ(DosError::None, svc_open(c.asked, 0, handle));
         EXPECT_EQ(c.content, read_handle(handle, 64));
-        EXPECT_EQ(0, svc_close(handle));
+        EXPECT_EQ(DosError::None, svc_close(handle));
     }
 }
 
@@ -102,11 +102,11 @@ TEST_F(PosixServices, NamesThatMatchSeveralEntriesAreRefused) {
         uint16_t handle = 0, attributes = 0;
         for (const char* name : {"QBASIC.EXE", "qbasic.exe", "Qbasic.Exe"}) {
             SCOPED_TRACE(name);
-            EXPECT_EQ(0, svc_find_first(name, kFilesOnly));
-            EXPECT_EQ(5, svc_open(name, 0, handle));
-            EXPECT_EQ(5, svc_create(name, 0, handle));
-            EXPECT_EQ(5, svc_get_attributes(name, attributes));
-            EXPECT_EQ(5, svc_delete(name));
+            EXPECT_EQ(DosError::None, svc_find_first(name, kFilesOnly));
+            EXPECT_EQ(DosError::AccessDenied, svc_open(name, 0, handle));
+            EXPECT_EQ(DosError::AccessDenied, svc_create(name, 0, handle));
+            EXPECT_EQ(DosError::AccessDenied, svc_get_attributes(name, attributes));
+            EXPECT_EQ(DosError::AccessDenied, svc_delete(name));
             EXPECT_EQ(EACCES, host_rename(name, "OTHER.EXE"));
             EXPECT_EQ(EACCES, host_rename("SPARE", name)) << "nor is such a name a free target";
         }
@@ -117,12 +117,12 @@ TEST_F(PosixServices, NamesThatMatchSeveralEntriesAreRefused) {
 
 TEST_F(PosixServices, NewFileTakesTheNameAsGiven) {
     uint16_t handle = 0;
-    ASSERT_EQ(0, svc_create("New.Txt", 0, handle));
-    EXPECT_EQ(0, svc_close(handle));
+    ASSERT_EQ(DosError::None, svc_create("New.Txt", 0, handle));
+    EXPECT_EQ(DosError::None, svc_close(handle));
     EXPECT_EQ(std::vector<std::string>{"New.Txt"}, dir.names());
     // Creating it again in other letters empties the same file.
-    ASSERT_EQ(0, svc_create("NEW.TXT", 0, handle));
-    EXPECT_EQ(0, svc_close(handle));
+    ASSERT_EQ(DosError::None, svc_create("NEW.TXT", 0, handle));
+    EXPECT_EQ(DosError::None, svc_close(handle));
     EXPECT_EQ(std::vector<std::string>{"New.Txt"}, dir.names());
 }
 
@@ -130,16 +130,16 @@ TEST_F(PosixServices, MissingFileAndMissingFolderAreToldApart) {
     dir.write("FILE", "x");
     struct Case {
         const char* name;
-        DosCode code;
+        uint16_t code;
     } cases[] = {{"NONE.EXE", 2}, {"NODIR\\QBASIC.EXE", 3}, {"FILE\\QBASIC.EXE", 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         uint16_t handle = 0, attributes = 0;
-        EXPECT_EQ(c.code, svc_find_first(c.name, kFilesOnly));
-        EXPECT_EQ(c.code, svc_open(c.name, kReadWrite, handle));
-        EXPECT_EQ(c.code, svc_get_attributes(c.name, attributes));
-        EXPECT_EQ(c.code, svc_delete(c.name));
-        EXPECT_EQ(c.code, svc_extended_error());
+        EXPECT_EQ(c.code, code_of(svc_find_first(c.name, kFilesOnly)));
+        EXPECT_EQ(c.code, code_of(svc_open(c.name, kReadWrite, handle)));
+        EXPECT_EQ(c.code, code_of(svc_get_attributes(c.name, attributes)));
+        EXPECT_EQ(c.code, code_of(svc_delete(c.name)));
+        EXPECT_EQ(c.code, code_of(svc_extended_error()));
     }
 }
 
@@ -152,7 +152,7 @@ TEST_F(PosixServices, OnlyRegularFilesAreFiles) {
     ASSERT_EQ(0, symlink("real", dir.file("LINK").c_str()));
     struct Case {
         const char* name;
-        DosCode find, find_with_directories, open, create, remove;
+        uint16_t find, find_with_directories, open, create, remove;
     } cases[] = {
         // name       find  +dirs open create delete
         {"DIR", 2, 0, 5, 5, 5},      {"FIFO", 2, 2, 2, 5, 2},  // never opened, so nothing waits for a writer
@@ -162,17 +162,17 @@ TEST_F(PosixServices, OnlyRegularFilesAreFiles) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         uint16_t handle = 0;
-        EXPECT_EQ(c.find, svc_find_first(c.name, kFilesOnly));
-        EXPECT_EQ(c.find_with_directories, svc_find_first(c.name, kFilesOnly | kAttrDirectory));
-        EXPECT_EQ(c.open, svc_open(c.name, kReadWrite, handle));
+        EXPECT_EQ(c.find, code_of(svc_find_first(c.name, kFilesOnly)));
+        EXPECT_EQ(c.find_with_directories, code_of(svc_find_first(c.name, kFilesOnly | kAttrDirectory)));
+        EXPECT_EQ(c.open, code_of(svc_open(c.name, kReadWrite, handle)));
         if (c.open == 0) {
-            EXPECT_EQ(0, svc_close(handle));
+            EXPECT_EQ(DosError::None, svc_close(handle));
         }
-        EXPECT_EQ(c.create, svc_create(c.name, 0, handle));
+        EXPECT_EQ(c.create, code_of(svc_create(c.name, 0, handle)));
         if (c.create == 0) {
-            EXPECT_EQ(0, svc_close(handle));
+            EXPECT_EQ(DosError::None, svc_close(handle));
         }
-        EXPECT_EQ(c.remove, svc_delete(c.name));
+        EXPECT_EQ(c.remove, code_of(svc_delete(c.name)));
     }
     EXPECT_FALSE(dir.exists("nowhere"));  // create did not follow the dangling link
     struct stat st;
@@ -220,7 +220,7 @@ TEST_F(PosixServices, FindFirstFillsTheRecordAsDosLaysItOut) {
         FindRecord record;
         memset(&record, 0xA5, sizeof record);
         svc_set_dta(&record);
-        ASSERT_EQ(0, svc_find_first(c.asked, c.attributes));
+        ASSERT_EQ(DosError::None, svc_find_first(c.asked, c.attributes));
         EXPECT_EQ(c.found_attributes, record.attributes);
         EXPECT_EQ(kDate, record.date);
         EXPECT_EQ(kTime, record.time);
@@ -238,17 +238,17 @@ TEST_F(PosixServices, ReadOnlyIsEnforcedWhoeverRuns) {
     dir.write("RO.EXE", "original");
     ASSERT_EQ(0, chmod(dir.file("RO.EXE").c_str(), 0444));
     uint16_t handle = 0, attributes = 0;
-    EXPECT_EQ(0, svc_get_attributes("RO.EXE", attributes));
+    EXPECT_EQ(DosError::None, svc_get_attributes("RO.EXE", attributes));
     EXPECT_EQ(kAttrArchive | kAttrReadOnly, attributes);
-    EXPECT_EQ(0, svc_find_first("RO.EXE", 0));  // read-only files always match
-    EXPECT_EQ(5, svc_open("RO.EXE", kReadWrite, handle));
-    EXPECT_EQ(5, svc_open("RO.EXE", 1, handle));
-    EXPECT_EQ(5, svc_create("RO.EXE", 0, handle));
-    EXPECT_EQ(5, svc_delete("RO.EXE"));
+    EXPECT_EQ(DosError::None, svc_find_first("RO.EXE", 0));  // read-only files always match
+    EXPECT_EQ(DosError::AccessDenied, svc_open("RO.EXE", kReadWrite, handle));
+    EXPECT_EQ(DosError::AccessDenied, svc_open("RO.EXE", 1, handle));
+    EXPECT_EQ(DosError::AccessDenied, svc_create("RO.EXE", 0, handle));
+    EXPECT_EQ(DosError::AccessDenied, svc_delete("RO.EXE"));
     EXPECT_EQ("original", dir.read("RO.EXE"));
-    ASSERT_EQ(0, svc_open("RO.EXE", 0, handle));  // reading is allowed
+    ASSERT_EQ(DosError::None, svc_open("RO.EXE", 0, handle));  // reading is allowed
     EXPECT_EQ("original", read_handle(handle, 64));
-    EXPECT_EQ(0, svc_close(handle));
+    EXPECT_EQ(DosError::None, svc_close(handle));
 }
 
 // Setting attributes: read-only takes every write bit away and clearing it
@@ -266,7 +266,7 @@ TEST_F(PosixServices, SetAttributesMapsReadOnlyToTheWriteBits) {
         const char* name;
         mode_t before;  // 0: the entry is made above
         uint16_t attributes;
-        DosCode code;
+        uint16_t code;
         mode_t after;
     } cases[] = {
         {"A.EXE", 0644, kAttrReadOnly, 0, 0444},
@@ -286,7 +286,7 @@ TEST_F(PosixServices, SetAttributesMapsReadOnlyToTheWriteBits) {
             dir.write(c.name, "file");
             ASSERT_EQ(0, chmod(dir.file(c.name).c_str(), c.before));
         }
-        EXPECT_EQ(c.code, svc_set_attributes(c.name, c.attributes));
+        EXPECT_EQ(c.code, code_of(svc_set_attributes(c.name, c.attributes)));
         if (c.after == 0) continue;
         struct stat st;
         ASSERT_EQ(0, stat(dir.file(c.name).c_str(), &st));
@@ -296,9 +296,9 @@ TEST_F(PosixServices, SetAttributesMapsReadOnlyToTheWriteBits) {
     ASSERT_EQ(0, stat(outside.file("target").c_str(), &st));
     EXPECT_EQ(0444u, st.st_mode & 07777) << "the link's target was changed";
     uint16_t attributes = 0;
-    EXPECT_EQ(0, svc_get_attributes("FIFO", attributes));
+    EXPECT_EQ(DosError::None, svc_get_attributes("FIFO", attributes));
     EXPECT_EQ(kAttrDevice, attributes) << "a FIFO is neither a file nor a directory";
-    EXPECT_EQ(0, svc_get_attributes("SUB", attributes));
+    EXPECT_EQ(DosError::None, svc_get_attributes("SUB", attributes));
     EXPECT_EQ(kAttrDirectory, attributes);
 }
 
@@ -306,38 +306,38 @@ TEST_F(PosixServices, HandlesStartAtFiveAndForeignOnesAreRefused) {
     dir.write("A", "a");
     uint16_t handles[3] = {};
     for (uint16_t& handle : handles) {
-        ASSERT_EQ(0, svc_open("A", 0, handle));
+        ASSERT_EQ(DosError::None, svc_open("A", 0, handle));
         EXPECT_GE(handle, 5);
     }
     for (uint16_t handle : {0, 1, 2, 3, 4, 0xFFFF}) {
         SCOPED_TRACE(handle);
-        EXPECT_EQ(6, svc_close(static_cast<uint16_t>(handle)));
+        EXPECT_EQ(DosError::InvalidHandle, svc_close(static_cast<uint16_t>(handle)));
     }
     EXPECT_NE(-1, fcntl(0, F_GETFD));  // standard input is still open
     uint16_t done = 0;
     char byte = 0;
     uint32_t position = 0;
-    EXPECT_EQ(6, svc_read(0xFFFF, &byte, 1, done));
-    EXPECT_EQ(6, svc_write(3, &byte, 1, done));
-    EXPECT_EQ(6, svc_seek(4, kSeekStart, 0, position));
-    for (uint16_t handle : handles) EXPECT_EQ(0, svc_close(handle));
-    EXPECT_EQ(6, svc_close(handles[0]));  // closed twice
+    EXPECT_EQ(DosError::InvalidHandle, svc_read(0xFFFF, &byte, 1, done));
+    EXPECT_EQ(DosError::InvalidHandle, svc_write(3, &byte, 1, done));
+    EXPECT_EQ(DosError::InvalidHandle, svc_seek(4, kSeekStart, 0, position));
+    for (uint16_t handle : handles) EXPECT_EQ(DosError::None, svc_close(handle));
+    EXPECT_EQ(DosError::InvalidHandle, svc_close(handles[0]));  // closed twice
 }
 
 TEST_F(PosixServices, PositionsBeyondTwoGigabytesAreRefused) {
     dir.write("HUGE", "");
     ASSERT_EQ(0, truncate(dir.file("HUGE").c_str(), 3LL << 30));  // sparse: no disk space taken
     uint16_t handle = 0;
-    ASSERT_EQ(0, svc_open("HUGE", 0, handle));
+    ASSERT_EQ(DosError::None, svc_open("HUGE", 0, handle));
     uint32_t position = 7;
-    EXPECT_EQ(0, svc_seek(handle, kSeekStart, 0x7FFFFFFF, position));
+    EXPECT_EQ(DosError::None, svc_seek(handle, kSeekStart, 0x7FFFFFFF, position));
     EXPECT_EQ(0x7FFFFFFFu, position);
     EXPECT_EQ(kPositionTooLarge, svc_seek(handle, kSeekCurrent, 1, position));
     EXPECT_EQ(kPositionTooLarge, svc_seek(handle, kSeekEnd, 0, position));
     EXPECT_EQ(kPositionTooLarge, svc_seek(handle, kSeekStart, -1, position));  // DOS reads it as 4 GiB - 1
-    EXPECT_EQ(0, svc_seek(handle, kSeekCurrent, 0, position));
+    EXPECT_EQ(DosError::None, svc_seek(handle, kSeekCurrent, 0, position));
     EXPECT_EQ(0x7FFFFFFFu, position);  // the refused moves left it where it was
-    EXPECT_EQ(0, svc_close(handle));
+    EXPECT_EQ(DosError::None, svc_close(handle));
 }
 
 TEST_F(PosixServices, StampIsCopiedAtFullPrecision) {
@@ -346,15 +346,15 @@ TEST_F(PosixServices, StampIsCopiedAtFullPrecision) {
     struct timespec times[2] = {{0, UTIME_OMIT}, {1234567890, 987654321}};
     ASSERT_EQ(0, utimensat(AT_FDCWD, dir.file("SRC").c_str(), times, 0));
     uint16_t source = 0, destination = 0;
-    ASSERT_EQ(0, svc_open("SRC", 0, source));
-    ASSERT_EQ(0, svc_create("DST", 0, destination));
+    ASSERT_EQ(DosError::None, svc_open("SRC", 0, source));
+    ASSERT_EQ(DosError::None, svc_create("DST", 0, destination));
     FileStamp stamp = {};
-    ASSERT_EQ(0, svc_get_stamp(source, stamp));
+    ASSERT_EQ(DosError::None, svc_get_stamp(source, stamp));
     uint16_t done = 0;
-    ASSERT_EQ(0, svc_write(destination, "copy", 4, done));
-    ASSERT_EQ(0, svc_set_stamp(destination, stamp));
-    EXPECT_EQ(0, svc_close(destination));
-    EXPECT_EQ(0, svc_close(source));
+    ASSERT_EQ(DosError::None, svc_write(destination, "copy", 4, done));
+    ASSERT_EQ(DosError::None, svc_set_stamp(destination, stamp));
+    EXPECT_EQ(DosError::None, svc_close(destination));
+    EXPECT_EQ(DosError::None, svc_close(source));
     struct stat st;
     ASSERT_EQ(0, stat(dir.file("DST").c_str(), &st));
     EXPECT_EQ(1234567890, st.st_mtim.tv_sec);
@@ -366,11 +366,11 @@ TEST_F(PosixServices, WriteOfNothingCutsTheFileAtItsPosition) {
     dir.write("F", "0123456789");
     uint16_t handle = 0, done = 9;
     uint32_t position = 0;
-    ASSERT_EQ(0, svc_open("F", kReadWrite, handle));
-    ASSERT_EQ(0, svc_seek(handle, kSeekStart, 4, position));
-    EXPECT_EQ(0, svc_write(handle, "", 0, done));
+    ASSERT_EQ(DosError::None, svc_open("F", kReadWrite, handle));
+    ASSERT_EQ(DosError::None, svc_seek(handle, kSeekStart, 4, position));
+    EXPECT_EQ(DosError::None, svc_write(handle, "", 0, done));
     EXPECT_EQ(0, done);
-    EXPECT_EQ(0, svc_close(handle));
+    EXPECT_EQ(DosError::None, svc_close(handle));
     EXPECT_EQ("0123", dir.read("F"));
 }
 
@@ -380,7 +380,7 @@ TEST_F(PosixServices, FindFirstMatchesWildcardsWithoutRegardToCase) {
     struct Case {
         const char* pattern;
         uint16_t attributes;
-        DosCode code;
+        uint16_t code;
     } cases[] = {
         {"*.EXE", kFilesOnly, 0},  {"QBASIC.?XE", kFilesOnly, 0}, {"Q*", kFilesOnly, 0},
         {"*.BAK", kFilesOnly, 2},  {"SUB*", kFilesOnly, 2},       {"SUB*", kFilesOnly | kAttrDirectory, 0},
@@ -388,7 +388,7 @@ TEST_F(PosixServices, FindFirstMatchesWildcardsWithoutRegardToCase) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pattern);
-        EXPECT_EQ(c.code, svc_find_first(c.pattern, c.attributes));
+        EXPECT_EQ(c.code, code_of(svc_find_first(c.pattern, c.attributes)));
     }
 }
 
@@ -403,16 +403,17 @@ TEST(HostErrors, EveryErrnoBecomesADosCodeOrADeviceError) {
         HostError error = host_error(err);
         if (error.device) {
             EXPECT_LE(error.code, 12) << err;
-            EXPECT_EQ(error.extended, 0x13 + error.code) << err;
+            EXPECT_EQ(code_of(error.extended), 0x13 + error.code) << err;
         } else {
             EXPECT_GE(error.code, 1) << err;
             EXPECT_LE(error.code, 18) << err;
-            EXPECT_TRUE(error.extended == error.code || error.extended == 0x20 || error.extended == 0x21) << err;
+            const uint16_t extended = code_of(error.extended);
+            EXPECT_TRUE(extended == error.code || extended == 0x20 || extended == 0x21) << err;
         }
     }
     // A file in use is a sharing violation to a delete or rename, as DOS 3 and later say.
-    EXPECT_EQ(0x20, host_refusal_code(host_error(ETXTBSY)));
-    EXPECT_EQ(5, host_refusal_code(host_error(EACCES)));
+    EXPECT_EQ(DosError::SharingViolation, host_refusal_code(host_error(ETXTBSY)));
+    EXPECT_EQ(DosError::AccessDenied, host_refusal_code(host_error(EACCES)));
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ struct Sim {
     bool critical = false;
     CriticalRecord record = {};
     bool have_extended = false;  // once a fault fired, AH=59h reports the extended code below
-    uint16_t extended = 0;
+    DosError extended = DosError::None;
     const FindRecord* dta = nullptr;
     std::string routines;  // the routines running, outermost first, joined by '>'
 };
@@ -68,10 +68,10 @@ const SimFault* strike(SimCall call, const char* file = nullptr) {
             sim.critical = true;
             sim.record.device_code = device;
             sim.record.has_extended = sim.dos_major >= 3 ? 1 : 0;
-            sim.record.extended = fault->extended != 0 ? fault->extended : code_of(extended_of_device(device));
+            sim.record.extended = fault->extended != DosError::None ? fault->extended : extended_of_device(device);
         }
         sim.have_extended = true;
-        sim.extended = fault->extended != 0 ? fault->extended : fault->dos_code;
+        sim.extended = fault->extended != DosError::None ? fault->extended : fault->dos_code;
         return fault;
     }
     return nullptr;
@@ -170,8 +170,8 @@ struct Service {
     template <auto real, typename... Arguments>
     static auto run(Arguments&... arguments) -> decltype(real(arguments...)) {
         const SimFault* fault = strike(kCall, target(arguments...));
-        if constexpr (std::is_same_v<decltype(real(arguments...)), DosCode>) {
-            if (fault != nullptr && fault->dos_code != 0) return fault->dos_code;
+        if constexpr (std::is_same_v<decltype(real(arguments...)), DosError>) {
+            if (fault != nullptr && fault->dos_code != DosError::None) return fault->dos_code;
         }
         return real(arguments...);
     }
@@ -238,12 +238,12 @@ struct Service<SimCall::SetDta> {
 template <SimCall kCall>
 struct HandingOut {
     template <auto real, typename Detail>
-    static DosCode run(const char* name, Detail detail, uint16_t& handle) {
+    static DosError run(const char* name, Detail detail, uint16_t& handle) {
         const SimFault* fault = strike(kCall, name);
-        if (fault != nullptr && fault->dos_code != 0) return fault->dos_code;
+        if (fault != nullptr && fault->dos_code != DosError::None) return fault->dos_code;
         uint16_t given = 0;
-        DosCode code = real(name, detail, given);
-        if (code == 0 && given != 0) {
+        DosError code = real(name, detail, given);
+        if (code == DosError::None && given != 0) {
             handle = given;
             sim.files[given] = name;
         }
@@ -259,9 +259,9 @@ struct Service<SimCall::Open> : HandingOut<SimCall::Open> {};
 template <>
 struct Service<SimCall::Close> {
     template <auto real>
-    static DosCode run(uint16_t handle) {
+    static DosError run(uint16_t handle) {
         const SimFault* fault = strike(SimCall::Close, file_of(handle));
-        if (fault != nullptr && fault->dos_code != 0) return fault->dos_code;
+        if (fault != nullptr && fault->dos_code != DosError::None) return fault->dos_code;
         sim.files.erase(handle);
         return real(handle);
     }
@@ -271,9 +271,9 @@ struct Service<SimCall::Close> {
 template <SimCall kCall>
 struct Transfer {
     template <auto real, typename Data>
-    static DosCode run(uint16_t handle, Data data, uint16_t count, uint16_t& done) {
+    static DosError run(uint16_t handle, Data data, uint16_t count, uint16_t& done) {
         const SimFault* fault = strike(kCall, file_of(handle));
-        if (fault != nullptr && fault->dos_code != 0) return fault->dos_code;
+        if (fault != nullptr && fault->dos_code != DosError::None) return fault->dos_code;
         return real(handle, data, shortened(fault, count), done);
     }
 };
@@ -286,7 +286,7 @@ struct Service<SimCall::Write> : Transfer<SimCall::Write> {};
 template <>
 struct Service<SimCall::ExtendedError> {
     template <auto real>
-    static uint16_t run() {
+    static DosError run() {
         (void)strike(SimCall::ExtendedError);
         if (sim.have_extended) return sim.extended;
         return real();

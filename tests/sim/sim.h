@@ -35,14 +35,14 @@ enum class SimCall : uint8_t {
 };
 
 struct SimFault {
-    SimCall call = SimCall::Any;  // the kind of call it strikes, or Any
-    std::string file;             // only calls on this file (by name, or by a handle open on it); "": all
-    int nth = 1;                  // the nth call of that kind (on that file; 1 = the first)
-    int device_code = -1;         // >= 0: a device error, the code as DI holds it (low byte counts)
-    uint16_t extended = 0;        // DOS 3+: the extended error then reported (0: the device's own)
-    DosCode dos_code = 0;         // nonzero: the call fails with this code instead of being done
-    int short_count = -1;         // >= 0: a read or write moves at most this many bytes
-    bool stop = false;            // the process stops itself (SIGSTOP) before the call is done
+    SimCall call = SimCall::Any;         // the kind of call it strikes, or Any
+    std::string file;                    // only calls on this file (by name, or by a handle open on it); "": all
+    int nth = 1;                         // the nth call of that kind (on that file; 1 = the first)
+    int device_code = -1;                // >= 0: a device error, the code as DI holds it (low byte counts)
+    DosError extended = DosError::None;  // DOS 3+: the extended error then reported (None: the device's own)
+    DosError dos_code = DosError::None;  // not None: the call fails with this code instead of being done
+    int short_count = -1;                // >= 0: a read or write moves at most this many bytes
+    bool stop = false;                   // the process stops itself (SIGSTOP) before the call is done
     // Only calls made inside this routine (brennick_sim_routines): the one the
     // caller called ("SCANFILE"), or one called inside it ("SCANFILE>SEEKFILE");
     // a routine inside it is inside it too. "": calls anywhere.

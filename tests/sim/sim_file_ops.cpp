@@ -25,10 +25,10 @@ namespace {
 bool faulted(const SimFault* fault, DosFunction function, OpOutcome& outcome) {
     if (fault == nullptr) return false;
     if (fault->device_code >= 0) {
-        outcome = {code_of(code_after_fail(function)), static_cast<int16_t>(fault->device_code & 0xFF)};
+        outcome = {code_after_fail(function), static_cast<int16_t>(fault->device_code & 0xFF)};
         return true;
     }
-    if (fault->dos_code != 0) {
+    if (fault->dos_code != DosError::None) {
         outcome = {fault->dos_code, -1};
         return true;
     }
