@@ -6,7 +6,7 @@ namespace {
 
 struct ErrorRow {
     uint16_t code;
-    int16_t number;
+    ErrorNumber number;
 };
 
 constexpr uint16_t kAnyOtherCode = 33;
@@ -14,7 +14,7 @@ constexpr uint16_t kAnyOtherCode = 33;
 // One row a code, in the order of the codes; 25, 26 and 28 are produced by
 // no routine, and their numbers have no meaning of their own.
 constexpr ErrorRow kErrorTable[] = {
-    {0, ErrorNumber::None},
+    {code_of(DosError::None), ErrorNumber::None},
     {code_of(DosError::InvalidFunction), ErrorNumber::OtherError},
     {code_of(DosError::FileNotFound), ErrorNumber::FileNotFound},
     {code_of(DosError::PathNotFound), ErrorNumber::PathNotFound},
@@ -39,10 +39,10 @@ constexpr ErrorRow kErrorTable[] = {
     {code_of(LibraryCode::TooManyFiles), ErrorNumber::TooManyFiles},
     {code_of(LibraryCode::ShortRead), ErrorNumber::InputPastEnd},
     {code_of(LibraryCode::PositionTooLarge), ErrorNumber::Overflow},
-    {25, 81},
-    {26, 82},
+    {25, ErrorNumber{81}},
+    {26, ErrorNumber{82}},
     {code_of(LibraryCode::BufferTooShort), ErrorNumber::BufferTooShort},
-    {28, 84},
+    {28, ErrorNumber{84}},
     {code_of(LibraryCode::NoFunction), ErrorNumber::NoAdvancedFeature},
     {code_of(LibraryCode::LockViolation), ErrorNumber::LockViolation},
     {code_of(LibraryCode::SharingViolation), ErrorNumber::SharingViolation},
@@ -52,7 +52,7 @@ constexpr ErrorRow kErrorTable[] = {
 
 struct DeviceRow {
     uint8_t device_code;
-    int16_t number;
+    ErrorNumber number;
 };
 
 constexpr uint8_t kAnyOtherDevice = 13;
@@ -94,11 +94,11 @@ static_assert(device_rows_in_order(), "a row of the device-error table is out of
 
 }  // namespace
 
-int16_t error_number(uint16_t code) {
+ErrorNumber error_number(uint16_t code) {
     return kErrorTable[code > kAnyOtherCode ? kAnyOtherCode : code].number;
 }
 
-int16_t device_error_number(uint16_t device_code) {
+ErrorNumber device_error_number(uint16_t device_code) {
     const uint16_t low = device_code & 0xFF;
     return kDeviceErrorTable[low > kAnyOtherDevice ? kAnyOtherDevice : low].number;
 }

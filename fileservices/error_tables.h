@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include "core/dos_error.h"
+#include "fileservices/error_numbers.h"
 
 // Codes 19 to 32, for what the routines find wrong themselves. Some share a
 // value with a DOS extended error code; here they mean only this.
@@ -28,8 +29,8 @@ constexpr uint16_t code_of(LibraryCode code) {
 
 // The Last-error number for a code: a DOS error code (1 to 18) or one of the
 // library's own; every code above 33 counts as 33.
-int16_t error_number(uint16_t code);
+ErrorNumber error_number(uint16_t code);
 
 // The Last-error number for a device error code as INT 24h receives it: only
 // the low 8 bits count, and every code above 13 counts as 13.
-int16_t device_error_number(uint16_t device_code);
+ErrorNumber device_error_number(uint16_t device_code);

@@ -12,7 +12,7 @@ Int24Vector g_saved_int24;
 char g_name_area[kDosNameSize];
 FindRecord g_find_record;
 
-int16_t critical_number(const CriticalRecord& taken) {
+ErrorNumber critical_number(const CriticalRecord& taken) {
     if (taken.has_extended) {
         if (taken.extended == DosError::SharingViolation) {
             return error_number(code_of(LibraryCode::SharingViolation));
@@ -46,7 +46,7 @@ void note_device_error() {
     CriticalRecord taken;
     if (!svc_critical_take(taken)) return;
     // As the handler itself does on DOS, at the moment of the error.
-    g_last_error = critical_number(taken);
+    g_last_error = number_of(critical_number(taken));
     g_critical = 1;
 }
 
@@ -58,7 +58,7 @@ bool device_error_struck() {
 }
 
 void record_code(uint16_t code) {
-    g_last_error = error_number(code);
+    g_last_error = number_of(error_number(code));
 }
 
 void close_abandoned(uint16_t handle) {

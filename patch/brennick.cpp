@@ -72,7 +72,7 @@ bool too_large_to_patch(const String& program_name) {
     FileHandle handle = 0;
     OPENFILEREAD(program_name, handle);
     if (FILEERROR() != 0) return false;
-    const bool too_large = FILESIZE(handle) < 0 && ERRORNUMBER() == ErrorNumber::Overflow;
+    const bool too_large = FILESIZE(handle) < 0 && ERRORNUMBER() == number_of(ErrorNumber::Overflow);
     CLOSEFILE(handle);
     return too_large;
 }
@@ -169,8 +169,9 @@ bool prepare_working_copy(const String& program_name, const String& working_name
     // go either (in a folder where nothing may be removed, say): that
     // leftover is in the way.
     const int16_t number = ERRORNUMBER();
-    const bool refused = copy_stage == kCopyReachedDestination &&
-                         (number == ErrorNumber::PathFileAccessError || number == ErrorNumber::ReadOnlyFile);
+    const bool refused =
+        copy_stage == kCopyReachedDestination &&
+        (number == number_of(ErrorNumber::PathFileAccessError) || number == number_of(ErrorNumber::ReadOnlyFile));
     // A copy that never got as far as its working copy made none: a
     // QBASIC.$$$ there is not this run's (QBASIC.EXE may even lead to it).
     if (copy_stage >= kCopyReachedDestination) discard_failed_copy(working_name);

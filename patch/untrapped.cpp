@@ -8,7 +8,7 @@ namespace {
 
 // The run-time error numbers that the report knows, and their messages.
 struct ErrorText {
-    uint16_t number;
+    ErrorNumber number;
     const char* message;
 };
 
@@ -32,7 +32,7 @@ const ErrorText kErrorTexts[] = {
 // of paper, which is a device I/O error here.
 struct DeviceText {
     DeviceError code;
-    uint16_t number;
+    ErrorNumber number;
 };
 
 constexpr DeviceText kDeviceTexts[] = {
@@ -62,21 +62,21 @@ constexpr bool device_texts_in_order() {
 
 static_assert(device_texts_in_order(), "a row of the device table is out of place");
 
-uint16_t device_error(int16_t device_code) {
+ErrorNumber device_error(int16_t device_code) {
     const uint16_t low = static_cast<uint16_t>(device_code) & 0xFF;
-    return low < kDeviceTextCount ? kDeviceTexts[low].number : static_cast<uint16_t>(ErrorNumber::DeviceIoError);
+    return low < kDeviceTextCount ? kDeviceTexts[low].number : ErrorNumber::DeviceIoError;
 }
 
 }  // namespace
 
-uint16_t delete_error(const OpOutcome& outcome) {
+ErrorNumber delete_error(const OpOutcome& outcome) {
     if (outcome.device_code >= 0) return device_error(outcome.device_code);
     if (outcome.code == DosError::SharingViolation) return ErrorNumber::PermissionDenied;
     if (outcome.code == DosError::AccessDenied) return ErrorNumber::PathFileAccessError;
     return ErrorNumber::FileNotFound;  // no such file, and every other refusal
 }
 
-uint16_t rename_error(const OpOutcome& outcome) {
+ErrorNumber rename_error(const OpOutcome& outcome) {
     if (outcome.device_code >= 0) return device_error(outcome.device_code);
     switch (outcome.code) {
         case DosError::FileNotFound: return ErrorNumber::FileNotFound;
@@ -90,14 +90,14 @@ uint16_t rename_error(const OpOutcome& outcome) {
     }
 }
 
-const char* error_message(uint16_t number) {
+const char* error_message(ErrorNumber number) {
     for (const ErrorText& text : kErrorTexts) {
         if (text.number == number) return text.message;
     }
     return "Unprintable error";
 }
 
-void stop_with_untrapped_error(uint16_t number, ErrorPlace place) {
+void stop_with_untrapped_error(ErrorNumber number, ErrorPlace place) {
     // Nothing is left half-done from here on: let a held break or signal
     // act, and let a second run in the folder go on while this report waits.
     plat_release_interrupts();
@@ -133,7 +133,7 @@ bool failed(const OpOutcome& outcome) {
     return outcome.code != DosError::None || outcome.device_code >= 0;
 }
 
-[[noreturn]] void discard_and_stop(const String* discard, uint16_t number, ErrorPlace place) {
+[[noreturn]] void discard_and_stop(const String* discard, ErrorNumber number, ErrorPlace place) {
     if (discard != nullptr) (void)plat_delete(*discard);
     stop_with_untrapped_error(number, place);
 }

@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "core/string.h"
+#include "fileservices/error_numbers.h"
 #include "platform/program.h"
 
 // Where a step that can fail lies, as the report writes it: SSSS:OOOO.
@@ -22,9 +23,9 @@ static const ErrorPlace kPlaceDeleteWorkingCopy = {0x000B, 0x0001};  // QBASIC.$
 static const ErrorPlace kPlaceRenameBack = {0x000B, 0x0002};         // QBASIC.BAK -> QBASIC.EXE after that
 
 // The run-time error numbers that a delete or a rename meets.
-uint16_t delete_error(const OpOutcome& outcome);
-uint16_t rename_error(const OpOutcome& outcome);
-const char* error_message(uint16_t number);
+ErrorNumber delete_error(const OpOutcome& outcome);
+ErrorNumber rename_error(const OpOutcome& outcome);
+const char* error_message(ErrorNumber number);
 
 // Delete or rename, ending the program with the report when it fails. A
 // working copy named in discard is deleted first, quietly: the report is
@@ -37,4 +38,4 @@ void rename_or_stop(const String& from, const String& to, ErrorPlace place, cons
 // is where the user left it; when that fails too, the report is about it.
 void swap_in_or_restore(const String& working, const String& program, const String& backup);
 
-[[noreturn]] void stop_with_untrapped_error(uint16_t number, ErrorPlace place);
+[[noreturn]] void stop_with_untrapped_error(ErrorNumber number, ErrorPlace place);

@@ -17,8 +17,8 @@ namespace {
 // lies between 0 and 127 whatever the code, an out-of-range one included.
 TEST(ErrorTables, EveryNumberFromZeroTo127) {
     for (uint32_t code = 0; code <= 0xFFFF; ++code) {
-        const int16_t number = error_number(static_cast<uint16_t>(code));
-        const int16_t device_number = device_error_number(static_cast<uint16_t>(code));
+        const int16_t number = number_of(error_number(static_cast<uint16_t>(code)));
+        const int16_t device_number = number_of(device_error_number(static_cast<uint16_t>(code)));
         if (number < 0 || number > 127 || device_number < 0 || device_number > 127) {
             FAIL() << "code " << code << ": " << number << ", device " << device_number;
         }
@@ -38,7 +38,7 @@ protected:
 
 TEST_F(Refinements, ExistsTurnsAccessDeniedIntoExistsWhenTheNameIsThere) {
     EXPECT_EQ(exists_refinement(5, there().c_str()), code_of(LibraryCode::Exists));
-    EXPECT_EQ(error_number(exists_refinement(5, there().c_str())), 58);
+    EXPECT_EQ(number_of(error_number(exists_refinement(5, there().c_str()))), 58);
     EXPECT_EQ(exists_refinement(5, missing().c_str()), 5);
     EXPECT_EQ(exists_refinement(2, there().c_str()), 2);
     EXPECT_EQ(exists_refinement(3, missing().c_str()), 3);
