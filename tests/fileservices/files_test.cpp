@@ -237,6 +237,7 @@ TEST_F(FileServices, FileSizeOfAFileBeyondWhatAPositionHolds) {
     FileHandle handle = open("huge.bin");
     EXPECT_EQ(FILESIZE(handle), -1);
     EXPECT_EQ(FILEERROR(), -1);
+    EXPECT_EQ(ERRORNUMBER(), 6);      // Overflow, a number of its own
     EXPECT_EQ(FILESIZE(handle), -1);  // the position did not wrap either
     CLOSEFILE(handle);
 }
