@@ -73,10 +73,13 @@ struct FailRow {
 };
 
 constexpr FailRow kAfterFail[] = {
-    {DosFunction::Create, DosError::AccessDenied},        {DosFunction::Open, DosError::PathNotFound},
-    {DosFunction::Delete, DosError::FileNotFound},        {DosFunction::Rename, DosError::PathNotFound},
-    {DosFunction::GetAttributes, DosError::FileNotFound}, {DosFunction::SetAttributes, DosError::FileNotFound},
-    {DosFunction::Other, DosError::AccessDenied},
+    {DosFunction::Create, DosError::AccessDenied},         // AH=3Ch
+    {DosFunction::Open, DosError::PathNotFound},           // AH=3Dh
+    {DosFunction::Delete, DosError::FileNotFound},         // AH=41h
+    {DosFunction::Rename, DosError::PathNotFound},         // AH=56h
+    {DosFunction::GetAttributes, DosError::FileNotFound},  // AX=4300h
+    {DosFunction::SetAttributes, DosError::FileNotFound},  // AX=4301h
+    {DosFunction::Other, DosError::AccessDenied},          // every other service
 };
 
 }  // namespace
