@@ -60,12 +60,8 @@ void carry_over(int from, int to) {
     struct stat copy;
     if (fstat(to, &copy) != 0 || copy.st_gid != source.st_gid) mode &= ~static_cast<mode_t>(S_IRWXG);
     mode |= S_IWUSR;
-    if (has_acl) {
-        (void)fchmod(to, mode);
-    } else {
-        minimal_acl(to, mode);
-        (void)fchmod(to, mode);
-    }
+    if (!has_acl) minimal_acl(to, mode);
+    (void)fchmod(to, mode);
     // Extended attributes beside the ACLs; a name the runner may not set
     // (trusted.*, security.* without privileges) is left out.
     (void)attr_copy_fd("", from, "", to, nullptr, nullptr);

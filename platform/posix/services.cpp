@@ -22,7 +22,7 @@
 //  - A DOS name stands for one file at most (dos_names.h); a create never
 //    writes through a link.
 //  - Positions are 32-bit: a seek whose result lies beyond 2^31 - 1 is
-//    refused with code 1 and leaves the position where it was.
+//    refused with kPositionTooLarge and leaves the position where it was.
 //  - A file that was written is committed (fsync) before it is closed, and
 //    a failure to commit it fails the close; the folder is committed after a
 //    create or a delete as far as it can be.
