@@ -122,10 +122,30 @@ std::string with_outside(std::string text, const Scene& s) {
     return text;
 }
 
+// The program a launch runs: the simulated one when it stops or faults.
+const std::string& program_of(const Launch& l) {
+    const bool simulated = !l.stop_at.empty() || !l.fault.empty();
+    return simulated ? kFaulty : kProgram;
+}
+
+// Whether nobody may run the launch's program (and load its shim) where the
+// build put them: a build in a private folder (mktemp -d makes one 0700)
+// cannot be reached by another user.
+bool nobody_can_run(const Launch& l) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const gid_t groups[] = {kNoGroup};
+        if (setgroups(1, groups) != 0 || setgid(kNoGroup) != 0 || setuid(kNobody) != 0) _exit(2);
+        const bool shim_readable = l.shim.empty() || access(kShim.c_str(), R_OK) == 0;
+        _exit(access(program_of(l).c_str(), X_OK) == 0 && shim_readable ? 0 : 1);
+    }
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // A run of the program, started: a process with redirected input.
 pid_t start(const Launch& l, const Scene& s, const TempDir& io) {
-    const bool simulated = !l.stop_at.empty() || !l.fault.empty();
-    const std::string program = simulated ? kFaulty : kProgram;
+    const std::string& program = program_of(l);
     const std::string fault = l.stop_at.empty() ? l.fault : l.stop_at + ":stop";
     const std::string shim = with_outside(l.shim, s);
     pid_t pid = fork();
@@ -877,6 +897,9 @@ TEST_P(Hostile, KeepsTheOriginalAndTellsTheTruth) {
     TempDir dir, outside;
     const std::string lacks = missing(row.needs, dir);
     if (!lacks.empty()) GTEST_SKIP() << lacks;
+    if (row.launch.as_nobody && !nobody_can_run(row.launch)) {
+        GTEST_SKIP() << "nobody cannot reach the program where it was built (a private folder)";
+    }
     std::unique_ptr<Tmpfs> small;
     Scene scene{&dir, &outside, "", dir.path(), 0};
     if (row.needs.tmpfs) {
