@@ -25,26 +25,10 @@ typedef int32_t Position;
 static const int16_t kTrue = -1;
 static const int16_t kFalse = 0;
 
-// C names, so that a test wraps a routine at link time by its name (tests/sim).
+// The routines themselves, one line each, are listed in routines.def. C
+// names, so that a test wraps a routine at link time by its name (tests/sim).
+#define BRENNICK_ROUTINE(NAME, RESULT, PARAMETERS, ARGUMENTS) RESULT NAME PARAMETERS;
 extern "C" {
-int16_t FILEEXISTS(const String& name);
-void OPENFILE(const String& name, FileHandle& handle);
-// The same for reading only: a file the caller may not write can be read.
-void OPENFILEREAD(const String& name, FileHandle& handle);
-void CLOSEFILE(const FileHandle& handle);
-void READFILE(const FileHandle& handle, String& buffer);
-void WRITEFILE(const FileHandle& handle, const String& data);
-void SEEKFILE(const FileHandle& handle, const Position& offset);
-// The size in bytes, the position left as it was; a size beyond 2^31 - 1
-// fails with Overflow (6), a number of its own.
-Position FILESIZE(const FileHandle& handle);
-void COPYFILE(const String& source, const String& destination, String& buffer, int16_t& stage);
-// The attribute bits of a file or directory (platform/services.h), and giving a file
-// new ones.
-int16_t FILEATTRIBUTES(const String& name);
-void SETATTRIBUTES(const String& name, const int16_t& attributes);
-
-int16_t FILEERROR();    // -1 when the Last-error number is not 0, else 0
-int16_t ERRORNUMBER();  // the Last-error number
-void SETERROR(const int16_t& number);
+#include "fileservices/routines.def"
 }
+#undef BRENNICK_ROUTINE

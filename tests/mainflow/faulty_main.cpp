@@ -6,8 +6,8 @@
 //   BRENNICK_FAULT=FAULT[,FAULT...]
 //     FAULT: [ROUTINE/]KIND[@FILE]:NTH:WHAT=VALUE or [ROUTINE/]KIND[@FILE]:NTH:stop
 //     ROUTINE: only calls made inside that routine count: one the main flow
-//           calls (COPYFILE, SCANFILE, OPENFILE, SEEKFILE, WRITEFILE,
-//           CLOSEFILE, FILESIZE, ...), or one inside it named after it
+//           calls (one of fileservices/routines.def, or SCANFILE), or one
+//           inside it named after it
 //           (SCANFILE>SEEKFILE): SEEKFILE/seek:1 is the main flow's own
 //           SEEKFILE, which places the patch, not one of the scan's
 //     KIND: open, close, read, write, seek, create (the file services' calls),

@@ -85,6 +85,23 @@ TEST(MainFlowFaults, FailuresChangeNothing) {
     }
 }
 
+// A size the check cannot have (QBASIC.EXE not opened, or not measured) is
+// no reason to refuse: the copy tries, and says what it finds.
+TEST(MainFlowFaults, SizeThatCannotBeHadIsLeftToTheCopy) {
+    const char* const faults[] = {
+        "OPENFILEREAD/open@QBASIC.EXE:1:dos=5",  // the check cannot open it
+        "FILESIZE/seek:2:device=2",              // ... nor measure it (the check's own FILESIZE, not the scan's)
+    };
+    for (const char* fault : faults) {
+        SCOPED_TRACE(fault);
+        TempDir dir;
+        start_folder(dir);
+        RunResult r = run_with_faults(fault, dir);
+        EXPECT_EQ(r.out, kBanner + kCopying + kComplete + kFinalWait);
+        expect_patched(dir);
+    }
+}
+
 // A failed copy that cannot be deleted either (a write-protected disk keeps
 // a refused create in DOS's buffers, so the copy is there and is not) does not
 // stop the run: the user hears of the copy's failure, and the next run
@@ -262,15 +279,16 @@ int stopped_then_signalled(const TempDir& dir, const std::string& stop_at, int s
 }
 
 const char* const kStopPoints[] = {
-    "COPYFILE/create@QBASIC.$$$:1",  // before the working copy exists
-    "COPYFILE/write@QBASIC.$$$:2",   // half of it copied
-    "COPYFILE/close@QBASIC.$$$:1",   // copied, not yet committed
-    "SCANFILE/read:1",               // being scanned
-    "WRITEFILE/write:1",             // being patched
-    "CLOSEFILE/close@QBASIC.$$$:1",  // patched, not yet committed
-    "op-delete@QBASIC.BAK:1",        // the stale backup about to go
-    "op-rename@QBASIC.EXE:1",        // QBASIC.EXE about to become the backup
-    "op-rename@QBASIC.$$$:1",        // the patched copy about to become QBASIC.EXE
+    "OPENFILEREAD/open@QBASIC.EXE:1",  // the size check, before anything is copied
+    "COPYFILE/create@QBASIC.$$$:1",    // before the working copy exists
+    "COPYFILE/write@QBASIC.$$$:2",     // half of it copied
+    "COPYFILE/close@QBASIC.$$$:1",     // copied, not yet committed
+    "SCANFILE/read:1",                 // being scanned
+    "WRITEFILE/write:1",               // being patched
+    "CLOSEFILE/close@QBASIC.$$$:1",    // patched, not yet committed
+    "op-delete@QBASIC.BAK:1",          // the stale backup about to go
+    "op-rename@QBASIC.EXE:1",          // QBASIC.EXE about to become the backup
+    "op-rename@QBASIC.$$$:1",          // the patched copy about to become QBASIC.EXE
 };
 
 // A run on the original and a stale backup, stopped at point and sent sig,

@@ -1,7 +1,7 @@
-// The routines of the file services and SCANFILE, wrapped at link time
-// (-Wl,--wrap, see CMakeLists.txt, which reads their names from the list
-// below) only to tell
-// the simulation which one is running: a fault can then strike "the seek
+// The routines of the file services (fileservices/routines.def) and
+// SCANFILE, wrapped at link time (-Wl,--wrap, see CMakeLists.txt, which reads
+// their names from that list and from the lines below) only to tell the
+// simulation which one is running: a fault can then strike "the seek
 // SCANFILE's SEEKFILE makes" instead of the nth seek of the whole run, and a
 // change to how many calls another routine makes moves no fault.
 #include "fileservices/fileservices.h"
@@ -32,16 +32,10 @@ struct Inside {
 
 // The linker's --wrap names are not ours to choose.
 // NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp,bugprone-macro-parentheses)
-SIM_ROUTINE(FILEEXISTS, int16_t, (const String& name), (name))
-SIM_ROUTINE(OPENFILE, void, (const String& name, FileHandle& handle), (name, handle))
-SIM_ROUTINE(CLOSEFILE, void, (const FileHandle& handle), (handle))
-SIM_ROUTINE(READFILE, void, (const FileHandle& handle, String& buffer), (handle, buffer))
-SIM_ROUTINE(WRITEFILE, void, (const FileHandle& handle, const String& data), (handle, data))
-SIM_ROUTINE(SEEKFILE, void, (const FileHandle& handle, const Position& offset), (handle, offset))
-SIM_ROUTINE(FILESIZE, Position, (const FileHandle& handle), (handle))
-SIM_ROUTINE(COPYFILE, void, (const String& source, const String& destination, String& buffer, int16_t& stage),
-            (source, destination, buffer, stage))
-SIM_ROUTINE(FILEATTRIBUTES, int16_t, (const String& name), (name))
-SIM_ROUTINE(SETATTRIBUTES, void, (const String& name, const int16_t& attributes), (name, attributes))
+#define BRENNICK_ROUTINE SIM_ROUTINE
+#include "fileservices/routines.def"
+#undef BRENNICK_ROUTINE
+// The scan is the program's, not the library's, and makes its calls through
+// the routines above.
 SIM_ROUTINE(SCANFILE, Position, (const String& name, const String& pattern, Position& start), (name, pattern, start))
 // NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp,bugprone-macro-parentheses)
