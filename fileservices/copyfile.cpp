@@ -11,14 +11,6 @@ namespace {
 const uint8_t kOpenRead = 0;
 const uint16_t kOrdinaryFile = 0;
 
-// How far the copy got, as the caller reads it afterwards.
-enum : int16_t {
-    kStageNothingTouched = 0,
-    kStageSource = 1,
-    kStageDestination = 2,
-    kStagePartialDestination = 3,  // a write failed; the destination is to be removed
-};
-
 // What the cleanup and the end of the routine need to know.
 struct Copy {
     bool have_break_setting;  // false when reading it met a device error
@@ -27,7 +19,7 @@ struct Copy {
     bool destination_open;
     uint16_t source;
     uint16_t destination;
-    int16_t stage;
+    int16_t stage;  // partial from a failed write until the cleanup deletes the part
 };
 
 // Everything up to the cleanup. Returning early is the error exit: the
@@ -43,7 +35,7 @@ void copy(Copy& c, const String& source, const String& destination, String& buff
         record(LibraryCode::BufferTooShort);
         return;
     }
-    c.stage = kStageSource;
+    c.stage = kCopyStageSource;
     const uint16_t chunk = buffer.length;
     char* name = reinterpret_cast<char*>(buffer.bytes);
     if (!str_to_dos_name(source, name)) {
@@ -66,7 +58,7 @@ void copy(Copy& c, const String& source, const String& destination, String& buff
     const bool have_stamp = svc_get_stamp(c.source, stamp) == DosError::None;
     if (device_error_struck()) return;
 
-    c.stage = kStageDestination;
+    c.stage = kCopyStageDestination;
     if (!str_to_dos_name(destination, name)) {
         record(LibraryCode::BadName);
         return;
@@ -91,7 +83,7 @@ void copy(Copy& c, const String& source, const String& destination, String& buff
         // its own code, so that no partial destination is left behind.
         if (code != DosError::None) {
             record(code);
-            c.stage = kStagePartialDestination;
+            c.stage = kCopyStagePartial;
             return;
         }
         if (got == 0) break;
@@ -104,7 +96,7 @@ void copy(Copy& c, const String& source, const String& destination, String& buff
             } else {
                 record(LibraryCode::ShortWrite);
             }
-            c.stage = kStagePartialDestination;
+            c.stage = kCopyStagePartial;
             return;
         }
     }
@@ -123,9 +115,9 @@ void clean_up(Copy& c, const String& destination, String& buffer) {
         c.destination_open = false;
         (void)svc_close(c.destination);
         const bool closed = !device_error_struck();
-        // Not closed, it cannot go: stage 3 tells the caller it is still there.
-        if (closed && c.stage == kStagePartialDestination) {
-            c.stage = kStageDestination;
+        // Not closed, it cannot go: the partial stage tells the caller it is still there.
+        if (closed && c.stage == kCopyStagePartial) {
+            c.stage = kCopyStageDestination;
             char* name = reinterpret_cast<char*>(buffer.bytes);
             (void)str_to_dos_name(destination, name);  // it converted before
             (void)svc_delete(name);
@@ -143,7 +135,7 @@ void clean_up(Copy& c, const String& destination, String& buffer) {
 
 void COPYFILE(const String& source, const String& destination, String& buffer, int16_t& stage) {
     const Frame frame;
-    Copy c = {};  // nothing open, no break setting yet, stage 0
+    Copy c = {};  // nothing open, no break setting yet, kCopyStageNone
     copy(c, source, destination, buffer);
     clean_up(c, destination, buffer);
     stage = c.stage;

@@ -25,6 +25,18 @@ typedef int32_t Position;
 static const int16_t kTrue = -1;
 static const int16_t kFalse = 0;
 
+// How far COPYFILE got, as it leaves it in the caller's stage; only the
+// Last-error number tells whether it failed. At the destination stage the
+// copy is whole, or the destination was not made, or it stays as far as it
+// was written (a device error struck), or the part a short write left was
+// deleted again.
+enum CopyStage : int16_t {
+    kCopyStageNone = 0,         // no file touched: the buffer was too short
+    kCopyStageSource = 1,       // no destination made
+    kCopyStageDestination = 2,  // the destination reached (above)
+    kCopyStagePartial = 3,      // a short write, and the part could not be closed, so it is still there
+};
+
 // The routines themselves, one line each, are listed in routines.def. C
 // names, so that a test wraps a routine at link time by its name (tests/sim).
 #define BRENNICK_ROUTINE(NAME, RESULT, PARAMETERS, ARGUMENTS) RESULT NAME PARAMETERS;

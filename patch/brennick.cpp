@@ -17,7 +17,6 @@
 namespace {
 
 const uint16_t kCopyBufferSize = 2048;
-const int16_t kCopyReachedDestination = 2;  // COPYFILE's stage once it turns to the destination
 
 // Prints a fixed line; a text too long for the line buffer does not compile.
 template <uint16_t N>
@@ -82,7 +81,7 @@ bool too_large_to_patch(const String& program_name) {
 bool make_working_copy(const String& program_name, const String& working_name, int16_t& copy_stage) {
     StringBuffer<kCopyBufferSize> copy_storage;
     String& copy_buffer = str_bind(copy_storage);
-    copy_stage = 0;
+    copy_stage = kCopyStageNone;
     str_blanks(copy_buffer, kCopyBufferSize);
     COPYFILE(program_name, working_name, copy_buffer, copy_stage);
     bool copied = FILEERROR() == 0;
@@ -163,18 +162,18 @@ bool prepare_working_copy(const String& program_name, const String& working_name
         say(lines::kInTheWay);
         return false;
     }
-    int16_t copy_stage = 0;
+    int16_t copy_stage = kCopyStageNone;
     if (make_working_copy(program_name, working_name, copy_stage)) return true;
     // A create refused while the name is taken, by a leftover that cannot
     // go either (in a folder where nothing may be removed, say): that
     // leftover is in the way.
     const int16_t number = ERRORNUMBER();
     const bool refused =
-        copy_stage == kCopyReachedDestination &&
+        copy_stage == kCopyStageDestination &&
         (number == number_of(ErrorNumber::PathFileAccessError) || number == number_of(ErrorNumber::ReadOnlyFile));
     // A copy that never got as far as its working copy made none: a
     // QBASIC.$$$ there is not this run's (QBASIC.EXE may even lead to it).
-    if (copy_stage >= kCopyReachedDestination) discard_failed_copy(working_name);
+    if (copy_stage >= kCopyStageDestination) discard_failed_copy(working_name);
     if (refused && FILEEXISTS(working_name) != 0) {
         say(lines::kInTheWay);
         return false;

@@ -53,7 +53,7 @@ TEST_F(CopyFile, CopiesEveryLength) {
         const std::string bytes = sample_bytes(length);
         dir.write("SOURCE.BIN", bytes);
         Outcome outcome = copy("SOURCE.BIN", "COPY.BIN");
-        EXPECT_EQ(outcome.stage, 2);
+        EXPECT_EQ(outcome.stage, kCopyStageDestination);
         EXPECT_EQ(outcome.number, 0);
         EXPECT_EQ(dir.read("COPY.BIN"), bytes);
     }
@@ -63,13 +63,13 @@ TEST_F(CopyFile, TheSmallestBufferThatHoldsAName) {
     const std::string bytes = sample_bytes(1000);
     dir.write("SOURCE.BIN", bytes);
     Outcome outcome = copy("SOURCE.BIN", "COPY.BIN", 65);
-    EXPECT_EQ(outcome.stage, 2);
+    EXPECT_EQ(outcome.stage, kCopyStageDestination);
     EXPECT_EQ(outcome.number, 0);
     EXPECT_EQ(dir.read("COPY.BIN"), bytes);
 
     dir.write("OTHER.BIN", "x");
     outcome = copy("SOURCE.BIN", "OTHER.BIN", 64);
-    EXPECT_EQ(outcome.stage, 0);
+    EXPECT_EQ(outcome.stage, kCopyStageNone);
     EXPECT_EQ(outcome.number, 83);
     EXPECT_EQ(dir.read("OTHER.BIN"), "x");  // not touched
 }
@@ -79,7 +79,7 @@ TEST_F(CopyFile, EmptySourceGivesAnEmptyCopyWithItsTime) {
     struct timespec when[2] = {{1000000000, 123456789}, {700000000, 987654321}};
     ASSERT_EQ(utimensat(AT_FDCWD, dir.file("EMPTY.BIN").c_str(), when, 0), 0);
     Outcome outcome = copy("EMPTY.BIN", "COPY.BIN");
-    EXPECT_EQ(outcome.stage, 2);
+    EXPECT_EQ(outcome.stage, kCopyStageDestination);
     EXPECT_EQ(outcome.number, 0);
     ASSERT_TRUE(dir.exists("COPY.BIN"));
     EXPECT_EQ(dir.read("COPY.BIN"), "");
@@ -111,14 +111,14 @@ TEST_F(CopyFile, FailuresAndTheirStages) {
         int16_t stage;
         int16_t number;
     } rows[] = {
-        {"missing source", "MISSING.BIN", "NEW.BIN", 1, 53},
-        {"source in a missing folder", "NODIR/SOURCE.BIN", "NEW.BIN", 1, 76},
-        {"empty source name", "", "NEW.BIN", 1, 64},
-        {"source name of 65 bytes", std::string(65, 'S'), "NEW.BIN", 1, 64},
-        {"read-only destination", "SOURCE.BIN", "LOCKED.BIN", 2, 87},
-        {"destination in a missing folder", "SOURCE.BIN", "NODIR/NEW.BIN", 2, 76},
-        {"empty destination name", "SOURCE.BIN", "", 2, 64},
-        {"destination name of 65 bytes", "SOURCE.BIN", std::string(65, 'D'), 2, 64},
+        {"missing source", "MISSING.BIN", "NEW.BIN", kCopyStageSource, 53},
+        {"source in a missing folder", "NODIR/SOURCE.BIN", "NEW.BIN", kCopyStageSource, 76},
+        {"empty source name", "", "NEW.BIN", kCopyStageSource, 64},
+        {"source name of 65 bytes", std::string(65, 'S'), "NEW.BIN", kCopyStageSource, 64},
+        {"read-only destination", "SOURCE.BIN", "LOCKED.BIN", kCopyStageDestination, 87},
+        {"destination in a missing folder", "SOURCE.BIN", "NODIR/NEW.BIN", kCopyStageDestination, 76},
+        {"empty destination name", "SOURCE.BIN", "", kCopyStageDestination, 64},
+        {"destination name of 65 bytes", "SOURCE.BIN", std::string(65, 'D'), kCopyStageDestination, 64},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -166,7 +166,7 @@ TEST_F(CopyFile, OntoADiskThatFillsUp) {
     if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
     dir.write("SOURCE.BIN", sample_bytes(100000));  // more than the disk holds
     Outcome outcome = copy("SOURCE.BIN", "DISK/COPY.BIN");
-    EXPECT_EQ(outcome.stage, 2);
+    EXPECT_EQ(outcome.stage, kCopyStageDestination);
     EXPECT_EQ(outcome.number, 61);
     EXPECT_FALSE(dir.exists("DISK/COPY.BIN")) << "the partial copy was left behind";
 }
@@ -184,7 +184,7 @@ TEST_F(CopyFile, OntoAWriteProtectedDisk) {
     svc_set_int24(before);
     // A device error while the destination is created: the error exit, with
     // the number of a write-protected disk.
-    EXPECT_EQ(outcome.stage, 2);
+    EXPECT_EQ(outcome.stage, kCopyStageDestination);
     EXPECT_EQ(outcome.number, 70);
     EXPECT_EQ(after.value, 0x12345678u);
     EXPECT_FALSE(dir.exists("DISK/COPY.BIN"));

@@ -202,7 +202,7 @@ TEST_F(Critical, NoHandleLeftOpenAfterADeviceError) {
              TestString source("SOURCE.BIN"), destination("COPY.BIN"), buffer(blanks(2048));
              int16_t stage = -7;
              COPYFILE(source, destination, buffer, stage);
-             EXPECT_EQ(stage, 1);
+             EXPECT_EQ(stage, kCopyStageSource);
          },
          1},
         {"COPYFILE, creating the destination", SimCall::Create,
@@ -210,7 +210,7 @@ TEST_F(Critical, NoHandleLeftOpenAfterADeviceError) {
              TestString source("SOURCE.BIN"), destination("COPY.BIN"), buffer(blanks(2048));
              int16_t stage = -7;
              COPYFILE(source, destination, buffer, stage);
-             EXPECT_EQ(stage, 2);
+             EXPECT_EQ(stage, kCopyStageDestination);
          },
          2},  // the copy, then the source
     };
@@ -416,7 +416,7 @@ TEST_F(Critical, RoutinesSucceedUnderTheLibraryHandler) {
         EXPECT_EQ(ERRORNUMBER(), 0);
         expect_handler_in_place();
     }
-    EXPECT_EQ(stage, 2);
+    EXPECT_EQ(stage, kCopyStageDestination);
     EXPECT_EQ(dir.read("COPY.BIN"), dir.read("DATA.BIN"));
 }
 
@@ -494,12 +494,15 @@ const int kSecondChunk = 2;
 const int kClosingTheCopy = 1;
 const int kClosingTheSource = 2;
 
+// What a copy leaves at the destination.
+enum Left { kNothingLeft, kPartLeft, kWholeLeft };
+
 struct CopyRow {
     const char* what;
     std::vector<SimFault> faults;
     int16_t stage;
     int16_t number;
-    enum { kNone, kPartial, kWhole } destination;
+    Left destination;
     int closes;  // every file closed once
 };
 
@@ -529,12 +532,12 @@ protected:
         EXPECT_EQ(__real_svc_get_break(), 1) << "break checking not put back";
         expect_handler_in_place();
         switch (row.destination) {
-            case CopyRow::kNone: EXPECT_FALSE(dir.exists("COPY.BIN")); break;
-            case CopyRow::kPartial:
+            case kNothingLeft: EXPECT_FALSE(dir.exists("COPY.BIN")); break;
+            case kPartLeft:
                 ASSERT_TRUE(dir.exists("COPY.BIN"));
                 EXPECT_LT(dir.read("COPY.BIN").size(), source_bytes.size());
                 break;
-            case CopyRow::kWhole:
+            case kWholeLeft:
                 ASSERT_TRUE(dir.exists("COPY.BIN"));
                 EXPECT_EQ(dir.read("COPY.BIN"), source_bytes);
                 break;
@@ -546,59 +549,89 @@ protected:
 TEST_F(CriticalCopy, Stages) {
     const SimFault short_write = short_transfer(SimCall::Write, 100, kSecondChunk);
     const CopyRow rows[] = {
-        {"success", {}, 2, 0, CopyRow::kWhole, 2},
-        {"device error opening the source", {with_code(device_error(SimCall::Open), 5)}, 1, 71, CopyRow::kNone, 0},
-        {"device error reading the source's time", {device_error(SimCall::GetStamp)}, 1, 71, CopyRow::kNone, 1},
+        {"success", {}, kCopyStageDestination, 0, kWholeLeft, 2},
+        {"device error opening the source",
+         {with_code(device_error(SimCall::Open), 5)},
+         kCopyStageSource,
+         71,
+         kNothingLeft,
+         0},
+        {"device error reading the source's time",
+         {device_error(SimCall::GetStamp)},
+         kCopyStageSource,
+         71,
+         kNothingLeft,
+         1},
         {"device error creating the destination",
          {with_code(device_error(SimCall::Create), 5)},
-         2,
+         kCopyStageDestination,
          71,
-         CopyRow::kNone,
+         kNothingLeft,
          1},
-        {"device error reading", {device_error(SimCall::Read, kSecondChunk)}, 2, 71, CopyRow::kPartial, 2},
-        {"device error writing", {device_error(SimCall::Write, kSecondChunk)}, 2, 71, CopyRow::kPartial, 2},
-        {"device error setting the time", {device_error(SimCall::SetStamp)}, 2, 71, CopyRow::kWhole, 2},
-        {"device error closing the copy", {device_error(SimCall::Close, kClosingTheCopy)}, 2, 71, CopyRow::kWhole, 2},
+        {"device error reading", {device_error(SimCall::Read, kSecondChunk)}, kCopyStageDestination, 71, kPartLeft, 2},
+        {"device error writing", {device_error(SimCall::Write, kSecondChunk)}, kCopyStageDestination, 71, kPartLeft, 2},
+        {"device error setting the time", {device_error(SimCall::SetStamp)}, kCopyStageDestination, 71, kWholeLeft, 2},
+        {"device error closing the copy",
+         {device_error(SimCall::Close, kClosingTheCopy)},
+         kCopyStageDestination,
+         71,
+         kWholeLeft,
+         2},
         {"device error closing the source",
          {device_error(SimCall::Close, kClosingTheSource)},
-         2,
+         kCopyStageDestination,
          71,
-         CopyRow::kWhole,
+         kWholeLeft,
          2},
-        {"short write", {short_write}, 2, 61, CopyRow::kNone, 2},
+        {"short write", {short_write}, kCopyStageDestination, 61, kNothingLeft, 2},
         // A later record replaces the earlier one.
         {"short write, then a device error closing the copy",
          {short_write, device_error(SimCall::Close, kClosingTheCopy)},
-         3,
+         kCopyStagePartial,
          71,
-         CopyRow::kPartial,
+         kPartLeft,
          2},
         {"short write, then a device error deleting the copy",
          {short_write, device_error(SimCall::Delete)},
-         2,
+         kCopyStageDestination,
          71,
-         CopyRow::kNone,
+         kNothingLeft,
          2},
         {"short write, then a device error closing the source",
          {short_write, device_error(SimCall::Close, kClosingTheSource)},
-         2,
+         kCopyStageDestination,
          71,
-         CopyRow::kNone,
+         kNothingLeft,
          2},
         {"sharing violation opening the source",
          {with_code(with_extended(device_error(SimCall::Open), 0x20), 5)},
-         1,
+         kCopyStageSource,
          86,
-         CopyRow::kNone,
+         kNothingLeft,
          0},
         // The source's open is not refined: a plain access denied.
-        {"source refused", {dos_error(SimCall::Open, 5, 0x20)}, 1, 75, CopyRow::kNone, 0},
-        {"read refused outright", {dos_error(SimCall::Read, 5, 0, kSecondChunk)}, 2, 75, CopyRow::kNone, 2},
-        {"write refused outright", {dos_error(SimCall::Write, 5, 0, kSecondChunk)}, 2, 75, CopyRow::kNone, 2},
-        {"time not readable", {dos_error(SimCall::GetStamp, 1)}, 2, 0, CopyRow::kWhole, 2},
-        {"time not settable", {dos_error(SimCall::SetStamp, 1)}, 2, 0, CopyRow::kWhole, 2},
-        {"device error reading break checking", {device_error(SimCall::GetBreak)}, 0, 71, CopyRow::kNone, 0},
-        {"device error switching break checking off", {device_error(SimCall::SetBreak)}, 0, 71, CopyRow::kNone, 0},
+        {"source refused", {dos_error(SimCall::Open, 5, 0x20)}, kCopyStageSource, 75, kNothingLeft, 0},
+        {"read refused outright",
+         {dos_error(SimCall::Read, 5, 0, kSecondChunk)},
+         kCopyStageDestination,
+         75,
+         kNothingLeft,
+         2},
+        {"write refused outright",
+         {dos_error(SimCall::Write, 5, 0, kSecondChunk)},
+         kCopyStageDestination,
+         75,
+         kNothingLeft,
+         2},
+        {"time not readable", {dos_error(SimCall::GetStamp, 1)}, kCopyStageDestination, 0, kWholeLeft, 2},
+        {"time not settable", {dos_error(SimCall::SetStamp, 1)}, kCopyStageDestination, 0, kWholeLeft, 2},
+        {"device error reading break checking", {device_error(SimCall::GetBreak)}, kCopyStageNone, 71, kNothingLeft, 0},
+        {"device error switching break checking off",
+         {device_error(SimCall::SetBreak)},
+         kCopyStageNone,
+         71,
+         kNothingLeft,
+         0},
     };
     for (const CopyRow& row : rows) check(row);
 }
@@ -639,7 +672,7 @@ TEST_F(CriticalCopy, CreateRefinement) {
         TestString source("SOURCE.BIN"), destination(row.destination), buffer(blanks(100));
         int16_t stage = -7;
         COPYFILE(source, destination, buffer, stage);
-        EXPECT_EQ(stage, 2);
+        EXPECT_EQ(stage, kCopyStageDestination);
         EXPECT_EQ(ERRORNUMBER(), row.number);
         EXPECT_EQ(sim_calls(SimCall::Close), 1);  // the source only
         EXPECT_EQ(sim_calls(SimCall::Delete), 0);
@@ -659,7 +692,7 @@ TEST_F(CriticalCopy, DeviceErrorDuringTheCreateRefinement) {
     TestString source("SOURCE.BIN"), destination("NEW.BIN"), buffer(blanks(100));
     int16_t stage = -7;
     COPYFILE(source, destination, buffer, stage);
-    EXPECT_EQ(stage, 2);
+    EXPECT_EQ(stage, kCopyStageDestination);
     EXPECT_EQ(ERRORNUMBER(), 67);
     EXPECT_EQ(sim_calls(SimCall::Close), 1);
     EXPECT_EQ(__real_svc_get_break(), 1);
