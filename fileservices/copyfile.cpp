@@ -8,7 +8,6 @@
 
 namespace {
 
-const uint8_t kOpenRead = 0;
 const uint16_t kOrdinaryFile = 0;
 
 // What the cleanup and the end of the routine need to know.

@@ -67,11 +67,11 @@ constexpr DeviceRow kDeviceErrorTable[] = {
     {code_of(DeviceError::SeekError), ErrorNumber::DeviceIoError},
     {code_of(DeviceError::UnknownMedia), ErrorNumber::DiskMediaError},
     {code_of(DeviceError::SectorNotFound), ErrorNumber::DeviceIoError},
-    {code_of(DeviceError::OutOfPaper), ErrorNumber::OutOfPaper},
+    {code_of(DeviceError::OutOfPaper), ErrorNumber::OutOfPaper},  // the report's is a device I/O error
     {code_of(DeviceError::WriteFault), ErrorNumber::DeviceFault},
     {code_of(DeviceError::ReadFault), ErrorNumber::DeviceIoError},
     {code_of(DeviceError::GeneralFailure), ErrorNumber::DeviceIoError},
-    {kAnyOtherDevice, ErrorNumber::OtherError},
+    {kAnyOtherDevice, ErrorNumber::OtherError},  // the report's too
 };
 
 // Both tables are looked up by position: each row must sit at its own code.

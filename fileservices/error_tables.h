@@ -32,5 +32,6 @@ constexpr uint16_t code_of(LibraryCode code) {
 ErrorNumber error_number(uint16_t code);
 
 // The Last-error number for a device error code as INT 24h receives it: only
-// the low 8 bits count, and every code above 13 counts as 13.
+// the low 8 bits count, and every code above 13 counts as 13. The report of
+// an untrapped error takes its numbers from here too (patch/untrapped.cpp).
 ErrorNumber device_error_number(uint16_t device_code);

@@ -12,8 +12,6 @@ namespace {
 
 // Read-only, hidden, system and archive files; no directories, no volume label.
 const uint16_t kFindAttributes = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
-const uint8_t kOpenRead = 0;
-const uint8_t kOpenReadWrite = 2;
 
 uint16_t dos_handle(FileHandle handle) {
     return static_cast<uint16_t>(handle);

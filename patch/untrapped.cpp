@@ -3,6 +3,7 @@
 #include "core/dos_error.h"
 #include "core/messages.h"
 #include "fileservices/error_numbers.h"
+#include "fileservices/error_tables.h"
 
 namespace {
 
@@ -26,45 +27,13 @@ const ErrorText kErrorTexts[] = {
     {ErrorNumber::PathNotFound, "Path not found"},
 };
 
-// What the report says of a device error, a row per device error code (as
-// INT 24h gets it, the low byte), in the order of the codes; every code above
-// the table's last is a device I/O error. The report has no message for out
-// of paper, which is a device I/O error here.
-struct DeviceText {
-    DeviceError code;
-    ErrorNumber number;
-};
-
-constexpr DeviceText kDeviceTexts[] = {
-    {DeviceError::WriteProtected, ErrorNumber::PermissionDenied},
-    {DeviceError::UnknownUnit, ErrorNumber::DeviceUnavailable},
-    {DeviceError::DriveNotReady, ErrorNumber::DiskNotReady},
-    {DeviceError::UnknownCommand, ErrorNumber::DeviceIoError},
-    {DeviceError::CrcError, ErrorNumber::DeviceIoError},
-    {DeviceError::BadRequestLength, ErrorNumber::DeviceIoError},
-    {DeviceError::SeekError, ErrorNumber::DeviceIoError},
-    {DeviceError::UnknownMedia, ErrorNumber::DiskMediaError},
-    {DeviceError::SectorNotFound, ErrorNumber::DeviceIoError},
-    {DeviceError::OutOfPaper, ErrorNumber::DeviceIoError},
-    {DeviceError::WriteFault, ErrorNumber::DeviceFault},
-    {DeviceError::ReadFault, ErrorNumber::DeviceIoError},
-    {DeviceError::GeneralFailure, ErrorNumber::DeviceIoError},
-};
-
-constexpr uint16_t kDeviceTextCount = sizeof kDeviceTexts / sizeof kDeviceTexts[0];
-
-constexpr bool device_texts_in_order() {
-    for (uint16_t i = 0; i < kDeviceTextCount; ++i) {
-        if (code_of(kDeviceTexts[i].code) != i) return false;
-    }
-    return true;
-}
-
-static_assert(device_texts_in_order(), "a row of the device table is out of place");
-
+// A device error's number comes from the library's device-error table, but
+// for the two the report has no message for: out of paper, and the other
+// error of every code beyond the table, are device I/O errors here.
 ErrorNumber device_error(int16_t device_code) {
-    const uint16_t low = static_cast<uint16_t>(device_code) & 0xFF;
-    return low < kDeviceTextCount ? kDeviceTexts[low].number : ErrorNumber::DeviceIoError;
+    const ErrorNumber number = device_error_number(static_cast<uint16_t>(device_code));
+    if (number == ErrorNumber::OutOfPaper || number == ErrorNumber::OtherError) return ErrorNumber::DeviceIoError;
+    return number;
 }
 
 }  // namespace

@@ -57,6 +57,9 @@ struct CriticalRecord {
 // PRN); a file it opens has a handle of 5 or above.
 static const uint16_t kDosStandardHandles = 5;
 
+// Access modes (AL of AH=3Dh), in the compatibility sharing mode.
+enum : uint8_t { kOpenRead = 0, kOpenWrite = 1, kOpenReadWrite = 2 };
+
 // Seek origins (AL of AH=42h).
 enum : uint8_t { kSeekStart = 0, kSeekCurrent = 1, kSeekEnd = 2 };
 
