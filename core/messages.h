@@ -40,7 +40,7 @@ constexpr char kComplete[] = "Patch complete...";
 constexpr char kNotFound[] = "Could not locate '*.TXT' so no changes were made to QBASIC.EXE...";
 constexpr char kCopyFailed[] = "Could not make a working copy of QBASIC.EXE so no changes were made to QBASIC.EXE...";
 constexpr char kPatchFailed[] = "Could not write the patch so no changes were made to QBASIC.EXE...";
-constexpr char kScanFailed[] = "Could not read the working copy so no changes were made to QBASIC.EXE...";
+constexpr char kReadFailed[] = "Could not read the working copy so no changes were made to QBASIC.EXE...";
 constexpr char kInTheWay[] = "QBASIC.$$$ is in the way so no changes were made to QBASIC.EXE...";
 constexpr char kTooLarge[] = "QBASIC.EXE is too large to patch so no changes were made to QBASIC.EXE...";
 // The host's only: someone else changed QBASIC.EXE between the copy and the swap.
@@ -60,7 +60,7 @@ constexpr char kReportModule[] = " in module BRENNICK at address ";
 constexpr char kReportPrompt[] = "Hit any key to return to system";
 
 constexpr const char* const kEndLines[] = {
-    kNoProgram, kAborted,  kComplete, kNotFound, kCopyFailed, kPatchFailed, kScanFailed,
+    kNoProgram, kAborted,  kComplete, kNotFound, kCopyFailed, kPatchFailed, kReadFailed,
     kInTheWay,  kTooLarge, kChanged,  kNot386,   kOldDos,     kNoMemory,
 };
 

@@ -68,6 +68,6 @@ uint8_t str_first_code(const String& s) {
     return s.length == 0 ? 0 : s.bytes[0];
 }
 
-void str_release(String& s) {
+void str_clear(String& s) {
     s.length = 0;
 }

@@ -57,7 +57,7 @@ static const uint16_t kDosNameSize = kDosNameMax + 1;  // a buffer for one: the 
 bool str_to_dos_name(const String& s, char* target);
 
 uint8_t str_first_code(const String& s);  // 0 for an empty String
-void str_release(String& s);              // becomes empty; the storage stays the owner's
+void str_clear(String& s);                // empty again; nothing is freed, the storage stays the owner's
 
 // The ASCII letters a to z as A to Z, every other byte as it is: how DOS
 // compares names and how the scan matches the text, whatever code page the

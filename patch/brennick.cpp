@@ -85,7 +85,7 @@ bool make_working_copy(const String& program_name, const String& working_name, i
     str_blanks(copy_buffer, kCopyBufferSize);
     COPYFILE(program_name, working_name, copy_buffer, copy_stage);
     bool copied = FILEERROR() == 0;
-    str_release(copy_buffer);
+    str_clear(copy_buffer);
     return copied;
 }
 
@@ -231,7 +231,7 @@ void brennick_main() {
         const Position found_position = SCANFILE(working_name, pattern, start_position);
         if (found_position < 0) {
             discard_failed_copy(working_name);
-            say(lines::kScanFailed);
+            say(lines::kReadFailed);
         } else if (found_position == 0) {
             say(lines::kNotFound);
             discard_working_copy(working_name);

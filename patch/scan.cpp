@@ -7,7 +7,7 @@ namespace {
 const Position kBlockSize = 4096;
 // A block that could not be positioned or read: no position computed from it
 // can be trusted, so the scan gives what it gives for a file it cannot open.
-const Position kScanFailed = -1;
+const Position kCannotRead = -1;
 
 inline bool byte_matches(unsigned char pattern_byte, unsigned char text_byte) {
     return pattern_byte == '?' || ascii_upper(pattern_byte) == ascii_upper(text_byte);
@@ -30,9 +30,9 @@ Position scan_long_pattern(const FileHandle& handle, const String& pattern, Posi
             str_blanks(block, piece_length);
             Position offset = candidate + done;
             SEEKFILE(handle, offset);
-            if (FILEERROR() != 0) return kScanFailed;
+            if (FILEERROR() != 0) return kCannotRead;
             READFILE(handle, block);
-            if (FILEERROR() != 0) return kScanFailed;
+            if (FILEERROR() != 0) return kCannotRead;
             const int16_t from_start = 1;
             matched = FINDTEXT(from_start, block, piece) == 1;
         }
@@ -116,7 +116,7 @@ Position SCANFILE(const String& name, const String& pattern, Position& start) {
             if (pattern.length >= kBlockSize && file_size > kBlockSize) {
                 Position found = scan_long_pattern(handle, pattern, block_start, file_size, block);
                 // Report it the way a block hit is reported: the block start plus the hit.
-                if (found == kScanFailed) {
+                if (found == kCannotRead) {
                     failed = true;
                 } else if (found != 0) {
                     block_start = found - 1;
@@ -149,10 +149,10 @@ Position SCANFILE(const String& name, const String& pattern, Position& start) {
 
     CLOSEFILE(handle);
     if (failed) {
-        result = kScanFailed;
+        result = kCannotRead;
     } else {
         result = hit != 0 ? block_start + hit : 0;
     }
-    str_release(block);
+    str_clear(block);
     return result;
 }

@@ -83,14 +83,14 @@ void stop_with_untrapped_error(ErrorNumber number, ErrorPlace place) {
     plat_print_line(line);
 
     if (plat_console_interactive()) {
-        str_release(line);
+        str_clear(line);
         plat_print_line(line);
         str_assign(line, lines::kReportPrompt);
         plat_print(line);
         plat_pause_short();
         plat_flush_keyboard();
         plat_wait_key(line);
-        str_release(line);
+        str_clear(line);
         plat_print_line(line);
     }
     plat_end_program();

@@ -77,7 +77,7 @@ void dos_start_break_watch() {
 }
 
 void plat_poll_key(String& key) {
-    str_release(key);
+    str_clear(key);
     if (!stdin_is_console()) {
         // AH=06h cannot tell the end of a redirected input: MS-DOS then says
         // "no key" for ever and DOSBox 0.74 hands back an undefined byte.
@@ -105,7 +105,7 @@ void plat_poll_key(String& key) {
 }
 
 void plat_wait_key(String& key) {
-    str_release(key);
+    str_clear(key);
     if (!stdin_is_console()) {
         str_from_code(key, read_redirected_byte());
         return;

@@ -17,6 +17,6 @@ inline const std::string kPatchFailed = as_text({kPatchFailedLine});
 // A run that found the folder locked by another one.
 inline const std::string kWaiting = as_text({kWaitingLine});
 inline const std::string kTooLarge = as_text({kTooLargeLine});
-inline const std::string kScanFailed = as_text({kScanFailedLine});
+inline const std::string kReadFailed = as_text({kReadFailedLine});
 inline const std::string kInTheWay = as_text({kInTheWayLine});
 inline const std::string kChanged = as_text({kChangedLine});

@@ -442,7 +442,7 @@ time_t mtime_of(const std::string& path) {
 const std::string kDone = kBanner + kCopying + kComplete + kFinalWait;
 const std::string kNothingFound = kBanner + kCopying + kNotFound + kFinalWait;
 const std::string kCopyRefused = kBanner + kCopying + kCopyFailed + kFinalWait;
-const std::string kUnreadable = kBanner + kCopying + kScanFailed + kFinalWait;
+const std::string kUnreadable = kBanner + kCopying + kReadFailed + kFinalWait;
 const std::string kChangedMeanwhile = kBanner + kCopying + kChanged + kFinalWait;
 
 const Entry kBackedUp = {"QBASIC.BAK", kOriginal, 0644, kMe, kMine};

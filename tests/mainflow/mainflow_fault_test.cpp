@@ -62,10 +62,10 @@ TEST(MainFlowFaults, FailuresChangeNothing) {
         {"COPYFILE/write@QBASIC.$$$:2:short=100", kCopyFailed},    // the disk fills up during the copy
         {"COPYFILE/create@QBASIC.$$$:1:dos=4", kCopyFailed},       // no handle left for the working copy
         {"COPYFILE/write@QBASIC.$$$:1:device=0", kCopyFailed},     // write-protected disk
-        {"SCANFILE/open@QBASIC.$$$:1:dos=5", kScanFailed},         // the working copy cannot be opened to be scanned
-        {"SCANFILE>SEEKFILE/seek:1:dos=6", kScanFailed},           // the scan cannot place its block ...
-        {"SCANFILE/read:1:device=4", kScanFailed},                 // ... nor read it: no position from a block not read
-        {"SCANFILE/read:1:short=10", kScanFailed},                 // a block that came short is not searched either
+        {"SCANFILE/open@QBASIC.$$$:1:dos=5", kReadFailed},         // the working copy cannot be opened to be scanned
+        {"SCANFILE>SEEKFILE/seek:1:dos=6", kReadFailed},           // the scan cannot place its block ...
+        {"SCANFILE/read:1:device=4", kReadFailed},                 // ... nor read it: no position from a block not read
+        {"SCANFILE/read:1:short=10", kReadFailed},                 // a block that came short is not searched either
         {"OPENFILE/open@QBASIC.$$$:1:dos=5", kPatchFailed},        // the working copy cannot be opened to be patched
         {"SEEKFILE/seek:1:device=2", kPatchFailed},                // ... nor placed
         {"WRITEFILE/write:1:short=2", kPatchFailed},               // half the patch written
