@@ -184,29 +184,33 @@ TEST(MainFlow, LeftoverWorkingCopy) {
 // untrapped error; exit code 0 all the same.
 TEST(MainFlow, UntrappedErrors) {
     const std::string original = sample_program(3000, {{2000, "*.TXT"}});
-    {
-        SCOPED_TRACE("a directory named QBASIC.BAK");
+    const struct {
+        const char* what;
+        bool directory;  // a directory named QBASIC.BAK, else a read-only file of that name
+        const char* message;
+        const char* place;
+    } cases[] = {
+        {"a directory named QBASIC.BAK", true, "File already exists", "0007:0001"},
+        {"a read-only QBASIC.BAK", false, "Path/File access error", "0002:0001"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         TempDir dir;
         dir.write("QBASIC.EXE", original);
-        ASSERT_EQ(mkdir(dir.file("QBASIC.BAK").c_str(), 0755), 0);
+        if (c.directory) {
+            ASSERT_EQ(mkdir(dir.file("QBASIC.BAK").c_str(), 0755), 0);
+        } else {
+            dir.write("QBASIC.BAK", "read-only backup");
+            ASSERT_EQ(chmod(dir.file("QBASIC.BAK").c_str(), 0444), 0);
+        }
         RunResult r = run_program(kProgram, dir.path(), "\r\r");
         EXPECT_EQ(r.exit_code, 0);
-        EXPECT_EQ(r.out, kBanner + kCopying + report_text("File already exists", "0007:0001"));
-        EXPECT_EQ(dir.names(), (Names{"QBASIC.BAK", "QBASIC.EXE"})) << "the working copy is gone";
-        EXPECT_EQ(dir.read("QBASIC.EXE"), original) << "QBASIC.EXE keeps its name";
-    }
-    {
-        SCOPED_TRACE("a read-only QBASIC.BAK");
-        TempDir dir;
-        dir.write("QBASIC.EXE", original);
-        dir.write("QBASIC.BAK", "read-only backup");
-        ASSERT_EQ(chmod(dir.file("QBASIC.BAK").c_str(), 0444), 0);
-        RunResult r = run_program(kProgram, dir.path(), "\r\r");
-        EXPECT_EQ(r.exit_code, 0);
-        EXPECT_EQ(r.out, kBanner + kCopying + report_text("Path/File access error", "0002:0001"));
-        EXPECT_EQ(dir.names(), (Names{"QBASIC.BAK", "QBASIC.EXE"}));
-        EXPECT_EQ(dir.read("QBASIC.EXE"), original);
-        EXPECT_EQ(dir.read("QBASIC.BAK"), "read-only backup");
+        EXPECT_EQ(r.out, kBanner + kCopying + report_text(c.message, c.place));
+        EXPECT_EQ(dir.names(), (Names{"QBASIC.BAK", "QBASIC.EXE"})) << "no working copy is left";
+        EXPECT_EQ(dir.read("QBASIC.EXE"), original) << "QBASIC.EXE keeps its name and its bytes";
+        if (!c.directory) {
+            EXPECT_EQ(dir.read("QBASIC.BAK"), "read-only backup");
+        }
     }
 }
 
