@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -197,6 +198,15 @@ long current_syscall(pid_t pid) {
     return end == text.c_str() ? -1 : number;
 }
 
+// Whether that system call waits for input: poll, or ppoll (the only one
+// some architectures have).
+bool waits_for_input(long call) {
+#ifdef SYS_poll
+    if (call == SYS_poll) return true;
+#endif
+    return call == SYS_ppoll;
+}
+
 // Standard input a pipe that its writer made non-blocking: "no byte yet" is
 // no answer and not the end of the input. The key is written only once the
 // program waits for it.
@@ -217,11 +227,10 @@ TEST_F(Keyboard, NonBlockingPipeWithNoByteYetWaits) {
     }
     close(in[0]);
     close(out[1]);
-    // Waiting for a key means sitting in poll (7) or ppoll (271), not ending.
+    // Waiting for a key means sitting in poll or ppoll, not ending.
     bool waiting = false;
     for (int tries = 0; tries < 6000 && !waiting; ++tries) {
-        long call = current_syscall(pid);
-        waiting = call == 7 || call == 271;
+        waiting = waits_for_input(current_syscall(pid));
         if (!waiting) {
             struct timespec step = {0, 10 * 1000 * 1000};
             nanosleep(&step, nullptr);
