@@ -23,19 +23,21 @@ import sys
 import zipfile
 
 
-# Without git, the newest of the files the ZIP is made from: the texts and
-# the sources of BRENNICK.COM (not the program itself, whose file time is
-# the build's).
-SOURCE_FILES = ["LICENSE", "doc/BRENNICK.TXT", "CMakeLists.txt"]
-SOURCE_FOLDERS = ["patch", "fileservices", "platform"]
+# Without git, the newest file of the sources, whatever folder it is in, as
+# the last commit would date them: git's own folder, build folders (a
+# CMakeCache.txt in them; the program's file time is the build's) and
+# Python's caches are not sources.
+NOT_SOURCES = {".git", "__pycache__"}
 
 
 def newest_source_time(source):
-    paths = [os.path.join(source, name) for name in SOURCE_FILES]
-    for folder in SOURCE_FOLDERS:
-        for top, _, names in os.walk(os.path.join(source, folder)):
-            paths.extend(os.path.join(top, name) for name in names)
-    return max(int(os.stat(path).st_mtime) for path in paths if os.path.exists(path))
+    newest = 0
+    for top, folders, names in os.walk(source):
+        folders[:] = [name for name in folders if name not in NOT_SOURCES
+                      and not os.path.exists(os.path.join(top, name, "CMakeCache.txt"))]
+        for name in names:
+            newest = max(newest, int(os.lstat(os.path.join(top, name)).st_mtime))
+    return newest
 
 
 def source_epoch(source):

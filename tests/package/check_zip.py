@@ -139,23 +139,34 @@ class Dates(unittest.TestCase):
             self.assertEqual(f.read(), first)
 
     def test_the_date_comes_from_the_source_not_the_clock(self):
-        # A copy of the sources without git: the newest source file, here a
-        # core source; the program's own (later) file time does not count.
-        bare = os.path.join(self.dir, "bare")
-        os.makedirs(os.path.join(bare, "doc"))
-        os.makedirs(os.path.join(bare, "patch"))
-        shutil.copy(os.path.join(SOURCE, "LICENSE"), bare)
-        shutil.copy(os.path.join(SOURCE, "doc", "BRENNICK.TXT"), os.path.join(bare, "doc"))
-        shutil.copy(os.path.join(SOURCE, "patch", "scan.cpp"), os.path.join(bare, "patch"))
+        # Copies of the sources without git: the newest source file, here one
+        # of patch/ or one of core/; the program's own (later) file time does
+        # not count, nor does a build folder (one with a CMakeCache.txt)
+        # among the sources.
         newest = 1700000000 + 86400 * 3 + 7
-        os.utime(os.path.join(bare, "LICENSE"), (newest - 100, newest - 100))
-        os.utime(os.path.join(bare, "doc", "BRENNICK.TXT"), (newest - 50, newest - 50))
-        os.utime(os.path.join(bare, "patch", "scan.cpp"), (newest, newest))
+
+        def bare(name, newest_file):
+            root = os.path.join(self.dir, name)
+            for path, when in [("LICENSE", newest - 100), ("doc/BRENNICK.TXT", newest - 50), (newest_file, newest)]:
+                os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
+                shutil.copy(os.path.join(SOURCE, path), os.path.join(root, path))
+                os.utime(os.path.join(root, path), (when, when))
+            return root
+
+        bare_patch = bare("bare-patch", "patch/scan.cpp")
+        bare_core = bare("bare-core", "core/messages.h")
+        bare_built = bare("bare-built", "patch/scan.cpp")
+        os.makedirs(os.path.join(bare_built, "build"))
+        for name in ["CMakeCache.txt", "BRENNICK.COM"]:
+            with open(os.path.join(bare_built, "build", name), "w"):
+                pass  # written now: later than any source
         cases = [
             # (what, source tree, SOURCE_DATE_EPOCH, date expected)
             ("SOURCE_DATE_EPOCH over git", SOURCE, 1000000001, dos_stamp(1000000001)),
-            ("SOURCE_DATE_EPOCH over file times", bare, 1234567890, dos_stamp(1234567890)),
-            ("no git: the newest file", bare, None, dos_stamp(newest)),
+            ("SOURCE_DATE_EPOCH over file times", bare_patch, 1234567890, dos_stamp(1234567890)),
+            ("no git: the newest file", bare_patch, None, dos_stamp(newest)),
+            ("no git: the newest file, in core/", bare_core, None, dos_stamp(newest)),
+            ("no git: a build folder is not sources", bare_built, None, dos_stamp(newest)),
             ("before 1980: DOS's first day", SOURCE, 0, (1980, 1, 1, 0, 0, 0)),
         ]
         for what, source, epoch, expected in cases:
