@@ -9,10 +9,15 @@ all: build
 
 # What building needs (a compiler, CMake, the terminal library), and what the
 # tests need as well; tools/install-deps.sh says which packages those are.
-deps-build:
-	@sh tools/install-deps.sh build
-deps:
-	@sh tools/install-deps.sh test
+# It runs once for a build folder, and again when it changes: a stamp in
+# $(BUILD) records that nothing was missing (make clean, or removing the
+# stamp, has it look again).
+DEPS_STAMP = $(BUILD)/deps-installed
+deps-build: $(DEPS_STAMP).build
+deps: $(DEPS_STAMP).test
+$(DEPS_STAMP).%: tools/install-deps.sh
+	@sh tools/install-deps.sh $*
+	@mkdir -p $(@D) && touch $@
 
 # The program (and the tests, where GoogleTest is installed): what make demo needs.
 build: deps-build
@@ -33,9 +38,9 @@ demo: build
 	@echo "Bytes that differ between QBASIC.BAK and QBASIC.EXE (position, octal old, octal new):"
 	@cmp -l $(BUILD)/demo/QBASIC.BAK $(BUILD)/demo/QBASIC.EXE || true
 
-# Every test, then every test again under ASan and UBSan, then a short
-# bounded pass of each fuzz target, the layout of the sources and the lint
-# (those live in mk/quality.mk).
+# Every test, then the format check and the lint, every test again under
+# ASan and UBSan, and a short bounded pass of each fuzz target (those live in
+# mk/quality.mk); last, a note when the FreeDOS tests did not run.
 check: build-with-tests
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory format-check

@@ -6,7 +6,8 @@
 #   FREESTANDING  the core's rules on the host: no exceptions, no RTTI, no
 #                 hosted library, so that what DOS cannot build fails here.
 #   DOS           16-bit code for DOS (BRENNICK_DOS_CXX_OPTIONS, which hold
-#                 the core's rules as well).
+#                 the core's rules as well), left out of the compile
+#                 commands that make lint reads.
 
 include(${CMAKE_CURRENT_LIST_DIR}/dos_options.cmake)
 
@@ -37,5 +38,8 @@ function(brennick_target target)
     target_compile_options(${target} PRIVATE ${freestanding})
   elseif(ARG_DOS)
     target_compile_options(${target} PRIVATE ${BRENNICK_DOS_CXX_OPTIONS})
+    # clang (make lint) cannot take gcc's 16-bit options; the host build of
+    # the same sources is in the compile commands.
+    set_target_properties(${target} PROPERTIES EXPORT_COMPILE_COMMANDS OFF)
   endif()
 endfunction()

@@ -35,19 +35,10 @@ file(WRITE "${CMAKE_BINARY_DIR}/debian/copyright"
   "License: Expat\n"
   " ${brennick_terms}\n")
 
-# Debian's changelog, gzipped without a name or time stamp in its header.
-add_custom_command(OUTPUT "${CMAKE_BINARY_DIR}/debian/changelog.gz"
-  COMMAND sh -c "gzip -9nc \"$0\" > \"$1\"" "${PROJECT_SOURCE_DIR}/packaging/changelog"
-          "${CMAKE_BINARY_DIR}/debian/changelog.gz"
-  DEPENDS "${PROJECT_SOURCE_DIR}/packaging/changelog"
-  VERBATIM)
-add_custom_target(brennick_debian_changelog DEPENDS "${CMAKE_BINARY_DIR}/debian/changelog.gz")
-add_dependencies(brennick brennick_debian_changelog)
-
 # Installed by `cmake --install` too: the licence and the README beside the
-# man page, in share/doc/brennick/.
-install(FILES "${CMAKE_BINARY_DIR}/debian/copyright" "${CMAKE_BINARY_DIR}/debian/changelog.gz"
-              "${PROJECT_SOURCE_DIR}/README.md"
+# man page, in share/doc/brennick/. Debian's changelog goes in the package
+# alone, gzipped as the package is made (CPACK_PRE_BUILD_SCRIPTS below).
+install(FILES "${CMAKE_BINARY_DIR}/debian/copyright" "${PROJECT_SOURCE_DIR}/README.md"
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)
@@ -58,7 +49,11 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/compress_man.cmake")
+set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/compress_man.cmake"
+                             "${PROJECT_SOURCE_DIR}/packaging/gzip_changelog.cmake")
+# What gzip_changelog.cmake reads (CPack hands a script every CPACK_ variable).
+set(CPACK_BRENNICK_CHANGELOG "${PROJECT_SOURCE_DIR}/packaging/changelog")
+set(CPACK_BRENNICK_DOC_DIR "${CMAKE_INSTALL_DOCDIR}")
 set(CPACK_PACKAGE_CONTACT "the Brennick authors <brennick@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "patches the MS-DOS 5.0 editor to offer *.* instead of *.TXT")
 set(CPACK_PACKAGE_DESCRIPTION

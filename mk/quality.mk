@@ -79,9 +79,10 @@ format-check: deps
 	clang-format --dry-run --Werror $(OUR_SOURCES)
 
 # clang-tidy reads the compile commands that $(BUILD) exports (the build of
-# make check, with the tests), less the 16-bit compiles (the core again and
-# the DOS platform, with gcc's DOS options), copied into $(LINT_DIR). The fuzz
-# targets are in it too, as the replays of their seeds.
+# make check, with the tests): the host's compiles only, since CMake leaves
+# the 16-bit ones (the core again and the DOS platform, with gcc's DOS
+# options) out. The fuzz targets are in them too, as the replays of their
+# seeds. Its log goes to $(LINT_DIR).
 # Both tools run; either one's findings fail the job.
 #
 # cppcheck: left out are the checks that misread this code base: system
@@ -103,10 +104,9 @@ LINT_DIR = $(BUILD)/lint
 
 lint: build-with-tests
 	mkdir -p $(LINT_DIR)
-	python3 tools/host_compile_commands.py $(BUILD)/compile_commands.json $(LINT_DIR)/compile_commands.json
 	@echo "clang-tidy over $(words $(TIDY_SOURCES)) files, cppcheck over $(words $(OUR_SOURCES))"
 	@failed=0; \
-	run-clang-tidy -quiet -p $(LINT_DIR) -j $(JOBS) $(addprefix $(CURDIR)/,$(TIDY_SOURCES)) \
+	run-clang-tidy -quiet -p $(BUILD) -j $(JOBS) $(addprefix $(CURDIR)/,$(TIDY_SOURCES)) \
 		>$(LINT_DIR)/clang-tidy.log 2>&1 || failed=1; \
 	sed 's/\x1b\[[0-9;]*m//g' $(LINT_DIR)/clang-tidy.log | grep -E '(warning|error):' | sort -u; \
 	[ $$failed = 0 ] || echo "clang-tidy: findings (full log: $(LINT_DIR)/clang-tidy.log)"; \
