@@ -31,7 +31,7 @@ static const int16_t kFalse = 0;
 // was written (a device error struck), or the part a short write left was
 // deleted again.
 enum CopyStage : int16_t {
-    kCopyStageNone = 0,         // no file touched: the buffer was too short
+    kCopyStageNone = 0,         // no file touched: the buffer was too short, or break checking not had or set
     kCopyStageSource = 1,       // no destination made
     kCopyStageDestination = 2,  // the destination reached (above)
     kCopyStagePartial = 3,      // a short write, and the part could not be closed, so it is still there
