@@ -44,11 +44,12 @@ add_custom_command(OUTPUT "${CMAKE_BINARY_DIR}/debian/changelog.gz"
 add_custom_target(brennick_debian_changelog DEPENDS "${CMAKE_BINARY_DIR}/debian/changelog.gz")
 add_dependencies(brennick brennick_debian_changelog)
 
-# Installed by `cmake --install` too: the licence and the README beside the
-# man page, in share/doc/brennick/.
+# Installed by `cmake --install` too, in share/doc/brennick/: the licence,
+# the changelog and a short guide for whoever installed the program (the
+# sources' README.md opens with the build commands, which are no use there).
 install(FILES "${CMAKE_BINARY_DIR}/debian/copyright" "${CMAKE_BINARY_DIR}/debian/changelog.gz"
-              "${PROJECT_SOURCE_DIR}/README.md"
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES "${PROJECT_SOURCE_DIR}/doc/README.package" DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME README)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME brennick)
