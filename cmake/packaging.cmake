@@ -13,6 +13,9 @@ if(NOT brennick_dpkg_status EQUAL 0 OR BRENNICK_DEB_ARCH STREQUAL "")
 endif()
 set(BRENNICK_DEB "${BRENNICK_PACKAGE_DIR}/brennick_${PROJECT_VERSION}_${BRENNICK_DEB_ARCH}.deb")
 set(BRENNICK_ZIP "${BRENNICK_PACKAGE_DIR}/BRENNICK.ZIP")
+# The ZIP's program and texts side by side, for a DOS user who copies files
+# by hand: make dist puts them beside the packages.
+set(BRENNICK_UNPACKED_DIR "${BRENNICK_PACKAGE_DIR}/unpacked")
 
 # The Debian copyright file (machine-readable format) from LICENSE: the MIT
 # text is Debian's "Expat" licence.
@@ -88,10 +91,11 @@ if(TARGET brennick_com)
     set(Python3_EXECUTABLE python3)
   endif()
   list(APPEND brennick_package_commands
+    COMMAND "${CMAKE_COMMAND}" -E rm -rf "${BRENNICK_UNPACKED_DIR}"
     COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/packaging/dos_zip.py"
             --source "${PROJECT_SOURCE_DIR}" --version "${PROJECT_VERSION}"
             --com "${CMAKE_BINARY_DIR}/BRENNICK.COM" --output "${BRENNICK_ZIP}"
-            --guide "${BRENNICK_PACKAGE_DIR}/BRENNICK.TXT")
+            --unpacked "${BRENNICK_UNPACKED_DIR}")
 endif()
 add_custom_target(brennick_packages ${brennick_package_commands}
   WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
