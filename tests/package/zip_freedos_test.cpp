@@ -57,7 +57,7 @@ struct DataFloppy {
     std::string zip_file(const std::string& name) const { return read_file(root.file("zip/") + name); }
 
     // A folder of the floppy now; each read gets a scratch folder of its own.
-    FolderFiles folder(const std::string& dos_dir) {
+    FolderFiles files_in(const std::string& dos_dir) {
         return floppy_folder_state(image, dos_dir, root.file("read" + std::to_string(++reads))).files;
     }
     int reads = 0;
@@ -70,9 +70,9 @@ struct Boot {
     std::string log, out, rc;
 };
 Boot boot_with(const DataFloppy& data, const std::string& batch) {
-    TempDir folder;
+    TempDir scratch;
     FreedosBoot boot;
-    boot.folder = folder.path();
+    boot.folder = scratch.path();
     boot.files = {{"KEYS", "\r"}, {"LOG.TXT", ""}, {"OUT.TXT", ""}, {"RC.TXT", ""}};
     boot.batch = batch;
     boot.data_image = data.image;
@@ -84,6 +84,7 @@ Boot boot_with(const DataFloppy& data, const std::string& batch) {
 // The lines as a batch, each one's output to the log.
 std::string logged(const std::vector<std::string>& lines) {
     std::vector<std::string> with_log;
+    with_log.reserve(lines.size());
     for (const std::string& line : lines) with_log.push_back(line + kLog);
     return dos_lines(with_log);
 }
@@ -98,9 +99,9 @@ TEST(PackageZipFreeDos, CopiedBesideQbasicExeItPatchesThatFolderWhateverItsArgum
     SCOPED_TRACE("the batch's log:\n" + run.log);
     EXPECT_EQ(run.out, kPatchedOutput);
     EXPECT_EQ(run.rc, "0\r\n");
-    expect_folder_files(data.folder("/DOS"), {{"QBASIC.EXE", data.patched},
-                                              {"QBASIC.BAK", data.original},
-                                              {"BRENNICK.COM", data.zip_file("BIN/BRENNICK.COM")}});
+    expect_folder_files(data.files_in("/DOS"), {{"QBASIC.EXE", data.patched},
+                                                {"QBASIC.BAK", data.original},
+                                                {"BRENNICK.COM", data.zip_file("BIN/BRENNICK.COM")}});
 }
 
 TEST(PackageZipFreeDos, InFreeDosFoldersByHandOnThePathThenUndoneAndRemoved) {
@@ -125,10 +126,10 @@ TEST(PackageZipFreeDos, InFreeDosFoldersByHandOnThePathThenUndoneAndRemoved) {
         SCOPED_TRACE("the install's log:\n" + installed.log);
         EXPECT_EQ(installed.out, kPatchedOutput);
         EXPECT_EQ(installed.rc, "0\r\n");
-        expect_folder_files(data.folder("/DOS"), {{"QBASIC.EXE", data.patched}, {"QBASIC.BAK", data.original}});
-        expect_folder_files(data.folder("/FDOS/BIN"), {{"BRENNICK.COM", data.zip_file("BIN/BRENNICK.COM")}});
-        expect_folder_files(data.folder("/FDOS/APPINFO"), {{"BRENNICK.LSM", data.zip_file("APPINFO/BRENNICK.LSM")}});
-        expect_folder_files(data.folder("/FDOS/DOC/BRENNICK"),
+        expect_folder_files(data.files_in("/DOS"), {{"QBASIC.EXE", data.patched}, {"QBASIC.BAK", data.original}});
+        expect_folder_files(data.files_in("/FDOS/BIN"), {{"BRENNICK.COM", data.zip_file("BIN/BRENNICK.COM")}});
+        expect_folder_files(data.files_in("/FDOS/APPINFO"), {{"BRENNICK.LSM", data.zip_file("APPINFO/BRENNICK.LSM")}});
+        expect_folder_files(data.files_in("/FDOS/DOC/BRENNICK"),
                             {{"BRENNICK.TXT", data.zip_file("DOC/BRENNICK/BRENNICK.TXT")},
                              {"LICENSE.TXT", data.zip_file("DOC/BRENNICK/LICENSE.TXT")}});
     }
@@ -136,11 +137,11 @@ TEST(PackageZipFreeDos, InFreeDosFoldersByHandOnThePathThenUndoneAndRemoved) {
     // The undo in the folder of QBASIC.EXE, then the removal.
     const Boot undone = boot_with(data, freedos + dos_lines({"CD \\DOS"}) + logged(undo) + logged(remove));
     SCOPED_TRACE("the undo's and the removal's log:\n" + undone.log);
-    expect_folder_files(data.folder("/DOS"), {{"QBASIC.EXE", data.original}});
-    expect_folder_files(data.folder("/FDOS"),
+    expect_folder_files(data.files_in("/DOS"), {{"QBASIC.EXE", data.original}});
+    expect_folder_files(data.files_in("/FDOS"),
                         {{"BIN", kDirectoryEntry}, {"APPINFO", kDirectoryEntry}, {"DOC", kDirectoryEntry}});
     for (const char* folder : {"/FDOS/BIN", "/FDOS/APPINFO", "/FDOS/DOC"}) {
-        EXPECT_EQ(folder_names(data.folder(folder)), FolderFiles{}) << folder << " is not empty again";
+        EXPECT_EQ(folder_names(data.files_in(folder)), FolderFiles{}) << folder << " is not empty again";
     }
 }
 

@@ -51,9 +51,9 @@ TEST(MakeSample, WritesWhatItIsAskedFor) {
     const std::string bytes = dir.read("OUT");
     ASSERT_EQ(bytes.size(), 600u);
     EXPECT_EQ(bytes.substr(0, 2), "MZ");
-    EXPECT_EQ(bytes.find("*"), 9u);
+    EXPECT_EQ(bytes.find('*'), 9u);
     EXPECT_EQ(bytes.substr(9, 5), "*.txt");
-    EXPECT_EQ(bytes.find("*", 10), std::string::npos);
+    EXPECT_EQ(bytes.find('*', 10), std::string::npos);
 }
 
 TEST(MakeSample, TextThatDoesNotFitIsRefusedBeforeAnythingIsWritten) {
