@@ -2,6 +2,9 @@
 # type (CMakeLists.txt); this file only names the jobs.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# No "Entering directory" lines: the make that cmake --build starts, and the
+# makes CMake's own Makefiles start, inherit this through MAKEFLAGS.
+MAKEFLAGS += --no-print-directory
 
 .PHONY: all deps deps-build build build-with-tests demo check clean
 
@@ -43,10 +46,10 @@ demo: build
 # mk/quality.mk); last, a note when the FreeDOS tests did not run.
 check: build-with-tests
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	$(MAKE) --no-print-directory format-check
-	$(MAKE) --no-print-directory lint
-	$(MAKE) --no-print-directory check-sanitize
-	$(MAKE) --no-print-directory check-fuzz
+	$(MAKE) format-check
+	$(MAKE) lint
+	$(MAKE) check-sanitize
+	$(MAKE) check-fuzz
 	@sh tools/freedos-note.sh $(BUILD)
 
 clean:

@@ -13,6 +13,9 @@ if(NOT brennick_dpkg_status EQUAL 0 OR BRENNICK_DEB_ARCH STREQUAL "")
 endif()
 set(BRENNICK_DEB "${BRENNICK_PACKAGE_DIR}/brennick_${PROJECT_VERSION}_${BRENNICK_DEB_ARCH}.deb")
 set(BRENNICK_ZIP "${BRENNICK_PACKAGE_DIR}/BRENNICK.ZIP")
+# The ZIP's program and texts side by side, for a DOS user who copies files
+# by hand: make dist puts them beside the packages.
+set(BRENNICK_UNPACKED_DIR "${BRENNICK_PACKAGE_DIR}/unpacked")
 
 # The Debian copyright file (machine-readable format) from LICENSE: the MIT
 # text is Debian's "Expat" licence.
@@ -35,11 +38,14 @@ file(WRITE "${CMAKE_BINARY_DIR}/debian/copyright"
   "License: Expat\n"
   " ${brennick_terms}\n")
 
-# Installed by `cmake --install` too: the licence and the README beside the
-# man page, in share/doc/brennick/. Debian's changelog goes in the package
-# alone, gzipped as the package is made (CPACK_PRE_BUILD_SCRIPTS below).
-install(FILES "${CMAKE_BINARY_DIR}/debian/copyright" "${PROJECT_SOURCE_DIR}/README.md"
+# Installed by `cmake --install` too, in share/doc/brennick/: the licence
+# and a short guide for whoever installed the program (the sources'
+# README.md opens with the build commands, which are no use there).
+# Debian's changelog goes in the package alone, gzipped as the package is
+# made (CPACK_PRE_BUILD_SCRIPTS below).
+install(FILES "${CMAKE_BINARY_DIR}/debian/copyright"
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES "${PROJECT_SOURCE_DIR}/doc/README.package" DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME README)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME brennick)
@@ -82,10 +88,11 @@ if(TARGET brennick_com)
     set(Python3_EXECUTABLE python3)
   endif()
   list(APPEND brennick_package_commands
+    COMMAND "${CMAKE_COMMAND}" -E rm -rf "${BRENNICK_UNPACKED_DIR}"
     COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/packaging/dos_zip.py"
             --source "${PROJECT_SOURCE_DIR}" --version "${PROJECT_VERSION}"
             --com "${CMAKE_BINARY_DIR}/BRENNICK.COM" --output "${BRENNICK_ZIP}"
-            --guide "${BRENNICK_PACKAGE_DIR}/BRENNICK.TXT")
+            --unpacked "${BRENNICK_UNPACKED_DIR}")
 endif()
 add_custom_target(brennick_packages ${brennick_package_commands}
   WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"

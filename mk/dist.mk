@@ -2,9 +2,10 @@
 #   brennick_<version>_amd64.deb  the host program as a Debian package
 #   BRENNICK.ZIP                  the DOS program in the FreeDOS package layout
 # (both built by the CMake target brennick_packages, see cmake/packaging.cmake)
-# and, unpacked for a DOS user who copies files by hand, BRENNICK.COM and
-# BRENNICK.TXT, the guide as DOS text, the same bytes as in the ZIP (written
-# beside it by packaging/dos_zip.py, which also checks it).
+# and, unpacked for a DOS user who copies files by hand, BRENNICK.COM,
+# BRENNICK.TXT (the guide as DOS text) and LICENSE.TXT, the same bytes as in
+# the ZIP (written beside it by packaging/dos_zip.py, which also checks the
+# texts).
 DIST ?= $(BUILD)/dist
 
 .PHONY: dist deps-dist
@@ -15,8 +16,5 @@ deps-dist:
 dist: build deps-dist
 	cmake --build $(BUILD) --target brennick_packages
 	rm -rf $(DIST) && mkdir -p $(DIST)
-	cp $(BUILD)/package/brennick_*.deb $(BUILD)/package/BRENNICK.ZIP $(DIST)/
-	cp $(BUILD)/BRENNICK.COM $(DIST)/BRENNICK.COM
-	chmod 644 $(DIST)/BRENNICK.COM
-	cp $(BUILD)/package/BRENNICK.TXT $(DIST)/BRENNICK.TXT
+	cp $(BUILD)/package/brennick_*.deb $(BUILD)/package/BRENNICK.ZIP $(BUILD)/package/unpacked/* $(DIST)/
 	@ls -l $(DIST)

@@ -11,8 +11,10 @@ under 80 columns). Every date in it is the source's date, not the build's:
 SOURCE_DATE_EPOCH when set, else the time of the last commit, else (sources
 without git) the newest of the source files. Entries go in a fixed order with
 fixed attributes, so one source gives the same bytes on every build.
-With --guide it also writes the guide by itself, the same bytes as in the
-ZIP, for a DOS user who copies files by hand (make dist).
+With --unpacked DIR it also writes the ZIP's program and texts side by side
+into DIR (BRENNICK.COM, BRENNICK.TXT, LICENSE.TXT), the same bytes as in the
+ZIP, for a DOS user who copies files by hand (make dist): what the guide
+names is there too.
 """
 
 import argparse
@@ -85,7 +87,7 @@ def main():
     parser.add_argument("--version", required=True)
     parser.add_argument("--com", required=True, help="the built BRENNICK.COM")
     parser.add_argument("--output", required=True)
-    parser.add_argument("--guide", help="also write the guide's DOS text here")
+    parser.add_argument("--unpacked", help="also write the program and the texts into this folder")
     args = parser.parse_args()
 
     guide = os.path.join(args.source, "doc", "BRENNICK.TXT")
@@ -126,9 +128,12 @@ def main():
                 info.compress_type = zipfile.ZIP_DEFLATED
                 archive.writestr(info, data, compresslevel=9)
     os.replace(partial, args.output)
-    if args.guide:
-        with open(args.guide, "wb") as f:
-            f.write(guide_text)
+    if args.unpacked:
+        os.makedirs(args.unpacked, exist_ok=True)
+        for name, data in entries:
+            if data is not None and not name.startswith("APPINFO/"):
+                with open(os.path.join(args.unpacked, os.path.basename(name)), "wb") as f:
+                    f.write(data)
 
 
 if __name__ == "__main__":

@@ -5,7 +5,11 @@
 //   make_sample OUT [--size BYTES] [--at POSITION[:TEXT]]... [--none]
 //
 // Without --at the text "*.TXT" goes in the middle; --none leaves it out.
-// POSITION is 1-based, as the program reports positions.
+// POSITION is 1-based, as the program reports positions. Anything else
+// (--help, an unknown option, a number that is not one, OUT missing or given
+// twice) gets the usage line on stderr and exit code 2, and nothing is
+// written: a mistyped option must not become a file of its name.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,15 +25,25 @@ struct Placement {
     std::string text;
 };
 
-void usage() {
+[[noreturn]] void usage() {
     std::fprintf(stderr, "usage: make_sample OUT [--size BYTES] [--at POSITION[:TEXT]]... [--none]\n");
     std::exit(2);
+}
+
+// A whole decimal number, or the usage.
+long number_or_usage(const std::string& text) {
+    if (text.empty() || text[0] < '0' || text[0] > '9') usage();  // strtol would take a sign or a blank
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0') usage();
+    return value;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) usage();
+    if (argc < 2 || argv[1][0] == '-') usage();
     const char* out = argv[1];
     long size = kDefaultSize;
     bool none = false;
@@ -37,20 +51,19 @@ int main(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--size" && i + 1 < argc) {
-            size = std::strtol(argv[++i], nullptr, 10);
+            size = number_or_usage(argv[++i]);
         } else if (arg == "--none") {
             none = true;
         } else if (arg == "--at" && i + 1 < argc) {
             std::string placement = argv[++i];
             size_t colon = placement.find(':');
-            Placement p{std::strtol(placement.substr(0, colon).c_str(), nullptr, 10),
+            Placement p{number_or_usage(placement.substr(0, colon)),
                         colon == std::string::npos ? "*.TXT" : placement.substr(colon + 1)};
             placements.push_back(p);
         } else {
             usage();
         }
     }
-    if (size < 0) usage();
     if (placements.empty() && !none) placements.push_back({size / 2 + 1, "*.TXT"});
 
     std::vector<unsigned char> bytes(static_cast<size_t>(size));

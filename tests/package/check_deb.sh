@@ -1,15 +1,17 @@
 #!/bin/sh
 # The Debian package, proved without installing it: lintian finds no error,
 # it holds exactly its files with the right control fields, and unpacked into
-# a scratch root its brennick patches a generated sample and its man page
-# renders.
+# a scratch root its brennick patches a generated sample, its man page
+# renders and names the package's version, and its short guide is the
+# user's one.
 #
-#   check_deb.sh DEB MAKE_SAMPLE LICENSE
+#   check_deb.sh DEB MAKE_SAMPLE LICENSE USER_GUIDE
 set -u
 
 deb=$1
 make_sample=$2
 license=$3
+user_guide=$4
 failures=0
 fail() {
     echo "FAIL: $*" >&2
@@ -31,7 +33,7 @@ if grep -q '^E:' "$scratch/lintian.txt"; then fail "lintian reports errors"; fi
 dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sort >"$scratch/files.txt"
 cat >"$scratch/expected.txt" <<'LIST'
 ./usr/bin/brennick
-./usr/share/doc/brennick/README.md
+./usr/share/doc/brennick/README
 ./usr/share/doc/brennick/changelog.gz
 ./usr/share/doc/brennick/copyright
 ./usr/share/man/man1/brennick.1.gz
@@ -119,6 +121,18 @@ warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >"$scratch/page.txt")
 [ -z "$warnings" ] || fail "man warns about the packaged page: $warnings"
 grep -q 'DIAGNOSTICS' "$scratch/page.txt" || fail "the packaged man page renders without its DIAGNOSTICS"
 grep -q 'MIT' "$scratch/page.txt" || fail "the packaged man page does not name its licence"
+# The version is in its last line, as the guides say; it is the package's.
+version=$(field Version)
+last=$(tail -n1 "$scratch/page.txt")
+case $last in
+    "Brennick $version "*) ;;
+    *) fail "the man page's last line, '$last', does not name version $version" ;;
+esac
+
+# The short guide is the user's one (doc/README.package), not the sources'
+# README.md with its build commands.
+cmp -s "$root/usr/share/doc/brennick/README" "$user_guide" ||
+    fail "/usr/share/doc/brennick/README is not $user_guide"
 
 [ "$failures" -eq 0 ] && echo "the Debian package is whole, and its brennick patches"
 exit "$failures"

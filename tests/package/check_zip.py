@@ -2,9 +2,10 @@
 """BRENNICK.ZIP, proved with the unzip a user has: its names and layout, its
 LSM, its texts as a DOS screen shows them, the program it holds, and that its
 bytes depend on the source alone (the date from SOURCE_DATE_EPOCH, the
-commit, or the newest file when there is no git).
+commit, or the newest file when there is no git); and the folder of its
+files unpacked that make dist puts beside it.
 
-    check_zip.py ZIP BRENNICK.COM SOURCE_DIR
+    check_zip.py ZIP BRENNICK.COM SOURCE_DIR UNPACKED_DIR
 """
 
 import os
@@ -17,7 +18,7 @@ import time
 import unittest
 import zipfile
 
-ZIP, COM, SOURCE = sys.argv[1:4]
+ZIP, COM, SOURCE, UNPACKED = sys.argv[1:5]
 DOS_ZIP = os.path.join(SOURCE, "packaging", "dos_zip.py")
 
 FILES = [
@@ -108,6 +109,23 @@ class Unpacked(unittest.TestCase):
         self.assertEqual(fields["Copying-policy"], "MIT")
         self.assertRegex(fields["Entered-date"], r"^\d{4}-\d\d-\d\d$")
         self.assertIn("QBASIC", fields["Description"].upper())
+
+
+class UnpackedBeside(unittest.TestCase):
+    """What make dist copies beside the packages for a DOS user who copies
+    files by hand: the ZIP's program and the texts beside it, each named by
+    the guide (which says that LICENSE.TXT lies beside it)."""
+
+    def test_holds_the_program_and_the_texts_the_guide_names(self):
+        self.assertEqual(sorted(os.listdir(UNPACKED)), ["BRENNICK.COM", "BRENNICK.TXT", "LICENSE.TXT"])
+        with open(os.path.join(UNPACKED, "BRENNICK.TXT"), "rb") as f:
+            guide = f.read()
+        with zipfile.ZipFile(ZIP) as archive:
+            for name in ["BIN/BRENNICK.COM", "DOC/BRENNICK/BRENNICK.TXT", "DOC/BRENNICK/LICENSE.TXT"]:
+                base = os.path.basename(name)
+                with self.subTest(name=base), open(os.path.join(UNPACKED, base), "rb") as f:
+                    self.assertEqual(f.read(), archive.read(name))
+                    self.assertTrue(base.encode("ascii") in guide, f"the guide does not name {base}")
 
 
 class Dates(unittest.TestCase):

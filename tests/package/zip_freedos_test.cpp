@@ -1,13 +1,21 @@
-// BRENNICK.ZIP as a DOS user gets it: unpacked into the folder that holds
-// QBASIC.EXE, its BIN\BRENNICK run from that folder, on the FreeDOS kernel.
+// BRENNICK.ZIP as a DOS user gets it, on the FreeDOS kernel, put in place
+// the two ways the guides say: its BRENNICK.COM copied into the folder of
+// QBASIC.EXE, and its folders copied by hand into FreeDOS's own with
+// README.md's commands (read from README.md, so that what it says is what
+// runs), BRENNICK then found on the PATH. After that patch README.md's DOS
+// undo puts the original back, and its removal takes the package away.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "tests/doc/guide_text.h"
 #include "tests/dos/dosbox.h"
 #include "tests/dos/freedos.h"
 #include "tests/dos/host_tools.h"
+#include "tests/support/banner.h"
 #include "tests/support/files.h"
+#include "tests/support/folder_files.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -15,49 +23,131 @@ namespace {
 
 const char* const kZipFiles[] = {"APPINFO/BRENNICK.LSM", "BIN/BRENNICK.COM", "DOC/BRENNICK/BRENNICK.TXT",
                                  "DOC/BRENNICK/LICENSE.TXT"};
+// What a patching run prints, its output redirected.
+const std::string kPatchedOutput = dos_lines(then_lines(banner_then({kCopyingLine, kCompleteLine}), kFinalWaitLines));
+// Where a command's own words go, to be shown when something fails.
+const char kLog[] = " >> A:\\LOG.TXT";
 
-TEST(PackageZipFreeDos, BinBrennickPatchesTheFolderItIsUnpackedIn) {
-    SKIP_WITHOUT_FREEDOS();
+// A data floppy, B: in the machine, that holds the ZIP unpacked as an unzip
+// leaves it (B:\ZIP) and a folder with QBASIC.EXE (B:\DOS).
+struct DataFloppy {
     TempDir root;
-    const RunResult unpacked = run_tool("unzip", {"-q", BRENNICK_ZIP, "-d", root.file("zip")});
-    ASSERT_EQ(unpacked.exit_code, 0) << unpacked.err;
-    const RunResult sample = run_program(MAKE_SAMPLE, root.path(), "", {root.file("QBASIC.EXE")});
-    ASSERT_EQ(sample.exit_code, 0) << sample.err;
-    const std::string original = read_file(root.file("QBASIC.EXE"));
-    const size_t text_at = original.find("*.TXT");
-    ASSERT_NE(text_at, std::string::npos);
+    std::string image = root.file("data.img");
+    std::string original;
+    std::string patched;
 
-    // B:\DOS holds QBASIC.EXE and the ZIP's folders, as UNZIP leaves them.
-    const std::string data = root.file("data.img");
-    make_floppy(data);
-    for (const char* folder : {"/DOS", "/DOS/APPINFO", "/DOS/BIN", "/DOS/DOC", "/DOS/DOC/BRENNICK"})
-        floppy_mkdir(data, folder);
-    for (const char* name : kZipFiles)
-        floppy_put(data, std::string("/DOS/") + name, read_file(root.file("zip/") + name));
-    floppy_put(data, "/DOS/QBASIC.EXE", original);
+    DataFloppy() {
+        const RunResult unpacked = run_tool("unzip", {"-q", BRENNICK_ZIP, "-d", root.file("zip")});
+        if (unpacked.exit_code != 0) throw std::runtime_error("unzip: " + unpacked.err);
+        const RunResult sample = run_program(MAKE_SAMPLE, root.path(), "", {root.file("QBASIC.EXE")});
+        if (sample.exit_code != 0) throw std::runtime_error("make_sample: " + sample.err);
+        original = read_file(root.file("QBASIC.EXE"));
+        const size_t text_at = original.find("*.TXT");
+        if (text_at == std::string::npos) throw std::runtime_error("the sample holds no *.TXT");
+        patched = original;
+        patched.replace(text_at, 5, std::string("*.* \0", 5));
 
+        make_floppy(image);
+        for (const char* folder : {"/ZIP", "/ZIP/APPINFO", "/ZIP/BIN", "/ZIP/DOC", "/ZIP/DOC/BRENNICK", "/DOS"})
+            floppy_mkdir(image, folder);
+        for (const char* name : kZipFiles) floppy_put(image, std::string("/ZIP/") + name, zip_file(name));
+        floppy_put(image, "/DOS/QBASIC.EXE", original);
+    }
+
+    std::string zip_file(const std::string& name) const { return read_file(root.file("zip/") + name); }
+
+    // A folder of the floppy now; each read gets a scratch folder of its own.
+    FolderFiles files_in(const std::string& dos_dir) {
+        return floppy_folder_state(image, dos_dir, root.file("read" + std::to_string(++reads))).files;
+    }
+    int reads = 0;
+};
+
+// Boots with the floppy as B:, runs the lines and waits for the power-off;
+// gives A:\LOG.TXT, where the lines' output went, and what the run of
+// BRENNICK printed (OUT.TXT) and left as its errorlevel check (RC.TXT).
+struct Boot {
+    std::string log, out, rc;
+};
+Boot boot_with(const DataFloppy& data, const std::string& batch) {
+    TempDir scratch;
     FreedosBoot boot;
-    boot.folder = root.path();
-    boot.files = {{"KEYS", "\r"}};
-    boot.batch = dos_lines({"B:", "CD \\DOS"}) + batch_run("BIN\\BRENNICK", "A:\\KEYS", "A:\\OUT.TXT", "A:\\RC.TXT", 1);
-    boot.data_image = data;
+    boot.folder = scratch.path();
+    boot.files = {{"KEYS", "\r"}, {"LOG.TXT", ""}, {"OUT.TXT", ""}, {"RC.TXT", ""}};
+    boot.batch = batch;
+    boot.data_image = data.image;
     FreedosMachine machine(boot);
     machine.finish();
+    return {machine.boot_file("LOG.TXT"), machine.boot_file("OUT.TXT"), machine.boot_file("RC.TXT")};
+}
 
-    const std::string out = machine.boot_file("OUT.TXT");
-    EXPECT_NE(out.find("Patch complete...\r\n"), std::string::npos) << out;
-    EXPECT_EQ(machine.boot_file("RC.TXT"), "0\r\n");
-    std::string patched = original;
-    patched.replace(text_at, 5, std::string("*.* \0", 5));
-    EXPECT_EQ(floppy_get(data, "/DOS/QBASIC.EXE"), patched);
-    EXPECT_EQ(floppy_get(data, "/DOS/QBASIC.BAK"), original);
-    // The program itself is untouched in its folder.
-    EXPECT_EQ(floppy_get(data, "/DOS/BIN/BRENNICK.COM"), read_file(root.file("zip/BIN/BRENNICK.COM")));
+// The lines as a batch, each one's output to the log.
+std::string logged(const std::vector<std::string>& lines) {
+    std::vector<std::string> with_log;
+    with_log.reserve(lines.size());
+    for (const std::string& line : lines) with_log.push_back(line + kLog);
+    return dos_lines(with_log);
+}
+
+TEST(PackageZipFreeDos, CopiedBesideQbasicExeItPatchesThatFolderWhateverItsArgument) {
+    SKIP_WITHOUT_FREEDOS();
+    DataFloppy data;
+    // An argument changes nothing: "/?" too patches the current folder.
+    const Boot run =
+        boot_with(data, dos_lines({"B:", "CD \\DOS"}) + logged({"COPY B:\\ZIP\\BIN\\BRENNICK.COM B:\\DOS"}) +
+                            batch_run("BRENNICK /?", "A:\\KEYS", "A:\\OUT.TXT", "A:\\RC.TXT", 1));
+    SCOPED_TRACE("the batch's log:\n" + run.log);
+    EXPECT_EQ(run.out, kPatchedOutput);
+    EXPECT_EQ(run.rc, "0\r\n");
+    expect_folder_files(data.files_in("/DOS"), {{"QBASIC.EXE", data.patched},
+                                                {"QBASIC.BAK", data.original},
+                                                {"BRENNICK.COM", data.zip_file("BIN/BRENNICK.COM")}});
+}
+
+TEST(PackageZipFreeDos, InFreeDosFoldersByHandOnThePathThenUndoneAndRemoved) {
+    SKIP_WITHOUT_FREEDOS();
+    const std::vector<std::string> install = guide::freedos_folder_lines(guide::readme_code("## Install"));
+    const std::vector<std::string> undo = guide::dos_commands(guide::readme_code("## Undo"));
+    const std::vector<std::string> remove = guide::freedos_folder_lines(guide::readme_code("## Remove"));
+    ASSERT_FALSE(install.empty()) << "README.md's Install section copies nothing into %DOSDIR%";
+    ASSERT_FALSE(undo.empty()) << "README.md's Undo section shows no DOS command";
+    ASSERT_FALSE(remove.empty()) << "README.md's Remove section removes nothing from %DOSDIR%";
+
+    DataFloppy data;
+    // FreeDOS's own folder as an install has it, its BIN on the PATH.
+    for (const char* folder : {"/FDOS", "/FDOS/BIN", "/FDOS/APPINFO", "/FDOS/DOC"}) floppy_mkdir(data.image, folder);
+    const std::string freedos = dos_lines({"SET DOSDIR=B:\\FDOS", "PATH %DOSDIR%\\BIN", "B:"});
+
+    // The copy in the unzipped folder, then BRENNICK in the folder of QBASIC.EXE.
+    const Boot installed =
+        boot_with(data, freedos + dos_lines({"CD \\ZIP"}) + logged(install) + dos_lines({"CD \\DOS"}) +
+                            batch_run("BRENNICK", "A:\\KEYS", "A:\\OUT.TXT", "A:\\RC.TXT", 1));
+    {
+        SCOPED_TRACE("the install's log:\n" + installed.log);
+        EXPECT_EQ(installed.out, kPatchedOutput);
+        EXPECT_EQ(installed.rc, "0\r\n");
+        expect_folder_files(data.files_in("/DOS"), {{"QBASIC.EXE", data.patched}, {"QBASIC.BAK", data.original}});
+        expect_folder_files(data.files_in("/FDOS/BIN"), {{"BRENNICK.COM", data.zip_file("BIN/BRENNICK.COM")}});
+        expect_folder_files(data.files_in("/FDOS/APPINFO"), {{"BRENNICK.LSM", data.zip_file("APPINFO/BRENNICK.LSM")}});
+        expect_folder_files(data.files_in("/FDOS/DOC/BRENNICK"),
+                            {{"BRENNICK.TXT", data.zip_file("DOC/BRENNICK/BRENNICK.TXT")},
+                             {"LICENSE.TXT", data.zip_file("DOC/BRENNICK/LICENSE.TXT")}});
+    }
+
+    // The undo in the folder of QBASIC.EXE, then the removal.
+    const Boot undone = boot_with(data, freedos + dos_lines({"CD \\DOS"}) + logged(undo) + logged(remove));
+    SCOPED_TRACE("the undo's and the removal's log:\n" + undone.log);
+    expect_folder_files(data.files_in("/DOS"), {{"QBASIC.EXE", data.original}});
+    expect_folder_files(data.files_in("/FDOS"),
+                        {{"BIN", kDirectoryEntry}, {"APPINFO", kDirectoryEntry}, {"DOC", kDirectoryEntry}});
+    for (const char* folder : {"/FDOS/BIN", "/FDOS/APPINFO", "/FDOS/DOC"}) {
+        EXPECT_EQ(folder_names(data.files_in(folder)), FolderFiles{}) << folder << " is not empty again";
+    }
 }
 
 }  // namespace
 
-// One ctest entry: skipped (77) when its test was, so that ctest says so.
+// One ctest entry: skipped (77) when its tests were, so that ctest says so.
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     const int failed = RUN_ALL_TESTS();

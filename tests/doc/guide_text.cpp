@@ -1,0 +1,125 @@
+#include "tests/doc/guide_text.h"
+
+#include <stdexcept>
+
+#include "tests/support/files.h"
+#include "tests/support/run_program.h"
+
+namespace guide {
+
+std::string source_file(const std::string& path) {
+    return read_file(std::string(BRENNICK_SOURCE_DIR) + "/" + path);
+}
+
+std::string rendered_man_page() {
+    const RunResult man = run_tool("groff", {"-man", "-Tascii", "-P-cbou", "-rHY=0", "-rLL=300n",
+                                             std::string(BRENNICK_SOURCE_DIR) + "/doc/brennick.1"});
+    if (man.exit_code != 0) throw std::runtime_error("groff failed: " + man.err);
+    return man.out;
+}
+
+std::string folded(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        const bool space = c == ' ' || c == '\t' || c == '\r' || c == '\n';
+        if (!space) {
+            out += c;
+        } else if (out.empty() || out.back() != ' ') {
+            out += ' ';
+        }
+    }
+    return out;
+}
+
+bool says(const std::string& text, const std::string& words) {
+    return folded(text).find(folded(words)) != std::string::npos;
+}
+
+namespace {
+
+std::vector<std::string> split_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// The level of a heading line ("## Undo" is 2), 0 for any other line.
+size_t heading_level(const std::string& line) {
+    const size_t hashes = line.find_first_not_of('#');
+    return hashes != std::string::npos && hashes > 0 && line[hashes] == ' ' ? hashes : 0;
+}
+
+}  // namespace
+
+std::string markdown_section(const std::string& markdown, const std::string& heading) {
+    const size_t level = heading_level(heading);
+    std::string section;
+    bool inside = false;
+    for (const std::string& line : split_lines(markdown)) {
+        if (inside && heading_level(line) != 0 && heading_level(line) <= level) break;
+        if (line == heading) inside = true;
+        if (inside) section += line + "\n";
+    }
+    return section;
+}
+
+std::vector<std::string> code_lines(const std::string& markdown) {
+    std::vector<std::string> code;
+    for (const std::string& line : split_lines(markdown)) {
+        const size_t indent = line.find_first_not_of(' ');
+        if (indent != std::string::npos && indent >= 4) code.push_back(line.substr(indent));
+    }
+    return code;
+}
+
+std::string dos_command(const std::string& line) {
+    // A drive letter, a colon, a path from the root, then "> ".
+    if (line.size() < 5 || line[0] < 'A' || line[0] > 'Z' || line[1] != ':' || line[2] != '\\') return "";
+    const size_t prompt_end = line.find("> ");
+    if (prompt_end == std::string::npos || line.find_first_of(" >") != prompt_end) return "";
+    return line.substr(prompt_end + 2);
+}
+
+std::vector<std::string> readme_code(const std::string& heading) {
+    return code_lines(markdown_section(source_file("README.md"), heading));
+}
+
+namespace {
+
+bool names_freedos_folder(const std::string& line) {
+    return line.find("%DOSDIR%") != std::string::npos;
+}
+
+}  // namespace
+
+std::vector<std::string> dos_commands(const std::vector<std::string>& code) {
+    std::vector<std::string> commands;
+    for (const std::string& line : code) {
+        if (!dos_command(line).empty()) commands.push_back(dos_command(line));
+    }
+    return commands;
+}
+
+std::vector<std::string> freedos_folder_lines(const std::vector<std::string>& code) {
+    std::vector<std::string> lines;
+    for (const std::string& line : code) {
+        if (dos_command(line).empty() && names_freedos_folder(line)) lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> host_commands(const std::vector<std::string>& code) {
+    std::vector<std::string> commands;
+    for (const std::string& line : code) {
+        if (dos_command(line).empty() && !names_freedos_folder(line)) commands.push_back(line);
+    }
+    return commands;
+}
+
+}  // namespace guide

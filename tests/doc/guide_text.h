@@ -1,0 +1,45 @@
+// The guides as their readers meet them, for the tests that hold what they
+// say and run what they tell a reader to type: the sources' texts, the man
+// page as man shows it, README.md's sections and the commands in them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace guide {
+
+// A file of the sources, by its path there ("README.md", "doc/BRENNICK.TXT").
+std::string source_file(const std::string& path);
+
+// The man page as text: no bold or underline, no hyphenation, lines long
+// enough that no sentence of interest is broken. Throws std::runtime_error
+// when groff is missing.
+std::string rendered_man_page();
+
+// Runs of blanks and line ends as one space, on both sides of a search, as
+// a guide wraps its lines where it likes.
+std::string folded(const std::string& text);
+bool says(const std::string& text, const std::string& words);
+
+// README.md's section under a heading ("## Undo"): its lines up to the next
+// heading of that level or above; "" when there is none.
+std::string markdown_section(const std::string& markdown, const std::string& heading);
+
+// The lines of a Markdown text's code blocks (indented by four spaces or
+// more, within a list item too), without the indent.
+std::vector<std::string> code_lines(const std::string& markdown);
+
+// What a line shows typed at a DOS prompt: "C:\DOS> DEL QBASIC.EXE" gives
+// "DEL QBASIC.EXE"; "" for a line without a prompt.
+std::string dos_command(const std::string& line);
+
+// The code lines of README.md's section under a heading.
+std::vector<std::string> readme_code(const std::string& heading);
+
+// Those of them typed at a DOS prompt, as commands ("DEL QBASIC.EXE"); those
+// that name FreeDOS's folder (%DOSDIR%); and the rest, the host's.
+std::vector<std::string> dos_commands(const std::vector<std::string>& code);
+std::vector<std::string> freedos_folder_lines(const std::vector<std::string>& code);
+std::vector<std::string> host_commands(const std::vector<std::string>& code);
+
+}  // namespace guide
