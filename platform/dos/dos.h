@@ -24,6 +24,12 @@ extern volatile uint16_t plat_crit_extended;
 void dos_library_int24();
 void dos_platform_int24();
 void dos_int23();  // break-key exit request: ignored
+void dos_int1b();  // Ctrl+Break seen by the BIOS, while breaks are held: ignored
+
+// INT 1Bh as the hold found it, and whether ours is in force instead
+// (interrupts.cpp); the critical-error handlers' Abort puts it back too.
+extern uint32_t dos_saved_int1b;
+extern uint8_t dos_int1b_held;
 
 // Called once by startup.s after the processor, DOS version and memory checks.
 [[noreturn]] void dos_start();
@@ -119,3 +125,6 @@ bool dos_take_break_flag();
 // While held, break keys typed are taken from the keyboard before each line
 // is printed, so that DOS does not echo them (console.cpp).
 void dos_hold_break_keys(bool held);
+
+// Puts INT 1Bh back when the hold still has it (interrupts.cpp).
+void dos_put_back_int1b();
