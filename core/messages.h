@@ -48,7 +48,7 @@ constexpr char kChanged[] = "QBASIC.EXE changed while it was copied so no change
 // The DOS program's refusals, before anything else runs.
 constexpr char kNot386[] = "Requires an 80386 or later";
 constexpr char kOldDos[] = "Requires DOS 2.10 or later";
-constexpr char kNoMemory[] = "Not enough memory";  // the memory block holds not code, data and stack
+constexpr char kNoMemory[] = "Not enough memory";  // too small a memory block for code, data and stack
 
 // The last prompt of a run that got that far, after two empty lines.
 constexpr char kFinalPrompt[] = "Hit any key...";

@@ -31,6 +31,9 @@ int16_t FILEEXISTS(const String& name);
 void OPENFILE(const String& name, FileHandle& handle);
 // The same for reading only: a file the caller may not write can be read.
 void OPENFILEREAD(const String& name, FileHandle& handle);
+// Refuses the standard handles 0 to 4 (52, nothing asked of DOS), unless the
+// library itself opened that number (a parent had closed it) and has not
+// closed it since.
 void CLOSEFILE(const FileHandle& handle);
 void READFILE(const FileHandle& handle, String& buffer);
 void WRITEFILE(const FileHandle& handle, const String& data);

@@ -11,6 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -48,11 +49,26 @@ bool version_lines_left_out() {
     return value != nullptr && *value != '\0';
 }
 
-std::string config_sys(const std::string& original, const std::string& version) {
-    std::string text = original;
+bool is_files_line(const std::string& line) {
+    std::string head = line.substr(0, 6);
+    for (char& c : head) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    return head == "FILES=";
+}
+
+std::string config_sys(const std::string& original, const FreedosBoot& boot) {
+    std::string text;
+    size_t at = 0;
+    while (at < original.size()) {
+        size_t end = original.find('\n', at);
+        end = end == std::string::npos ? original.size() : end + 1;
+        const std::string line = original.substr(at, end - at);
+        at = end;
+        if (boot.config_files == 0 || !is_files_line(line)) text += line;
+    }
     while (!text.empty() && (text.back() == '\x1a' || text.back() == '\n' || text.back() == '\r')) text.pop_back();
     text += "\r\n";
-    if (!version.empty() && !version_lines_left_out()) text += "VERSION=" + version + "\r\n";
+    if (!boot.dos_version.empty() && !version_lines_left_out()) text += "VERSION=" + boot.dos_version + "\r\n";
+    if (boot.config_files != 0) text += "FILES=" + std::to_string(boot.config_files) + "\r\n";
     return text;
 }
 
@@ -89,7 +105,7 @@ FreedosMachine::FreedosMachine(const FreedosBoot& boot)
         write_file(image_, read_file(floppy));
     }
 
-    floppy_put(image_, "/CONFIG.SYS", config_sys(floppy_get(image_, "/CONFIG.SYS"), boot.dos_version));
+    floppy_put(image_, "/CONFIG.SYS", config_sys(floppy_get(image_, "/CONFIG.SYS"), boot));
     floppy_put(
         image_, "/AUTOEXEC.BAT",
         dos_lines({"@ECHO OFF", "A:\\DOSVER.COM > A:\\DOSVER.OUT"}) + boot.batch + dos_lines({"A:\\POWEROFF.COM"}));

@@ -1,7 +1,9 @@
 # PARENT.COM: runs the program named in its command tail (with an empty tail
 # of its own) as a parent that leaves it less than DOS would:
 #     PARENT /H PROGRAM     with handles 3 and 4 (AUX and PRN) closed, so
-#                           that its own opens are given them
+#                           that its own opens are given them, and only two
+#                           system file entries free for them: this program
+#                           holds the others (NUL opened again and again)
 #     PARENT /M KK PROGRAM  in a memory block of about KK KB (decimal): the
 #                           rest of memory is a block of this program's own,
 #                           above the program's, filled with a pattern and
@@ -79,6 +81,26 @@ _start:
     movb $0x3e, %ah
     int $0x21
     movw $4, %bx
+    movb $0x3e, %ah
+    int $0x21
+    # Every free system file entry taken (NUL, not inherited), then two
+    # given back: what the program's own opens may have.
+    xorw %bx, %bx
+12:
+    movw $0x3d80, %ax
+    movw $nul_name, %dx
+    int $0x21
+    jc 13f
+    movw %ax, %bx
+    pushw %ax
+    jmp 12b
+13:
+    testw %bx, %bx
+    jz .Lexec
+    popw %bx
+    movb $0x3e, %ah
+    int $0x21
+    popw %bx
     movb $0x3e, %ah
     int $0x21
     jmp .Lexec
@@ -233,6 +255,7 @@ text_intact:    .asciz "memory above intact"
 text_changed:   .asciz "memory above changed at "
 text_frame:     .asciz "memory above intact but for the loader's frame"
 text_usage:     .asciz "PARENT /H PROGRAM | /M KK PROGRAM"
+nul_name:       .asciz "NUL"
 
     .data
     .balign 2
