@@ -41,8 +41,10 @@ struct Outcome {
     std::string program;
 };
 
-std::string run_line(const BreakKeyCase& c, const std::string& tools, const std::string& out) {
-    return tools + "COUNT2F.COM " + c.option + " " + tools + "BRENNICK.COM > " + out;
+// COUNT2F.COM as the command (C:\COUNT2F.COM, A:COUNT2F), BRENNICK.COM by its path.
+std::string run_line(const BreakKeyCase& c, const std::string& count2f, const std::string& program,
+                     const std::string& out) {
+    return count2f + " " + c.option + " " + program + " > " + out;
 }
 
 std::map<std::string, Outcome> run_on_dosbox(const TempDir& root) {
@@ -53,7 +55,8 @@ std::map<std::string, Outcome> run_on_dosbox(const TempDir& root) {
         const std::string dir = c + "/S/" + k.name;
         mkdir(dir.c_str(), 0755);
         write_file(dir + "/QBASIC.EXE", kSmall);
-        batch += dos_lines({"CD \\S\\" + k.name, run_line(k, "C:\\", "C:\\OUT\\" + k.name)});
+        batch += dos_lines(
+            {"CD \\S\\" + k.name, run_line(k, "C:\\COUNT2F.COM", "C:\\BRENNICK.COM", "C:\\OUT\\" + k.name)});
     }
     batch += dos_lines({"CD \\"});
     run_dosbox({c, {}, batch});
@@ -73,7 +76,7 @@ Outcome freedos_outcome(const BreakKeyCase& k) {
     FreedosBoot boot;
     boot.folder = root.path();
     boot.files = {{"BRENNICK.COM", read_file(BRENNICK_COM)}, {"COUNT2F.COM", read_file(COUNT2F_COM)}};
-    boot.batch = dos_lines({"B:", run_line(k, "A:\\", "A:\\OUT.TXT")});
+    boot.batch = dos_lines({"B:", run_line(k, "A:COUNT2F", "A:\\BRENNICK.COM", "A:\\OUT.TXT")});
     boot.data_image = data;
     FreedosMachine machine(boot);
     machine.finish();

@@ -234,7 +234,7 @@ Outcome freedos_outcome(const Scenario& s) {
     boot.folder = root.path();
     boot.files = {{"BRENNICK.COM", read_file(BRENNICK_COM)}, {"PARENT.COM", read_file(PARENT_COM)}, {"KEYS", s.keys}};
     const std::string out = s.on_screen ? "" : "A:\\OUT.TXT";
-    const std::string command = s.parent.empty() ? "A:\\BRENNICK.COM" : "A:PARENT " + s.parent + " A:\\BRENNICK.COM";
+    const std::string command = s.parent.empty() ? "A:BRENNICK" : "A:PARENT " + s.parent + " A:\\BRENNICK.COM";
     boot.batch = dos_lines({"B:", "CD \\" + s.name}) + batch_run(command, "A:\\KEYS", out, "A:\\RC.TXT", 1);
     boot.dos_version = s.dos_version;
     boot.config_files = s.config_files;

@@ -12,8 +12,9 @@
 # that stores 03h there and then goes on to the handler it replaced, and
 # prints
 #     holds ^C at 0070:OOOO
-# or "no holding byte" (and stays out of memory) when the kernel's console
-# has no such read: another DOS, whose console keeps its breaks its own way.
+# or "no holding byte" (and stays out of memory) on a kernel that is not
+# FreeDOS's (AH=30h: OEM number FDh) or whose console has no such read:
+# another DOS, whose console keeps its breaks its own way.
 # Plain assembly with no start-up of its own.
 
     .section .startup, "ax"
@@ -43,6 +44,10 @@ resident_end:
 install:
     cld
     movw $buffer, %di
+    movw $0x3000, %ax           # BH: the kernel's OEM number, FDh for FreeDOS
+    int $0x21
+    cmpb $0xfd, %bh
+    jne .Lnot_freedos
     pushw %ds
     movw $0x70, %ax
     movw %ax, %ds
@@ -95,6 +100,7 @@ install:
 
 .Lnone:
     popw %ds
+.Lnot_freedos:
     movw $text_none, %si
     call copy
     call print_line

@@ -176,6 +176,10 @@ TEST_P(CriticalErrorHarness, EveryCaseHolds) {
     // (on before one pair of runs, off before the other) and INT 1Bh are the
     // program's to have put back already.
     if (!GetParam().version.empty()) return;
+    // Before 3.10 the handlers answer Ignore, which DOS always allows: no
+    // Abort to end by (a DOS 2 boot floppy's own version, say).
+    if (!reported.empty() && reported < "3.10")
+        GTEST_SKIP() << "the kernel reported DOS " << reported << ", where no Abort answer ends a program";
     const std::string dos = "dos " + expected_major(GetParam().engine, "", reported) + "\r\n";
     for (const std::string& run : {std::string("P"), std::string("Q")}) {
         const std::string tail = run == "P" ? ".OUT" : "Q.OUT";

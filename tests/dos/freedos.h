@@ -3,6 +3,10 @@
 // in QEMU. AUTOEXEC.BAT first has DOSVER.COM write the DOS version the kernel
 // reports (A:\DOSVER.OUT), runs the given lines and then powers the machine
 // off through QEMU's isa-debug-exit device.
+//
+// Every batch line is in a form DOS 2.10's COMMAND.COM knows too: no '@',
+// and a program on A: run from B: as A:NAME (A:\NAME typed on another drive
+// only changes the drive there); paths stay in arguments and redirections.
 #pragma once
 
 #include <stdint.h>
