@@ -55,6 +55,9 @@ struct ConsoleCase {
     // console holding it as MS-DOS's does (CONHOLD.COM resident first).
     bool breaks_during_work = false;
     bool console_holds_breaks = false;
+    std::string count2f_option{};  // keys COUNT2F.COM types (count2f.s)
+    bool break_off = false;        // break checking off before the run (PROBE.COM OFF)
+    int banner_row = 0;            // the banner's first row on the screen
 };
 
 const Step kWaitDone = {Step::kWaitFor, "Hit any key..."};
@@ -160,6 +163,17 @@ const ConsoleCase kCases[] = {
                {Step::kKey, "x"}},
      .on_screen = {kDirBakReport, "Hit any key to return to system"},
      .not_on_screen = {"^C"}},
+    // A Ctrl+C that DOS finds while the program prints to the console, no
+    // break held (typed before the program started, break checking off):
+    // DOS echoes it, empties the keyboard buffer and calls INT 23h, whose
+    // handler of the program's lets the run go on.
+    {.name = "CtrlCThatDosFindsGoesToTheProgramsHandler",
+     .steps = {{Step::kKey, "ret"}, kWaitDone},
+     .on_screen = {"Patch complete...", "Hit any key...", "keys left 0000"},
+     .patched = true,
+     .count2f_option = "/A",
+     .break_off = true,
+     .banner_row = 1},
     // Any key ends the last wait, a Ctrl+Break too, without an echo.
     {.name = "CtrlBreakEndsTheFinalWaitWithoutEcho",
      .steps = {{Step::kKey, "ret"}, kWaitDone, kBreak},
@@ -206,9 +220,11 @@ TEST_P(Console, OnTheFreeDosScreen) {
                   {"PROBE.COM", read_file(PROBE_COM)},
                   {"COUNT2F.COM", read_file(COUNT2F_COM)},
                   {"CONHOLD.COM", read_file(CONHOLD_COM)}};
+    const std::string option = c.count2f_option.empty() ? "" : c.count2f_option + " ";
     const std::string run =
-        std::string("A:COUNT2F A:\\BRENNICK.COM") + (c.output_to_file ? " > A:\\LOG.TXT" : "");
+        "A:COUNT2F " + option + "A:\\BRENNICK.COM" + (c.output_to_file ? " > A:\\LOG.TXT" : "");
     boot.batch = dos_lines({"B:", run, "A:PROBE", "PAUSE"});
+    if (c.break_off) boot.batch = dos_lines({"A:PROBE OFF > NUL"}) + boot.batch;
     if (c.console_holds_breaks) boot.batch = dos_lines({"A:CONHOLD > A:CONHOLD.OUT"}) + boot.batch;
     boot.dos_version = c.dos_version;
     boot.data_image = data;
@@ -221,7 +237,8 @@ TEST_P(Console, OnTheFreeDosScreen) {
     if (!c.output_to_file) {
         // The screen was cleared: the banner starts on the first row.
         std::vector<std::string> rows = machine.wait_for_screen(kPrompt);
-        if (rows[0] != "                      Brennick" || rows[12] != kPrompt)
+        const size_t top = static_cast<size_t>(c.banner_row);
+        if (rows[top] != "                      Brennick" || rows[top + 12] != kPrompt)
             problems.push_back("the banner is not where it belongs:\n" + screen_text(rows));
     }
 
