@@ -72,13 +72,28 @@ std::string config_sys(const std::string& original, const FreedosBoot& boot) {
     return text;
 }
 
+// The boot floppy the build was last configured with, as it wrote it
+// (tests/dos/CMakeLists.txt): read when the tests run, not when they were
+// built. "" when there is none.
+std::string boot_floppy() {
+    std::string path;
+    FILE* named = fopen(FREEDOS_BOOT_IMAGE_FILE, "r");
+    if (named == nullptr) return path;
+    char chunk[4096];
+    size_t got;
+    while ((got = fread(chunk, 1, sizeof chunk, named)) > 0) path.append(chunk, got);
+    fclose(named);
+    while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
+    return path;
+}
+
 }  // namespace
 
 std::string freedos_image_missing() {
-    const std::string image = FREEDOS_BOOT_IMAGE;
+    const std::string image = boot_floppy();
     if (!image.empty() && access(image.c_str(), R_OK) == 0) return "";
     return "DOS test not run: no DOS boot floppy at '" + image +
-           "'; configure with -DBRENNICK_DOS_IMAGE=/path/to/boot144.img.gz";
+           "'; configure with -DBRENNICK_DOS_IMAGE=/path/to/boot144.img.gz (no rebuild needed)";
 }
 
 std::string dos_version_unmet(const std::string& wanted, const std::string& reported) {
@@ -96,7 +111,7 @@ std::string screen_text(const std::vector<std::string>& rows) {
 
 FreedosMachine::FreedosMachine(const FreedosBoot& boot)
     : image_(boot.folder + "/boot.img"), data_image_(boot.data_image), test_name_(current_test_name()) {
-    const std::string floppy = FREEDOS_BOOT_IMAGE;
+    const std::string floppy = boot_floppy();
     if (floppy.size() > 3 && floppy.compare(floppy.size() - 3, 3, ".gz") == 0) {
         RunResult unpacked = run_tool("gzip", {"-dc", floppy});
         if (unpacked.exit_code != 0) throw std::runtime_error("cannot unpack the DOS boot floppy: " + unpacked.err);
