@@ -5,8 +5,9 @@
 // directory entry back at the end. Such a run changes nothing and says so,
 // on the screen when the output is the file, else in the output. The folder
 // afterwards holds what the shell's redirection alone made of it (`>`
-// empties the file before the program starts), and on FreeDOS the floppy is
-// checked with fsck.fat: no lost clusters, no entry twice. A redirection
+// empties the file before the program starts), and a FAT floppy is checked
+// with fsck.fat: no lost clusters, no entry twice. DOSBox runs the cases on
+// a mounted folder and on a FAT image. A redirection
 // onto a file of that name in another folder is none of the program's: that
 // run patches. FreeDOS under its own version reads the name from DOS's
 // system file table; under 2.10, and on DOSBox, size, date and time decide.
@@ -42,6 +43,7 @@ struct RedirectCase {
     std::map<std::string, std::string> after{};
     std::string dos_version{};  // FreeDOS: "" for the kernel's own
     bool patches = false;       // a name of another folder: the run goes on
+    bool fat = false;           // DOSBox: on a FAT floppy image as A:, not a mounted folder
 };
 
 const std::map<std::string, std::string> kBoth = {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}};
@@ -80,6 +82,23 @@ const std::vector<RedirectCase> kCases = {
      .patches = true},
 };
 
+// DOSBox runs each case of the kernel's own version on a mounted folder and
+// again on a FAT image, where its own disk code is another.
+std::vector<RedirectCase> dosbox_cases() {
+    std::vector<RedirectCase> all;
+    for (const RedirectCase& r : kCases) {
+        if (!r.dos_version.empty()) continue;
+        all.push_back(r);
+        RedirectCase on_fat = r;
+        on_fat.name += "F";
+        on_fat.fat = true;
+        all.push_back(on_fat);
+    }
+    return all;
+}
+
+const std::vector<RedirectCase> kDosboxCases = dosbox_cases();
+
 bool output_is_own(const RedirectCase& r) {
     return !r.out.empty() && !r.patches;
 }
@@ -96,30 +115,82 @@ struct Outcome {
     std::string output;  // the output file, when it was not one of the folder's
     std::string screen;  // FreeDOS: the screen once the run ended
     FolderState folder;
-    std::string fsck{};  // FreeDOS: what fsck.fat found wrong, "" when nothing
+    std::string fsck{};  // on a FAT image: what fsck.fat found wrong, "" when nothing
     std::string dos_version{};
 };
+
+// What fsck.fat finds wrong in a case's folder on an image, or on the disk as
+// a whole (lost clusters), "" when nothing: its report has a block per file,
+// the file's path on a line of its own and what is wrong below, indented,
+// between its own first and last lines (the version; the image's path and
+// counts).
+//
+// Measured: DOSBox's own `>` onto a file that is there, on a FAT image,
+// empties its entry and leaves its clusters allocated, whatever the program
+// (a program that only ends leaves the same). That block, for the file the
+// case's `>` names, is DOSBox's shell's doing and is left out.
+std::string fsck_findings(const std::string& report, const RedirectCase& r, Engine engine) {
+    const std::string folder = "/" + r.name + "/";
+    const std::string shells_own = folder + r.out +
+                                   "\n  File size is 0 bytes, cluster chain length is > 0 bytes."
+                                   "\n  Truncating file to 0 bytes.\n";
+    const bool shell_emptied = engine == Engine::kDosbox && !r.append && r.before.count(r.out) != 0;
+    std::string found;
+    size_t at = 0;
+    while (at < report.size()) {
+        size_t end = report.find('\n', at);
+        while (end != std::string::npos && end + 1 < report.size() && report[end + 1] == ' ')
+            end = report.find('\n', end + 1);
+        end = end == std::string::npos ? report.size() : end + 1;
+        const std::string block = report.substr(at, end - at);
+        at = end;
+        const bool own_folder = block.compare(0, folder.size(), folder) == 0;
+        const bool boilerplate = block == "\n" || block.compare(0, 9, "fsck.fat ") == 0 ||
+                                 block.compare(0, 29, "Leaving filesystem unchanged.") == 0;
+        if (own_folder ? shell_emptied && block == shells_own : block[0] == '/' || boilerplate) continue;
+        found += block;
+    }
+    return found;
+}
+
+std::string fsck_report(const std::string& image) {
+    const RunResult fsck = run_tool("fsck.fat", {"-n", image});
+    return fsck.out + fsck.err;
+}
 
 std::map<std::string, Outcome> run_on_dosbox(const TempDir& root) {
     const std::string c = root.file("c");
     make_c_drive(c, {"OUT", "S"}, {{"BRENNICK.COM", BRENNICK_COM}});
     write_file(c + "/KEYS", "\rx");
+    const std::string image = root.file("floppy.img");
+    make_floppy(image);
     std::string batch;
-    for (const RedirectCase& r : kCases) {
-        if (!r.dos_version.empty()) continue;
-        const std::string dir = c + "/S/" + r.name;
-        mkdir(dir.c_str(), 0755);
-        for (const auto& [name, bytes] : r.before) write_file(dir + "/" + name, bytes);
-        batch += dos_lines({"CD \\S\\" + r.name, command_line(r, "C:\\BRENNICK.COM", "C:\\KEYS", "C:\\OUT\\" + r.name)});
+    for (const RedirectCase& r : kDosboxCases) {
+        if (r.fat) {
+            floppy_mkdir(image, "/" + r.name);
+            for (const auto& [name, bytes] : r.before) floppy_put(image, "/" + r.name + "/" + name, bytes);
+            batch += dos_lines({"A:", "CD \\" + r.name});
+        } else {
+            const std::string dir = c + "/S/" + r.name;
+            mkdir(dir.c_str(), 0755);
+            for (const auto& [name, bytes] : r.before) write_file(dir + "/" + name, bytes);
+            batch += dos_lines({"C:", "CD \\S\\" + r.name});
+        }
+        batch += dos_lines({command_line(r, "C:\\BRENNICK.COM", "C:\\KEYS", "C:\\OUT\\" + r.name)});
     }
-    batch += dos_lines({"CD \\"});
-    run_dosbox({c, {}, batch});
+    batch += dos_lines({"C:", "CD \\"});
+    run_dosbox({c, {"imgmount a \"" + image + "\" -t floppy"}, batch});
+    const std::string fsck = fsck_report(image);
     std::map<std::string, Outcome> outcomes;
-    for (const RedirectCase& r : kCases) {
-        if (!r.dos_version.empty()) continue;
+    for (const RedirectCase& r : kDosboxCases) {
         Outcome& o = outcomes[r.name];
         if (r.out.empty()) o.output = read_file(c + "/OUT/" + r.name);
-        o.folder = host_folder_state(c + "/S/" + r.name);
+        if (r.fat) {
+            o.folder = floppy_folder_state(image, "/" + r.name, root.file("read-" + r.name));
+            o.fsck = fsck_findings(fsck, r, Engine::kDosbox);
+        } else {
+            o.folder = host_folder_state(c + "/S/" + r.name);
+        }
     }
     return outcomes;
 }
@@ -145,8 +216,7 @@ Outcome freedos_outcome(const RedirectCase& r) {
     machine.finish();
     if (r.out.empty()) o.output = machine.boot_file("OUT.TXT");
     o.folder = floppy_folder_state(data, "/" + r.name, root.file("read"));
-    const RunResult fsck = run_tool("fsck.fat", {"-n", data});
-    if (fsck.exit_code != 0) o.fsck = fsck.out + fsck.err;
+    o.fsck = fsck_findings(fsck_report(data), r, Engine::kFreedos);
     o.dos_version = machine.dos_version();
     return o;
 }
@@ -175,15 +245,8 @@ TEST_P(OwnFileRedirected, ChangesNothingAndSaysSo) {
     }
 }
 
-std::vector<Row> dosbox_rows() {
-    std::vector<Row> rows;
-    for (const RedirectCase& r : kCases) {
-        if (r.dos_version.empty()) rows.push_back({Engine::kDosbox, &r});
-    }
-    return rows;
-}
-
-INSTANTIATE_TEST_SUITE_P(Dosbox, OwnFileRedirected, ::testing::ValuesIn(dosbox_rows()), row_name<RedirectCase>);
+INSTANTIATE_TEST_SUITE_P(Dosbox, OwnFileRedirected, ::testing::ValuesIn(engine_rows(Engine::kDosbox, kDosboxCases)),
+                         row_name<RedirectCase>);
 INSTANTIATE_TEST_SUITE_P(FreeDos, OwnFileRedirected, ::testing::ValuesIn(engine_rows(Engine::kFreedos, kCases)),
                          row_name<RedirectCase>);
 
