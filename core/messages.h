@@ -63,8 +63,8 @@ constexpr char kReportModule[] = " in module BRENNICK at address ";
 constexpr char kReportPrompt[] = "Hit any key to return to system";
 
 constexpr const char* const kEndLines[] = {
-    kNoProgram, kAborted,  kComplete, kNotFound, kCopyFailed, kPatchFailed, kScanFailed,
-    kInTheWay,  kTooLarge, kChanged,  kOwnRedirection, kNot386, kOldDos, kNoMemory,
+    kNoProgram, kAborted,  kComplete, kNotFound,       kCopyFailed, kPatchFailed, kScanFailed,
+    kInTheWay,  kTooLarge, kChanged,  kOwnRedirection, kNot386,     kOldDos,      kNoMemory,
 };
 
 }  // namespace lines

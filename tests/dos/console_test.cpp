@@ -221,8 +221,7 @@ TEST_P(Console, OnTheFreeDosScreen) {
                   {"COUNT2F.COM", read_file(COUNT2F_COM)},
                   {"CONHOLD.COM", read_file(CONHOLD_COM)}};
     const std::string option = c.count2f_option.empty() ? "" : c.count2f_option + " ";
-    const std::string run =
-        "A:COUNT2F " + option + "A:\\BRENNICK.COM" + (c.output_to_file ? " > A:\\LOG.TXT" : "");
+    const std::string run = "A:COUNT2F " + option + "A:\\BRENNICK.COM" + (c.output_to_file ? " > A:\\LOG.TXT" : "");
     boot.batch = dos_lines({"B:", run, "A:PROBE", "PAUSE"});
     if (c.break_off) boot.batch = dos_lines({"A:PROBE OFF > NUL"}) + boot.batch;
     if (c.console_holds_breaks) boot.batch = dos_lines({"A:CONHOLD > A:CONHOLD.OUT"}) + boot.batch;

@@ -68,12 +68,12 @@ std::vector<std::string> case_names(const std::string& list) {
 // The abort runs, with a probe before and after each: with break checking
 // on before them, then off.
 std::string abort_batch() {
-    return dos_lines({"PROBE ON > P0", "CRITTEST L > ABORTL.OUT", "PROBE > P1", "CRITTEST P > ABORTP.OUT",
-                      "PROBE > P2", "PROBE OFF > Q0", "CRITTEST L > ABORTLQ.OUT", "PROBE > Q1",
-                      "CRITTEST P > ABORTPQ.OUT", "PROBE > Q2"});
+    return dos_lines({"PROBE ON > P0", "CRITTEST L > ABORTL.OUT", "PROBE > P1", "CRITTEST P > ABORTP.OUT", "PROBE > P2",
+                      "PROBE OFF > Q0", "CRITTEST L > ABORTLQ.OUT", "PROBE > Q1", "CRITTEST P > ABORTPQ.OUT",
+                      "PROBE > Q2"});
 }
 
-const char* const kAbortFiles[] = {"ABORTL.OUT", "ABORTP.OUT", "P0", "P1", "P2",
+const char* const kAbortFiles[] = {"ABORTL.OUT",  "ABORTP.OUT",  "P0", "P1", "P2",
                                    "ABORTLQ.OUT", "ABORTPQ.OUT", "Q0", "Q1", "Q2"};
 
 // What the runs wrote, by file name; on FreeDOS also the version the kernel

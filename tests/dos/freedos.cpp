@@ -121,9 +121,8 @@ FreedosMachine::FreedosMachine(const FreedosBoot& boot)
     }
 
     floppy_put(image_, "/CONFIG.SYS", config_sys(floppy_get(image_, "/CONFIG.SYS"), boot));
-    floppy_put(
-        image_, "/AUTOEXEC.BAT",
-        dos_lines({"ECHO OFF", "A:DOSVER > A:\\DOSVER.OUT"}) + boot.batch + dos_lines({"A:POWEROFF"}));
+    floppy_put(image_, "/AUTOEXEC.BAT",
+               dos_lines({"ECHO OFF", "A:DOSVER > A:\\DOSVER.OUT"}) + boot.batch + dos_lines({"A:POWEROFF"}));
     floppy_put(image_, "/POWEROFF.COM", kPowerOff);
     floppy_put(image_, "/DOSVER.COM", read_file(DOSVER_COM));
     for (const std::string& folder : boot.folders) floppy_mkdir(image_, "/" + folder);

@@ -40,8 +40,7 @@ const MemoryCase kCases[] = {
 // writes a .COM's start frame at FFFAh of its segment whatever the block:
 // that and nothing more.
 std::string memory_above(Engine engine) {
-    return engine == Engine::kDosbox ? "memory above intact but for the loader's frame\r\n"
-                                     : "memory above intact\r\n";
+    return engine == Engine::kDosbox ? "memory above intact but for the loader's frame\r\n" : "memory above intact\r\n";
 }
 
 struct Outcome {
@@ -61,8 +60,7 @@ std::string run_line(const MemoryCase& m, const std::string& parent, const std::
 
 std::map<std::string, Outcome> run_on_dosbox(const TempDir& root) {
     const std::string c = root.file("c");
-    make_c_drive(c, {"OUT", "RC", "S"},
-                 {{"BRENNICK.COM", BRENNICK_COM}, {"PARENT.COM", PARENT_COM}});
+    make_c_drive(c, {"OUT", "RC", "S"}, {{"BRENNICK.COM", BRENNICK_COM}, {"PARENT.COM", PARENT_COM}});
     write_file(c + "/KEYS", "\rx");
     std::string batch;
     int label = 0;
@@ -70,9 +68,9 @@ std::map<std::string, Outcome> run_on_dosbox(const TempDir& root) {
         const std::string dir = c + "/S/" + m.name;
         mkdir(dir.c_str(), 0755);
         write_file(dir + "/QBASIC.EXE", kSmall);
-        batch += dos_lines({"CD \\S\\" + m.name}) +
-                 batch_run(run_line(m, "C:\\PARENT.COM", "C:\\BRENNICK.COM"), "C:\\KEYS", "C:\\OUT\\" + m.name,
-                           "C:\\RC\\" + m.name, ++label);
+        batch +=
+            dos_lines({"CD \\S\\" + m.name}) + batch_run(run_line(m, "C:\\PARENT.COM", "C:\\BRENNICK.COM"), "C:\\KEYS",
+                                                         "C:\\OUT\\" + m.name, "C:\\RC\\" + m.name, ++label);
     }
     batch += dos_lines({"CD \\"});
     run_dosbox({c, {}, batch});
@@ -95,8 +93,8 @@ Outcome freedos_outcome(const MemoryCase& m) {
     FreedosBoot boot;
     boot.folder = root.path();
     boot.files = {{"BRENNICK.COM", read_file(BRENNICK_COM)}, {"PARENT.COM", read_file(PARENT_COM)}, {"KEYS", "\rx"}};
-    boot.batch = dos_lines({"B:"}) + batch_run(run_line(m, "A:PARENT", "A:\\BRENNICK.COM"), "A:KEYS", "A:OUT.TXT",
-                                               "A:RC.TXT", 1);
+    boot.batch = dos_lines({"B:"}) +
+                 batch_run(run_line(m, "A:PARENT", "A:\\BRENNICK.COM"), "A:KEYS", "A:OUT.TXT", "A:RC.TXT", 1);
     boot.data_image = data;
     FreedosMachine machine(boot);
     machine.finish();

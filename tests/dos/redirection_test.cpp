@@ -37,8 +37,8 @@ const std::string kRefused = lines::kOwnRedirection;
 struct RedirectCase {
     std::string name{};  // also its folder
     std::map<std::string, std::string> before{};
-    std::string in{};   // a file of the folder as standard input; "" for the keys ("\rx")
-    std::string out{};  // a file of the folder as standard output; "" for the output file
+    std::string in{};     // a file of the folder as standard input; "" for the keys ("\rx")
+    std::string out{};    // a file of the folder as standard output; "" for the output file
     bool append = false;  // >> rather than >
     std::map<std::string, std::string> after{};
     std::string dos_version{};  // FreeDOS: "" for the kernel's own
@@ -107,8 +107,7 @@ bool output_is_own(const RedirectCase& r) {
 // the engine names them.
 std::string command_line(const RedirectCase& r, const std::string& program, const std::string& keys,
                          const std::string& out) {
-    return program + " < " + (r.in.empty() ? keys : r.in) + (r.append ? " >> " : " > ") +
-           (r.out.empty() ? out : r.out);
+    return program + " < " + (r.in.empty() ? keys : r.in) + (r.append ? " >> " : " > ") + (r.out.empty() ? out : r.out);
 }
 
 struct Outcome {

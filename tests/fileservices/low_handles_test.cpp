@@ -20,7 +20,7 @@
 
 namespace {
 
-uint16_t g_next_low = 0;                    // the number the next open is given (0: its own)
+uint16_t g_next_low = 0;                     // the number the next open is given (0: its own)
 std::map<uint16_t, uint16_t> g_low_handles;  // low number -> the real handle
 std::map<uint16_t, int> g_closes;            // closes asked, by the number asked for
 
