@@ -8,14 +8,14 @@
 //
 // Which file a handle is open on: DOS keeps an entry for each open file in
 // its system file table, with the place of the file's directory entry and
-// its name (Ralf Brown's list). A handle whose entry carries one of the
-// names is compared with the entry of the program's own open of that name
-// in the current folder. Where no such table can be read (DOSBox's is a
-// dummy of zeros; on DOS 2, and on DOS 3, whose layouts differ, the layout
-// read here does not prove itself), the handle is taken for the file when it
-// is a file on the current drive with the size, date and time of the name's
-// directory entry (on FreeDOS a file that `>` emptied keeps its old entry
-// until it is closed, which only the table tells).
+// its name (Ralf Brown's list). The handle's entry is compared with the entry
+// of the program's own open of each name in the current folder. Where no
+// such table can be read (DOSBox's is a dummy of zeros; on DOS 2, and on
+// DOS 3, whose layouts differ, the layout read here does not prove itself),
+// the handle is taken for the file when it is a file on the current drive
+// with the size, date and time of the name's directory entry (on FreeDOS a
+// file that `>` emptied keeps its old entry until it is closed, which only
+// the table tells).
 #include "platform/dos/dos.h"
 
 namespace {
@@ -36,8 +36,7 @@ uint8_t dos_current_drive() {
 // own table at PSP:34h (its length at PSP:32h) gives the entry's index, and
 // AH=52h the list of lists, whose dword at 04h starts the chain of tables
 // (each: the next one's address, FFFFh ending the chain, the count of its
-// entries, the entries). False when the handle has no entry: on DOS 2 the
-// PSP has no such table (its cells are 0).
+// entries, the entries). False when the handle has no entry there.
 const uint16_t kEntrySize = 0x3B;
 const uint16_t kEntryPlace = 0x1B;
 
@@ -119,18 +118,20 @@ bool same_entry(uint16_t handle, const OwnName& name) {
 
 enum class Verdict { kSame, kOther, kUnknown };
 
-// The handle's table entry against that of our own open of the name, which
-// proves the layout by carrying the name it was opened by. An open that
-// cannot be made leaves the name alone to tell: a file of that name on this
-// drive is taken for the program's.
-Verdict same_place(const char (&theirs)[16], const OwnName& name) {
-    if (__builtin_memcmp(theirs + kNameInPlace, name.fcb, sizeof name.fcb) != 0) return Verdict::kOther;
+// The handle's table entry against that of our own open of the name, read
+// the same way. Only an entry that carries the name it was opened by proves
+// that this is the table's layout: DOSBox's dummy, DOS 3's other layouts and
+// whatever DOS 2's PSP holds where DOS 3 has the handle table do not. A name
+// that cannot be opened (not there, or no entry free) proves nothing either.
+Verdict same_place(uint16_t handle, const OwnName& name) {
     uint16_t ours = 0;
-    if (svc_open(name.dotted, 0, ours) != DosError::None) return Verdict::kSame;
-    char mine[16];
-    const bool read = dos_table_entry(ours, mine);
+    if (svc_open(name.dotted, 0, ours) != DosError::None) return Verdict::kUnknown;
+    char mine[16], theirs[16];
+    const bool proven =
+        dos_table_entry(ours, mine) && __builtin_memcmp(mine + kNameInPlace, name.fcb, sizeof name.fcb) == 0;
     (void)svc_close(ours);
-    if (!read || __builtin_memcmp(mine + kNameInPlace, name.fcb, sizeof name.fcb) != 0) return Verdict::kUnknown;
+    if (!proven) return Verdict::kUnknown;
+    if (!dos_table_entry(handle, theirs)) return Verdict::kOther;
     return __builtin_memcmp(mine, theirs, sizeof mine) == 0 ? Verdict::kSame : Verdict::kOther;
 }
 
@@ -139,11 +140,8 @@ bool is_own_file(uint16_t handle) {
     // finds anything of.
     const uint16_t info = dos_device_info(handle);
     if ((info & kDevIsDevice) != 0 || (info & kInfoDrive) != dos_current_drive()) return false;
-    char theirs[16];
-    // DOSBox's table is a dummy of zeros: no name there.
-    const bool table = dos_table_entry(handle, theirs) && theirs[kNameInPlace] != 0;
     for (const OwnName& name : kOwnNames) {
-        const Verdict verdict = table ? same_place(theirs, name) : Verdict::kUnknown;
+        const Verdict verdict = same_place(handle, name);
         if (verdict == Verdict::kSame || (verdict == Verdict::kUnknown && same_entry(handle, name))) return true;
     }
     return false;
