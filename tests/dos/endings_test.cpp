@@ -26,8 +26,9 @@ struct Ending {
     std::string contents{};      // of QBASIC.EXE
     bool directory_bak = false;  // a directory named QBASIC.BAK
     std::string keys{};
-    std::string dos_version{};  // "" for the engine's own
-    std::string output_tail{};  // how BRENNICK.COM's output ends on this path
+    bool keys_from_program = false;  // standard input is QBASIC.EXE itself
+    std::string dos_version{};       // "" for the engine's own
+    std::string output_tail{};       // how BRENNICK.COM's output ends on this path
 };
 
 const std::string kWithPattern = sample_program(2005, {{1003, "*.TXT"}});
@@ -57,6 +58,11 @@ const std::vector<Ending> kEndings = {
      .keys = "\rx",
      .dos_version = "2.00",
      .output_tail = "Requires DOS 2.10 or later\r\n"},
+    // Refused at start-up: its input is one of its own files.
+    {.name = "OWNIN",
+     .contents = kWithPattern,
+     .keys_from_program = true,
+     .output_tail = std::string(lines::kOwnRedirection) + "\r\n"},
     {.name = "FOUNDOFF",
      .break_on = false,
      .contents = kWithPattern,
@@ -88,7 +94,8 @@ std::string row_batch(const Ending& e, const Tools& t, int label) {
     const std::string& brennick = t.brennick;
     const std::string& tools = t.files;
     return dos_lines({probe + " " + (e.break_on ? "ON" : "OFF") + " > " + tools + "B\\" + e.name}) +
-           batch_run(brennick, tools + "KEYS\\" + e.name, tools + "OUT\\" + e.name, tools + "RC\\" + e.name, label) +
+           batch_run(brennick, e.keys_from_program ? "QBASIC.EXE" : tools + "KEYS\\" + e.name, tools + "OUT\\" + e.name,
+                     tools + "RC\\" + e.name, label) +
            dos_lines({probe + " > " + tools + "A\\" + e.name});
 }
 
