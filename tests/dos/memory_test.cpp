@@ -29,8 +29,9 @@ struct MemoryCase {
     bool patched = false;
 };
 
-// BRENNICK.COM needs its code, data and the stack reserve of com.ld: some
-// 30 KB. 20 KB is short of it; 48 KB holds it, well below 64 KB.
+// BRENNICK.COM needs its code, data and the stack reserve of com.ld
+// (__stack_needed: some 26 KB from the PSP). 20 KB is short of it; 48 KB
+// holds it, well below 64 KB.
 const MemoryCase kCases[] = {
     {.name = "SMALL", .kilobytes = 20, .patched = false},
     {.name = "ENOUGH", .kilobytes = 48, .patched = true},
