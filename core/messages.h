@@ -45,10 +45,13 @@ constexpr char kInTheWay[] = "QBASIC.$$$ is in the way so no changes were made t
 constexpr char kTooLarge[] = "QBASIC.EXE is too large to patch so no changes were made to QBASIC.EXE...";
 // The host's only: someone else changed QBASIC.EXE between the copy and the swap.
 constexpr char kChanged[] = "QBASIC.EXE changed while it was copied so no changes were made to QBASIC.EXE...";
+// The DOS program's only: its standard input or output is one of its own
+// files, which DOS would go on writing while the run replaces them.
+constexpr char kOwnRedirection[] = "Input or output is QBASIC.EXE, QBASIC.BAK or QBASIC.$$$ so nothing was done...";
 // The DOS program's refusals, before anything else runs.
 constexpr char kNot386[] = "Requires an 80386 or later";
 constexpr char kOldDos[] = "Requires DOS 2.10 or later";
-constexpr char kNoMemory[] = "Not enough memory";  // no 64 KB segment to run in
+constexpr char kNoMemory[] = "Not enough memory";  // too small a memory block for code, data and stack
 
 // The last prompt of a run that got that far, after two empty lines.
 constexpr char kFinalPrompt[] = "Hit any key...";
@@ -60,8 +63,8 @@ constexpr char kReportModule[] = " in module BRENNICK at address ";
 constexpr char kReportPrompt[] = "Hit any key to return to system";
 
 constexpr const char* const kEndLines[] = {
-    kNoProgram, kAborted,  kComplete, kNotFound, kCopyFailed, kPatchFailed, kReadFailed,
-    kInTheWay,  kTooLarge, kChanged,  kNot386,   kOldDos,     kNoMemory,
+    kNoProgram, kAborted,  kComplete, kNotFound,       kCopyFailed, kPatchFailed, kReadFailed,
+    kInTheWay,  kTooLarge, kChanged,  kOwnRedirection, kNot386,     kOldDos,      kNoMemory,
 };
 
 }  // namespace lines

@@ -71,6 +71,7 @@ void open_file(const String& name, uint8_t mode, FileHandle& handle) {
         handle = -1;
         return;
     }
+    remember_opened(opened);
     handle = static_cast<FileHandle>(opened);
 }
 
@@ -88,8 +89,9 @@ void OPENFILEREAD(const String& name, FileHandle& handle) {
 
 void CLOSEFILE(const FileHandle& handle) {
     const Frame frame;
-    // Standard handles belong to the program's own console.
-    if (dos_handle(handle) < kDosStandardHandles) {
+    // Standard handles belong to the program's own console, unless the
+    // library opened that number itself.
+    if (dos_handle(handle) < kDosStandardHandles && !forget_opened(dos_handle(handle))) {
         record(DosError::InvalidHandle);
         return;
     }

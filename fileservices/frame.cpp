@@ -11,6 +11,7 @@ uint8_t g_dos_major;
 Int24Vector g_saved_int24;
 char g_name_area[kDosNameSize];
 FindRecord g_find_record;
+uint8_t g_opened_standard;  // bit n: the library opened handle n (below kDosStandardHandles)
 
 ErrorNumber critical_number(const CriticalRecord& taken) {
     if (taken.has_extended) {
@@ -66,6 +67,18 @@ void close_abandoned(uint16_t handle) {
     (void)svc_close(handle);
     (void)device_error_struck();
     g_last_error = recorded;
+}
+
+void remember_opened(uint16_t handle) {
+    if (handle < kDosStandardHandles) g_opened_standard |= static_cast<uint8_t>(1u << handle);
+}
+
+bool forget_opened(uint16_t handle) {
+    if (handle >= kDosStandardHandles) return false;
+    const uint8_t bit = static_cast<uint8_t>(1u << handle);
+    const bool opened = (g_opened_standard & bit) != 0;
+    g_opened_standard &= static_cast<uint8_t>(~bit);
+    return opened;
 }
 
 int16_t last_error_number() {

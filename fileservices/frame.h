@@ -47,6 +47,14 @@ inline void record(DosError code) {
 // recorded stands, whatever the close meets.
 void close_abandoned(uint16_t handle);
 
+// The handles below kDosStandardHandles are the program's standard ones,
+// unless the library opened that number itself (DOS gives it to an open once
+// a parent has closed it): those are remembered from the open to the close.
+void remember_opened(uint16_t handle);
+// True when the library opened the handle and had not closed it; it is
+// forgotten now, since the caller closes it.
+bool forget_opened(uint16_t handle);
+
 int16_t last_error_number();
 void set_last_error_number(int16_t number);
 uint8_t frame_dos_major();

@@ -49,6 +49,7 @@ test_list() {
     need libgtest-dev header gtest/gtest.h
     need dosbox have dosbox
     need mtools have mformat
+    need dosfstools have fsck.fat
     need qemu-system-x86 have qemu-system-i386
     need strace have strace
     need acl have setfacl

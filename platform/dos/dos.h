@@ -4,6 +4,7 @@
 
 #include <stdint.h>
 
+#include "core/messages.h"
 #include "platform/program.h"
 
 extern "C" {
@@ -24,6 +25,12 @@ extern volatile uint16_t plat_crit_extended;
 void dos_library_int24();
 void dos_platform_int24();
 void dos_int23();  // break-key exit request: ignored
+void dos_int1b();  // Ctrl+Break seen by the BIOS, while breaks are held: ignored
+
+// INT 1Bh as the hold found it, and whether ours is in force instead
+// (interrupts.cpp); the critical-error handlers' Abort puts it back too.
+extern uint32_t dos_saved_int1b;
+extern uint8_t dos_int1b_held;
 
 // Called once by startup.s after the processor, DOS version and memory checks.
 [[noreturn]] void dos_start();
@@ -108,7 +115,20 @@ inline bool dos_is_console(uint16_t handle, uint16_t direction) {
 }
 
 // The standard handles that DOS opens for every program.
-enum : uint16_t { kDosStdin = 0, kDosStdout = 1 };
+enum : uint16_t { kDosStdin = 0, kDosStdout = 1, kDosStderr = 2 };
+
+// True when standard input or output is one of the program's own files, after
+// saying so (own_files.cpp): the run must change nothing.
+bool dos_refuse_own_redirection();
+
+// A line of core/messages.h as DOS prints it: N - 1 bytes, CR, LF and '$'
+// for AH=09h (refusals.cpp).
+template <unsigned N>
+struct DosLine {
+    char bytes[N + 2];
+};
+// The line of a run redirected onto the program's own files.
+extern "C" const DosLine<sizeof lines::kOwnRedirection> msg_own_redirection;
 
 // Forgets a Ctrl+Break pressed before the run (keyboard.cpp).
 void dos_start_break_watch();
@@ -119,3 +139,6 @@ bool dos_take_break_flag();
 // While held, break keys typed are taken from the keyboard before each line
 // is printed, so that DOS does not echo them (console.cpp).
 void dos_hold_break_keys(bool held);
+
+// Puts INT 1Bh back when the hold still has it (interrupts.cpp).
+void dos_put_back_int1b();

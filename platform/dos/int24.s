@@ -113,13 +113,29 @@ dos_platform_int24:
 # documented list of calls a handler may make; it is relied on because DOS
 # kernels serve function 33h without switching to their own stacks (tried on
 # FreeDOS 0.0.40 from inside a real INT 24h), and the other choice is to leave
-# break checking off once DOS has ended the program.
+# break checking off once DOS has ended the program. INT 1Bh back too, when
+# breaks are held: DOS does not put it back, and AH=25h is not one of the
+# calls a handler may make, so the vector table is written directly.
 answer_abort:
     pushw %dx
     movw $0x3301, %ax
     movb %cs:dos_saved_break, %dl
     int $0x21
     popw %dx
+    cmpb $0, %cs:dos_int1b_held
+    je 1f
+    pushw %es
+    xorw %ax, %ax
+    movw %ax, %es
+    cli
+    movw %cs:dos_saved_int1b, %ax
+    movw %ax, %es:0x1b * 4
+    movw %cs:dos_saved_int1b + 2, %ax
+    movw %ax, %es:0x1b * 4 + 2
+    movb $0, %cs:dos_int1b_held
+    sti
+    popw %es
+1:
     movb $2, %al                # Abort
     iret
 

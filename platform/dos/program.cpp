@@ -33,10 +33,12 @@ extern "C" void dos_start() {
     svc_set_break(0);
     svc_get_int24(original_int24);
     dos_install_platform_int24();
-    // Only vectors that DOS itself puts back from the PSP (22h-24h) are
-    // changed, so that no ending, DOS's own included, leaves one behind.
+    // For the whole run only vectors that DOS itself puts back from the PSP
+    // (22h-24h) are changed; INT 1Bh only while breaks are held, and every
+    // ending puts it back, DOS's own too (int24.s).
     dos_set_vector(0x23, dos_own_vector(dos_int23).value);
     dos_start_break_watch();
+    if (dos_refuse_own_redirection()) plat_end_program();
     brennick_main();
 }
 
@@ -44,6 +46,7 @@ void plat_end_program() {
     // DOS takes INT 24h back from the PSP anyway; putting it back here keeps
     // the ending the same whoever looks at the vector.
     dos_restore_original_int24();
+    dos_put_back_int1b();
     svc_set_break(dos_saved_break);
     dos_exit(0);
 }

@@ -8,6 +8,22 @@
     .globl _start
 _start:
     cld
+    # The memory block DOS gave us ends at the paragraph named at PSP:0002.
+    # MS-DOS and FreeDOS start SP at the top of the segment only when the
+    # block holds it; DOSBox sets FFFEh whatever the block, so that the first
+    # push would land in memory another program owns. Before anything is
+    # pushed, SP comes down to the block's end when that lies below it.
+    movw 2, %ax
+    movw %cs, %bx
+    subw %bx, %ax               # paragraphs from the PSP to the block's end
+    cmpw $0x1000, %ax
+    jae 1f                      # the whole segment is ours
+    movb $4, %cl
+    shlw %cl, %ax               # the block's end as an offset
+    cmpw %ax, %sp
+    jbe 1f
+    movw %ax, %sp
+1:
     movb $0x30, %ah             # DOS version: AL major, AH minor (DOS 1 gives AL = 0)
     int $0x21
     movb %al, dos_major
@@ -51,7 +67,8 @@ _start:
 
 .Ldos_ok:
     # DOS gives a .COM the whole segment when it has 64 KB to give; with less,
-    # SP sits lower and the buffers on the stack would run into the data.
+    # SP sits at the block's end (see above), and the buffers on the stack
+    # would run into the data.
     movw $__stack_needed, %ax
     cmpw %ax, %sp
     jb .Lno_memory

@@ -131,7 +131,7 @@ std::string run_redirected(const TempDir& root, const std::string& data) {
     FreedosBoot boot;
     boot.folder = root.path();
     boot.files = {{"BRENNICK.COM", read_file(BRENNICK_COM)}, {"KEYS", "\r\r"}};
-    boot.batch = dos_lines({"B:"}) + batch_run("A:\\BRENNICK.COM", "A:\\KEYS", "A:\\OUT.TXT", "A:\\RC.TXT", 1);
+    boot.batch = dos_lines({"B:"}) + batch_run("A:BRENNICK", "A:\\KEYS", "A:\\OUT.TXT", "A:\\RC.TXT", 1);
     boot.data_image = data;
     FreedosMachine machine(boot);
     machine.finish();
@@ -153,7 +153,7 @@ std::string ctrl_c_during_copy(const TempDir& root, const std::string& data) {
     FreedosBoot boot;
     boot.folder = root.path();
     boot.files = {{"BRENNICK.COM", read_file(BRENNICK_COM)}};
-    boot.batch = dos_lines({"B:", "A:\\BRENNICK.COM"});
+    boot.batch = dos_lines({"B:", "A:BRENNICK"});
     boot.data_image = data;
     boot.monitor = true;
     FreedosMachine machine(boot);

@@ -53,6 +53,8 @@ struct Scenario {
     std::vector<std::string> output{};
     std::map<std::string, std::string> after{};  // the whole folder afterwards
     bool write_protected = false;                // FreeDOS only: B: attached read-only
+    std::string parent{};                        // FreeDOS only: PARENT.COM's option, run under it
+    int config_files = 0;                        // FreeDOS only: CONFIG.SYS FILES=
 };
 
 const std::vector<Scenario> kScenarios = {
@@ -230,10 +232,12 @@ Outcome freedos_outcome(const Scenario& s) {
     fill_floppy(data, s);
     FreedosBoot boot;
     boot.folder = root.path();
-    boot.files = {{"BRENNICK.COM", read_file(BRENNICK_COM)}, {"KEYS", s.keys}};
+    boot.files = {{"BRENNICK.COM", read_file(BRENNICK_COM)}, {"PARENT.COM", read_file(PARENT_COM)}, {"KEYS", s.keys}};
     const std::string out = s.on_screen ? "" : "A:\\OUT.TXT";
-    boot.batch = dos_lines({"B:", "CD \\" + s.name}) + batch_run("A:\\BRENNICK.COM", "A:\\KEYS", out, "A:\\RC.TXT", 1);
+    const std::string command = s.parent.empty() ? "A:BRENNICK" : "A:PARENT " + s.parent + " A:\\BRENNICK.COM";
+    boot.batch = dos_lines({"B:", "CD \\" + s.name}) + batch_run(command, "A:\\KEYS", out, "A:\\RC.TXT", 1);
     boot.dos_version = s.dos_version;
+    boot.config_files = s.config_files;
     boot.data_image = data;
     boot.data_read_only = s.write_protected;
     FreedosMachine machine(boot);
@@ -302,6 +306,18 @@ std::vector<Scenario> real_dos_scenarios() {
     full.output = then_lines(banner_then({kMaking, kCopyFailed}), kHitAnyKey);
     full.after = full.files;
     all.push_back(full);
+    // A parent that closed handles 3 and 4: the program's own opens are
+    // given them, and with few files every one it leaves open counts.
+    Scenario handles;
+    handles.name = "LOWHANDL";
+    handles.disk = Disk::kFat;
+    handles.files = {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}};
+    handles.keys = "\rx";
+    handles.output = kPatched;
+    handles.after = {{"QBASIC.EXE", patched_at(kSmall, 1001)}, {"QBASIC.BAK", kSmall}};
+    handles.parent = "/H";
+    handles.config_files = 8;
+    all.push_back(handles);
     return all;
 }
 

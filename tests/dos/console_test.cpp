@@ -51,6 +51,13 @@ struct ConsoleCase {
     bool large = false;           // kLarge as QBASIC.EXE, not kSmall
     bool output_to_file = false;  // BRENNICK's output redirected to A:\LOG.TXT, the keys still typed
     bool multiplex = false;       // INT 2Fh calls expected: DOS 3.00 or later
+    // A break typed while the program works: the row runs again with the
+    // console holding it as MS-DOS's does (CONHOLD.COM resident first).
+    bool breaks_during_work = false;
+    bool console_holds_breaks = false;
+    std::string count2f_option{};  // keys COUNT2F.COM types (count2f.s)
+    bool break_off = false;        // break checking off before the run (PROBE.COM OFF)
+    int banner_row = 0;            // the banner's first row on the screen
 };
 
 const Step kWaitDone = {Step::kWaitFor, "Hit any key..."};
@@ -128,7 +135,8 @@ const ConsoleCase kCases[] = {
      .on_screen = {"Patch complete...", "Hit any key..."},
      .not_on_screen = {"^C"},
      .patched = true,
-     .large = true},
+     .large = true,
+     .breaks_during_work = true},
     {.name = "CtrlBreakDuringTheCopyWithTheOutputRedirected",
      .steps = {{Step::kWaitStage, "", kPolling},
                {Step::kKey, "ret"},
@@ -142,7 +150,23 @@ const ConsoleCase kCases[] = {
      .not_on_screen = {"^C"},
      .patched = true,
      .large = true,
-     .output_to_file = true},
+     .output_to_file = true,
+     .breaks_during_work = true},
+    // The same on a run that ends in a report: its line whole, its wait a wait.
+    {.name = "CtrlBreakDuringTheCopyOfARunThatEndsInAReport",
+     .directory_bak = true,
+     .steps = {{Step::kKey, "ret"},
+               {Step::kWaitStage, "", kCopying},
+               kBreak,
+               {Step::kStillAt, "", kCopying},
+               {Step::kWaitFor, "Hit any key to return to system"},
+               kLetTimePass,
+               kStillWaiting,
+               {Step::kKey, "x"}},
+     .on_screen = {kDirBakReport, "Hit any key to return to system"},
+     .not_on_screen = {"^C"},
+     .large = true,
+     .breaks_during_work = true},
     // The pause before the report's wait drops keys typed ahead, a break too.
     {.name = "CtrlBreakDuringTheReportsPauseLeavesTheWait",
      .directory_bak = true,
@@ -154,6 +178,17 @@ const ConsoleCase kCases[] = {
                {Step::kKey, "x"}},
      .on_screen = {kDirBakReport, "Hit any key to return to system"},
      .not_on_screen = {"^C"}},
+    // A Ctrl+C that DOS finds while the program prints to the console, no
+    // break held (typed before the program started, break checking off):
+    // DOS echoes it, empties the keyboard buffer and calls INT 23h, whose
+    // handler of the program's lets the run go on.
+    {.name = "CtrlCThatDosFindsGoesToTheProgramsHandler",
+     .steps = {{Step::kKey, "ret"}, kWaitDone},
+     .on_screen = {"Patch complete...", "Hit any key...", "keys left 0000"},
+     .patched = true,
+     .count2f_option = "/A",
+     .break_off = true,
+     .banner_row = 1},
     // Any key ends the last wait, a Ctrl+Break too, without an echo.
     {.name = "CtrlBreakEndsTheFinalWaitWithoutEcho",
      .steps = {{Step::kKey, "ret"}, kWaitDone, kBreak},
@@ -161,6 +196,23 @@ const ConsoleCase kCases[] = {
      .not_on_screen = {"^C"},
      .patched = true},
 };
+
+// Every case, and again each that breaks while the program works, with the
+// console holding the break: MS-DOS's driver keeps it as a ^C of its own,
+// where neither the BIOS break flag nor the BIOS buffer has it. (At the
+// prompt the stand-in would make the break read as a key, which MS-DOS's
+// own console does not.)
+std::vector<ConsoleCase> all_cases() {
+    std::vector<ConsoleCase> all(std::begin(kCases), std::end(kCases));
+    for (const ConsoleCase& c : kCases) {
+        if (!c.breaks_during_work) continue;
+        ConsoleCase held = c;
+        held.name += "WhereTheConsoleHoldsIt";
+        held.console_holds_breaks = true;
+        all.push_back(held);
+    }
+    return all;
+}
 
 void PrintTo(const ConsoleCase& c, std::ostream* out) {
     *out << c.name;
@@ -181,10 +233,13 @@ TEST_P(Console, OnTheFreeDosScreen) {
     boot.folder = root.path();
     boot.files = {{"BRENNICK.COM", read_file(BRENNICK_COM)},
                   {"PROBE.COM", read_file(PROBE_COM)},
-                  {"COUNT2F.COM", read_file(COUNT2F_COM)}};
-    const std::string run =
-        std::string("A:\\COUNT2F.COM A:\\BRENNICK.COM") + (c.output_to_file ? " > A:\\LOG.TXT" : "");
-    boot.batch = dos_lines({"B:", run, "A:\\PROBE.COM", "PAUSE"});
+                  {"COUNT2F.COM", read_file(COUNT2F_COM)},
+                  {"CONHOLD.COM", read_file(CONHOLD_COM)}};
+    const std::string option = c.count2f_option.empty() ? "" : c.count2f_option + " ";
+    const std::string run = "A:COUNT2F " + option + "A:\\BRENNICK.COM" + (c.output_to_file ? " > A:\\LOG.TXT" : "");
+    boot.batch = dos_lines({"B:", run, "A:PROBE", "PAUSE"});
+    if (c.break_off) boot.batch = dos_lines({"A:PROBE OFF > NUL"}) + boot.batch;
+    if (c.console_holds_breaks) boot.batch = dos_lines({"A:CONHOLD > A:CONHOLD.OUT"}) + boot.batch;
     boot.dos_version = c.dos_version;
     boot.data_image = data;
     boot.monitor = true;
@@ -196,7 +251,8 @@ TEST_P(Console, OnTheFreeDosScreen) {
     if (!c.output_to_file) {
         // The screen was cleared: the banner starts on the first row.
         std::vector<std::string> rows = machine.wait_for_screen(kPrompt);
-        if (rows[0] != "                      Brennick" || rows[12] != kPrompt)
+        const size_t top = static_cast<size_t>(c.banner_row);
+        if (rows[top] != "                      Brennick" || rows[top + 12] != kPrompt)
             problems.push_back("the banner is not where it belongs:\n" + screen_text(rows));
     }
 
@@ -219,6 +275,13 @@ TEST_P(Console, OnTheFreeDosScreen) {
     machine.send_key("x");  // ends the PAUSE
     machine.finish();
     SKIP_UNLESS_DOS_VERSION(c.dos_version, machine.dos_version());
+    if (c.console_holds_breaks) {
+        const std::string held = machine.boot_file("CONHOLD.OUT");
+        if (held.compare(0, 17, "holds ^C at 0070:") != 0)
+            GTEST_SKIP() << "the boot floppy's console keeps its breaks its own way, CONHOLD.COM found no "
+                            "holding byte to stand in with: "
+                         << held;
+    }
     if (c.multiplex && std::stoi(machine.dos_version()) < 3)
         GTEST_SKIP() << "the kernel reported DOS " << machine.dos_version() << ", which has no INT 2Fh to call";
 
@@ -241,6 +304,6 @@ std::string case_name(const ::testing::TestParamInfo<ConsoleCase>& info) {
     return info.param.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(FreeDos, Console, ::testing::ValuesIn(kCases), case_name);
+INSTANTIATE_TEST_SUITE_P(FreeDos, Console, ::testing::ValuesIn(all_cases()), case_name);
 
 }  // namespace

@@ -16,12 +16,17 @@
 # first wait for a key (AH=07h).
 #
 # An option before the name types keys into the BIOS keyboard buffer with
-# INT 16h AH=05h, a Ctrl+Break key (0, 0, as some BIOSes and consoles leave
-# it) among them: /P that key and Enter at the first poll, /C Enter there and
-# that key at the create; with either, an x at the first wait. It then takes the keys left in the
-# buffer once the program ended and prints their count as a second line,
+# INT 16h AH=05h: /P a Ctrl+Break key (0, 0, as some BIOSes and consoles
+# leave it) and Enter at the first poll, /C Enter there and that key at the
+# create (with either, the hook stands for a console that hands the 0, 0 on);
+# /A Ctrl+C and Enter before the program starts, /B the same with the BIOS
+# break flag raised as a Ctrl+Break before the run leaves it; /E Enter at
+# the first poll and Ctrl+C at the program's write of a line that starts
+# with "Patch" (the last line a patching run prints while breaks are held).
+# With any of them, an x at the first wait. It then takes the keys left in
+# the buffer once the program ended and prints their count as a second line,
 #     keys left NNNN
-#     COUNT2F [/P | /C] PROGRAM
+#     COUNT2F [/P | /C | /A | /B | /E] PROGRAM
 # Plain assembly with no start-up of its own.
 
     .section .startup, "ax"
@@ -94,6 +99,23 @@ _start:
     movw $0, stage_cell
     popw %ds
 
+    # /A and /B: Ctrl+C and Enter typed ahead of the program; /B with the
+    # BIOS break flag raised as well, as a Ctrl+Break before the run leaves it.
+    cmpb $'A', option
+    je 15f
+    cmpb $'B', option
+    jne 16f
+    pushw %ds
+    pushw $0x40
+    popw %ds
+    orb $0x80, 0x71
+    popw %ds
+15:
+    movw $0x2e03, %cx
+    call type_key
+    movw $0x1c0d, %cx
+    call type_key
+16:
     # DOS 2's EXEC keeps no register, SS and SP included.
     movw %sp, saved_sp
     movw %ss, saved_ss
@@ -213,6 +235,19 @@ hook21:
     movw $1, %bx
     jmp 1f
 3:
+    cmpb $0x40, %ah
+    jne 6f
+    cmpb $'E', %cs:option
+    jne 9f
+    call is_end_line
+    jnz 9f
+    cmpb $0, %cs:end_line_typed
+    jne 9f
+    movb $1, %cs:end_line_typed
+    movw $0x2e03, %cx           # Ctrl+C
+    call type_key
+    jmp 9f
+6:
     movw $3, %bx
     cmpb $0x07, %ah
     je 2f
@@ -230,12 +265,16 @@ hook21:
 1:
     call mark
     jnc 9f
-    cmpb $0, %cs:option
-    je 9f
     cmpb $'P', %cs:option
     jne 4f
     call type_break
+    jmp 5f
 4:
+    cmpb $'C', %cs:option
+    je 5f
+    cmpb $'E', %cs:option
+    jne 9f
+5:
     movw $0x1c0d, %cx           # Enter
     call type_key
     jmp 9f
@@ -247,9 +286,12 @@ hook21:
     movw $0x2d78, %cx           # x
     call type_key
 9:
-    # With an option, a console that hands the break key on.
-    cmpb $0, %cs:option
-    je 10f
+    # With /P or /C, a console that hands the break key on.
+    cmpb $'P', %cs:option
+    je 14f
+    cmpb $'C', %cs:option
+    jne 10f
+14:
     movw -2(%bp), %ax
     cmpb $0x07, %ah
     je 11f
@@ -330,12 +372,31 @@ has_dollar:
     popw %si
     ret
 
+# is_end_line: ZF set when the CX bytes at DS:DX, the caller's write, start
+# with "Patch" (under the hold, the line a patching run ends with).
+is_end_line:
+    pushw %si
+    pushw %di
+    pushw %es
+    pushw %cs
+    popw %es
+    movw %dx, %si
+    movw $text_patch, %di
+    movw $5, %cx
+    cld
+    repe cmpsb
+    popw %es
+    popw %di
+    popw %si
+    ret
+
 # hex, copy and print_and_end: text.s.
 
     .section .rodata
 text_calls:     .asciz "int 2F calls "
 text_cannot:    .asciz "cannot run "
 text_keys:      .asciz "keys left "
+text_patch:     .ascii "Patch"
 
     .data
     .balign 2
@@ -351,6 +412,7 @@ empty_tail:     .byte 0, 0x0d
 exec_failed:    .byte 0
 option:         .byte 0
 pending_zero:   .byte 0
+end_line_typed: .byte 0
 
 # The stage cell, at 0040:00F0.
     .set stage_cell, 0xf0

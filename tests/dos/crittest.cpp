@@ -319,15 +319,17 @@ char tail_letter() {
 }
 
 // "CRITTEST L" and "CRITTEST P": an INT 24h that allows only Retry, under
-// the library's handler (a file service) or the platform's (a delete). The
-// handler answers Abort and DOS (here the hook, as DOS does) ends the
-// program; what the next program finds is the test's to check.
+// the library's handler (a file service) or the platform's (a delete), with
+// breaks held as during the program's file work. The handler answers Abort
+// and DOS (here the hook, as DOS does) ends the program; what the next
+// program finds is the test's to check.
 void run_abort(char which) {
     StringBuffer<16> storage;
     String name = name_string(storage, kDataName);
     make_data_file();
     print_text(which == 'L' ? "abort under the library's handler" : "abort under the platform's handler");
     end_line();
+    plat_hold_interrupts();
     if (which == 'L') {
         arm(0x3D, 0, 2, 0x15, kAllowRetry);
         FileHandle handle = -1;

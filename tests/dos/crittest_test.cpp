@@ -65,11 +65,16 @@ std::vector<std::string> case_names(const std::string& list) {
     return names;
 }
 
-// The abort runs, with a probe before and after each.
+// The abort runs, with a probe before and after each: with break checking
+// on before them, then off.
 std::string abort_batch() {
-    return dos_lines(
-        {"PROBE ON > P0", "CRITTEST L > ABORTL.OUT", "PROBE > P1", "CRITTEST P > ABORTP.OUT", "PROBE > P2"});
+    return dos_lines({"PROBE ON > P0", "CRITTEST L > ABORTL.OUT", "PROBE > P1", "CRITTEST P > ABORTP.OUT", "PROBE > P2",
+                      "PROBE OFF > Q0", "CRITTEST L > ABORTLQ.OUT", "PROBE > Q1", "CRITTEST P > ABORTPQ.OUT",
+                      "PROBE > Q2"});
 }
+
+const char* const kAbortFiles[] = {"ABORTL.OUT",  "ABORTP.OUT",  "P0", "P1", "P2",
+                                   "ABORTLQ.OUT", "ABORTPQ.OUT", "Q0", "Q1", "Q2"};
 
 // What the runs wrote, by file name; on FreeDOS also the version the kernel
 // reported, under kReported.
@@ -91,8 +96,8 @@ Files run_on_dosbox(const TempDir& root) {
     batch += abort_batch();
     run_dosbox({c, {}, batch});
     Files files;
-    for (const std::string name : {"NAMES.OUT", "ABORTL.OUT", "ABORTP.OUT", "P0", "P1", "P2"})
-        files[name] = read_file(c + "/" + name);
+    files["NAMES.OUT"] = read_file(c + "/NAMES.OUT");
+    for (const std::string name : kAbortFiles) files[name] = read_file(c + "/" + name);
     for (const std::string version : kVersions) {
         const std::string f = version_file(version);
         files[f + ".OUT"] = read_file(c + "/" + f + ".OUT");
@@ -122,8 +127,7 @@ Files freedos_files(const std::string& version) {
     files[f + ".OUT"] = machine.boot_file(f + ".OUT");
     files[f + ".RC"] = machine.boot_file(f + ".RC");
     if (version.empty()) {
-        for (const std::string name : {"ABORTL.OUT", "ABORTP.OUT", "P0", "P1", "P2"})
-            files[name] = machine.boot_file(name);
+        for (const std::string name : kAbortFiles) files[name] = machine.boot_file(name);
     }
     files[kReported] = machine.dos_version();
     return files;
@@ -167,16 +171,24 @@ TEST_P(CriticalErrorHarness, EveryCaseHolds) {
     EXPECT_EQ(f.at(name + ".OUT"), dos_lines(expected));
     EXPECT_EQ(f.at(name + ".RC"), "0\r\n");
 
-    // An INT 24h that allows only Retry: Abort, and DOS ends the program.
-    // DOS puts back only INT 22h-24h; break checking and every other vector
-    // are the program's to have put back already.
+    // An INT 24h that allows only Retry, while breaks are held: Abort, and
+    // DOS ends the program. DOS puts back only INT 22h-24h; break checking
+    // (on before one pair of runs, off before the other) and INT 1Bh are the
+    // program's to have put back already.
     if (!GetParam().version.empty()) return;
+    // Before 3.10 the handlers answer Ignore, which DOS always allows: no
+    // Abort to end by (a DOS 2 boot floppy's own version, say).
+    if (!reported.empty() && reported < "3.10")
+        GTEST_SKIP() << "the kernel reported DOS " << reported << ", where no Abort answer ends a program";
     const std::string dos = "dos " + expected_major(GetParam().engine, "", reported) + "\r\n";
-    EXPECT_EQ(f.at("ABORTL.OUT"), dos + "abort under the library's handler\r\n");
-    EXPECT_EQ(f.at("ABORTP.OUT"), dos + "abort under the platform's handler\r\n");
-    EXPECT_EQ(f.at("P0").substr(0, 9), "break 1\r\n");
-    EXPECT_EQ(f.at("P1"), f.at("P0"));
-    EXPECT_EQ(f.at("P2"), f.at("P0"));
+    for (const std::string& run : {std::string("P"), std::string("Q")}) {
+        const std::string tail = run == "P" ? ".OUT" : "Q.OUT";
+        EXPECT_EQ(f.at("ABORTL" + tail), dos + "abort under the library's handler\r\n");
+        EXPECT_EQ(f.at("ABORTP" + tail), dos + "abort under the platform's handler\r\n");
+        EXPECT_EQ(f.at(run + "0").substr(0, 9), run == "P" ? "break 1\r\n" : "break 0\r\n");
+        EXPECT_EQ(f.at(run + "1"), f.at(run + "0"));
+        EXPECT_EQ(f.at(run + "2"), f.at(run + "0"));
+    }
 }
 
 std::string row_name(const ::testing::TestParamInfo<Row>& info) {

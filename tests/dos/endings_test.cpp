@@ -26,8 +26,9 @@ struct Ending {
     std::string contents{};      // of QBASIC.EXE
     bool directory_bak = false;  // a directory named QBASIC.BAK
     std::string keys{};
-    std::string dos_version{};  // "" for the engine's own
-    std::string output_tail{};  // how BRENNICK.COM's output ends on this path
+    bool keys_from_program = false;  // standard input is QBASIC.EXE itself
+    std::string dos_version{};       // "" for the engine's own
+    std::string output_tail{};       // how BRENNICK.COM's output ends on this path
 };
 
 const std::string kWithPattern = sample_program(2005, {{1003, "*.TXT"}});
@@ -57,6 +58,11 @@ const std::vector<Ending> kEndings = {
      .keys = "\rx",
      .dos_version = "2.00",
      .output_tail = "Requires DOS 2.10 or later\r\n"},
+    // Refused at start-up: its input is one of its own files.
+    {.name = "OWNIN",
+     .contents = kWithPattern,
+     .keys_from_program = true,
+     .output_tail = std::string(lines::kOwnRedirection) + "\r\n"},
     {.name = "FOUNDOFF",
      .break_on = false,
      .contents = kWithPattern,
@@ -75,13 +81,22 @@ struct Outcome {
     std::string dos_version{};  // FreeDOS: what the kernel reported
 };
 
-// The batch lines of one row, with C:\ (DOSBox) or A:\ (FreeDOS) holding the
-// programs and the files written.
-std::string row_batch(const Ending& e, const std::string& tools, int label) {
-    return dos_lines({tools + "PROBE.COM " + (e.break_on ? "ON" : "OFF") + " > " + tools + "B\\" + e.name}) +
-           batch_run(tools + "BRENNICK.COM", tools + "KEYS\\" + e.name, tools + "OUT\\" + e.name,
+// The programs as the batch runs them, and the folder of the files written.
+struct Tools {
+    std::string probe, brennick, files;
+};
+const Tools kDosboxTools = {"C:\\PROBE.COM", "C:\\BRENNICK.COM", "C:\\"};
+const Tools kFreedosTools = {"A:PROBE", "A:BRENNICK", "A:\\"};
+
+// The batch lines of one row.
+std::string row_batch(const Ending& e, const Tools& t, int label) {
+    const std::string& probe = t.probe;
+    const std::string& brennick = t.brennick;
+    const std::string& tools = t.files;
+    return dos_lines({probe + " " + (e.break_on ? "ON" : "OFF") + " > " + tools + "B\\" + e.name}) +
+           batch_run(brennick, e.keys_from_program ? "QBASIC.EXE" : tools + "KEYS\\" + e.name, tools + "OUT\\" + e.name,
                      tools + "RC\\" + e.name, label) +
-           dos_lines({tools + "PROBE.COM > " + tools + "A\\" + e.name});
+           dos_lines({probe + " > " + tools + "A\\" + e.name});
 }
 
 std::map<std::string, Outcome> run_on_dosbox(const TempDir& root) {
@@ -97,7 +112,7 @@ std::map<std::string, Outcome> run_on_dosbox(const TempDir& root) {
         write_file(c + "/KEYS/" + e.name, e.keys);
         batch += dos_lines({"CD \\S\\" + e.name});
         if (!e.dos_version.empty()) batch += dos_lines({ver_set(e.dos_version)});
-        batch += row_batch(e, "C:\\", ++label);
+        batch += row_batch(e, kDosboxTools, ++label);
         if (!e.dos_version.empty()) batch += dos_lines({"VER SET 5 0"});
     }
     batch += dos_lines({"CD \\"});
@@ -125,7 +140,7 @@ Outcome freedos_outcome(const Ending& e) {
         {"BRENNICK.COM", read_file(BRENNICK_COM)}, {"PROBE.COM", read_file(PROBE_COM)}, {"KEYS/" + e.name, e.keys}};
     boot.dos_version = e.dos_version;
     boot.data_image = data;
-    boot.batch = dos_lines({"B:"}) + row_batch(e, "A:\\", 1);
+    boot.batch = dos_lines({"B:"}) + row_batch(e, kFreedosTools, 1);
     FreedosMachine machine(boot);
     machine.finish();
     return {machine.boot_file("OUT/" + e.name), machine.boot_file("RC/" + e.name), machine.boot_file("B/" + e.name),

@@ -11,6 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -48,21 +49,51 @@ bool version_lines_left_out() {
     return value != nullptr && *value != '\0';
 }
 
-std::string config_sys(const std::string& original, const std::string& version) {
-    std::string text = original;
+bool is_files_line(const std::string& line) {
+    std::string head = line.substr(0, 6);
+    for (char& c : head) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    return head == "FILES=";
+}
+
+std::string config_sys(const std::string& original, const FreedosBoot& boot) {
+    std::string text;
+    size_t at = 0;
+    while (at < original.size()) {
+        size_t end = original.find('\n', at);
+        end = end == std::string::npos ? original.size() : end + 1;
+        const std::string line = original.substr(at, end - at);
+        at = end;
+        if (boot.config_files == 0 || !is_files_line(line)) text += line;
+    }
     while (!text.empty() && (text.back() == '\x1a' || text.back() == '\n' || text.back() == '\r')) text.pop_back();
     text += "\r\n";
-    if (!version.empty() && !version_lines_left_out()) text += "VERSION=" + version + "\r\n";
+    if (!boot.dos_version.empty() && !version_lines_left_out()) text += "VERSION=" + boot.dos_version + "\r\n";
+    if (boot.config_files != 0) text += "FILES=" + std::to_string(boot.config_files) + "\r\n";
     return text;
+}
+
+// The boot floppy the build was last configured with, as it wrote it
+// (tests/dos/CMakeLists.txt): read when the tests run, not when they were
+// built. "" when there is none.
+std::string boot_floppy() {
+    std::string path;
+    FILE* named = fopen(FREEDOS_BOOT_IMAGE_FILE, "r");
+    if (named == nullptr) return path;
+    char chunk[4096];
+    size_t got;
+    while ((got = fread(chunk, 1, sizeof chunk, named)) > 0) path.append(chunk, got);
+    fclose(named);
+    while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
+    return path;
 }
 
 }  // namespace
 
 std::string freedos_image_missing() {
-    const std::string image = FREEDOS_BOOT_IMAGE;
+    const std::string image = boot_floppy();
     if (!image.empty() && access(image.c_str(), R_OK) == 0) return "";
     return "DOS test not run: no DOS boot floppy at '" + image +
-           "'; configure with -DBRENNICK_DOS_IMAGE=/path/to/boot144.img.gz";
+           "'; configure with -DBRENNICK_DOS_IMAGE=/path/to/boot144.img.gz (no rebuild needed)";
 }
 
 std::string dos_version_unmet(const std::string& wanted, const std::string& reported) {
@@ -80,7 +111,7 @@ std::string screen_text(const std::vector<std::string>& rows) {
 
 FreedosMachine::FreedosMachine(const FreedosBoot& boot)
     : image_(boot.folder + "/boot.img"), data_image_(boot.data_image), test_name_(current_test_name()) {
-    const std::string floppy = FREEDOS_BOOT_IMAGE;
+    const std::string floppy = boot_floppy();
     if (floppy.size() > 3 && floppy.compare(floppy.size() - 3, 3, ".gz") == 0) {
         RunResult unpacked = run_tool("gzip", {"-dc", floppy});
         if (unpacked.exit_code != 0) throw std::runtime_error("cannot unpack the DOS boot floppy: " + unpacked.err);
@@ -89,10 +120,9 @@ FreedosMachine::FreedosMachine(const FreedosBoot& boot)
         write_file(image_, read_file(floppy));
     }
 
-    floppy_put(image_, "/CONFIG.SYS", config_sys(floppy_get(image_, "/CONFIG.SYS"), boot.dos_version));
-    floppy_put(
-        image_, "/AUTOEXEC.BAT",
-        dos_lines({"@ECHO OFF", "A:\\DOSVER.COM > A:\\DOSVER.OUT"}) + boot.batch + dos_lines({"A:\\POWEROFF.COM"}));
+    floppy_put(image_, "/CONFIG.SYS", config_sys(floppy_get(image_, "/CONFIG.SYS"), boot));
+    floppy_put(image_, "/AUTOEXEC.BAT",
+               dos_lines({"ECHO OFF", "A:DOSVER > A:\\DOSVER.OUT"}) + boot.batch + dos_lines({"A:POWEROFF"}));
     floppy_put(image_, "/POWEROFF.COM", kPowerOff);
     floppy_put(image_, "/DOSVER.COM", read_file(DOSVER_COM));
     for (const std::string& folder : boot.folders) floppy_mkdir(image_, "/" + folder);

@@ -3,6 +3,10 @@
 // in QEMU. AUTOEXEC.BAT first has DOSVER.COM write the DOS version the kernel
 // reports (A:\DOSVER.OUT), runs the given lines and then powers the machine
 // off through QEMU's isa-debug-exit device.
+//
+// Every batch line is in a form DOS 2.10's COMMAND.COM knows too: no '@',
+// and a program on A: run from B: as A:NAME (A:\NAME typed on another drive
+// only changes the drive there); paths stay in arguments and redirections.
 #pragma once
 
 #include <stdint.h>
@@ -45,6 +49,7 @@ struct FreedosBoot {
     std::map<std::string, std::string> files;  // copied to A:\ before the boot ("OUT/X" in a folder)
     std::string batch;                         // AUTOEXEC.BAT's lines, joined with CR LF (dos_lines)
     std::string dos_version;                   // "" for the kernel's own, else "x.yy" (CONFIG.SYS VERSION=)
+    int config_files = 0;                      // CONFIG.SYS FILES= when not 0 (the floppy's own otherwise)
     std::string data_image;                    // attached as B: when not empty
     bool data_read_only = false;               // B: write-protected: its first write raises INT 24h
     bool monitor = false;                      // keys are typed and the screen read (the monitor is always open)

@@ -123,8 +123,7 @@ Outcome freedos_outcome(const PlaceCase& p) {
     boot.folder = root.path();
     boot.files = {{"PLACES.COM", read_file(PLACES_COM)}, {"ENTER", "\r"}};
     boot.data_image = data;
-    boot.batch =
-        dos_lines({"B:"}) + batch_run("A:\\PLACES.COM " + p.rules, "A:\\ENTER", "A:\\OUT.TXT", "A:\\RC.TXT", 1);
+    boot.batch = dos_lines({"B:"}) + batch_run("A:PLACES " + p.rules, "A:\\ENTER", "A:\\OUT.TXT", "A:\\RC.TXT", 1);
     FreedosMachine machine(boot);
     machine.finish();
     return {machine.boot_file("OUT.TXT"), machine.boot_file("RC.TXT"),
@@ -171,7 +170,7 @@ TEST(FreeDosPauseAcrossMidnight, LeavesDosItsDateChange) {
     FreedosBoot boot;
     boot.folder = root.path();
     boot.files = {{"PLACES.COM", read_file(PLACES_COM)}};
-    boot.batch = dos_lines({"A:\\PLACES.COM MIDNIGHT > A:\\OUT.TXT"});
+    boot.batch = dos_lines({"A:PLACES MIDNIGHT > A:\\OUT.TXT"});
     FreedosMachine machine(boot);
     machine.finish();
     const std::string output = machine.boot_file("OUT.TXT");

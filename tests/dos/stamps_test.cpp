@@ -83,7 +83,7 @@ TEST(FreeDosStamps, NewProgramHasTheRunsTimeAndTheBackupTheOriginals) {
     FreedosBoot boot;
     boot.folder = root.path();
     boot.files = {{"BRENNICK.COM", read_file(BRENNICK_COM)}, {"KEYS", "\rx"}};
-    boot.batch = dos_lines({"B:"}) + batch_run("A:\\BRENNICK.COM", "A:\\KEYS", "A:\\OUT.TXT", "A:\\RC.TXT", 1);
+    boot.batch = dos_lines({"B:"}) + batch_run("A:BRENNICK", "A:\\KEYS", "A:\\OUT.TXT", "A:\\RC.TXT", 1);
     boot.data_image = data;
     // The run lies between these two, to the two seconds of a DOS stamp.
     const Stamp started = dos_stamp(time(nullptr) - 2);

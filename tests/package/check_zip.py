@@ -79,6 +79,16 @@ class Unpacked(unittest.TestCase):
             for part in name.rstrip("/").split("/"):
                 self.assertRegex(part, r"^[A-Z0-9_]{1,8}(\.[A-Z0-9_]{1,3})?$", f"{name}: not an 8.3 name")
 
+    def test_entries_carry_dos_attributes(self):
+        # An unzip on DOS gives each file the attributes stored with it: the
+        # archive bit alone, as DOS sets it on a file it writes (no read-only,
+        # hidden or system), and a folder its directory bit.
+        with zipfile.ZipFile(ZIP) as archive:
+            for info in archive.infolist():
+                with self.subTest(name=info.filename):
+                    self.assertEqual(info.create_system, 0, "attributes not stored as DOS ones")
+                    self.assertEqual(info.external_attr & 0xFF, 0x10 if info.is_dir() else 0x20)
+
     def test_texts_are_dos_text(self):
         for name in TEXTS:
             data = self.read(name)
