@@ -45,6 +45,9 @@ constexpr char kInTheWay[] = "QBASIC.$$$ is in the way so no changes were made t
 constexpr char kTooLarge[] = "QBASIC.EXE is too large to patch so no changes were made to QBASIC.EXE...";
 // The host's only: someone else changed QBASIC.EXE between the copy and the swap.
 constexpr char kChanged[] = "QBASIC.EXE changed while it was copied so no changes were made to QBASIC.EXE...";
+// The host's only: the patched copy could not be given what QBASIC.EXE
+// carries (owner, group, permissions, ACL, attributes), or not committed.
+constexpr char kNotFinished[] = "Could not finish the working copy so no changes were made to QBASIC.EXE...";
 // The DOS program's refusals, before anything else runs.
 constexpr char kNot386[] = "Requires an 80386 or later";
 constexpr char kOldDos[] = "Requires DOS 2.10 or later";
@@ -60,8 +63,8 @@ constexpr char kReportModule[] = " in module BRENNICK at address ";
 constexpr char kReportPrompt[] = "Hit any key to return to system";
 
 constexpr const char* const kEndLines[] = {
-    kNoProgram, kAborted,  kComplete, kNotFound, kCopyFailed, kPatchFailed, kScanFailed,
-    kInTheWay,  kTooLarge, kChanged,  kNot386,   kOldDos,     kNoMemory,
+    kNoProgram, kAborted,  kComplete, kNotFound,    kCopyFailed, kPatchFailed, kScanFailed,
+    kInTheWay,  kTooLarge, kChanged,  kNotFinished, kNot386,     kOldDos,      kNoMemory,
 };
 
 }  // namespace lines

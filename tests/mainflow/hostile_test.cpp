@@ -729,7 +729,7 @@ const std::vector<Row> kRows = {
              program_only(s);
              their_file(s);
          },
-     .launch = {.shim = "swap-at-open={outside}"},
+     .launch = {.shim = "symlink@reopen={outside}"},
      .out = kUnreadable,
      .after = {{.name = "QBASIC.$$$", .link = "{outside}"}, kUntouched},
      .outside_after = kOutside},
@@ -740,7 +740,7 @@ const std::vector<Row> kRows = {
              program_only(s);
              their_file(s);
          },
-     .launch = {.shim = "swap-at-rename={outside}"},
+     .launch = {.shim = "symlink@rename={outside}"},
      .out = kBanner + kCopying + untrapped("File not found", "0007:0002"),
      .after = {{.name = "QBASIC.$$$", .link = "{outside}"}, kUntouched},
      .outside_after = kOutside},
@@ -751,7 +751,7 @@ const std::vector<Row> kRows = {
              program_only(s);
              their_file(s);
          },
-     .launch = {.shim = "link-at-create={outside}"},
+     .launch = {.shim = "link@create={outside}"},
      .out = kCopyRefused,
      .after = {kUntouched},
      .outside_after = kOutside},
@@ -810,10 +810,11 @@ const std::vector<Row> kRows = {
      .out = kBanner + kTooLarge + kFinalWait,
      .after = {{"QBASIC.EXE", std::nullopt, 0444}}},
     {.name = "DeviceErrorOnTheBackupsLstat",
-     .what = "an lstat of QBASIC.BAK that fails with EIO is a device error, not a missing file",
+     .what = "every look at QBASIC.BAK fails with EIO: a device error where it is needed, not a missing file",
      .prepare = program_and_stale_backup,
-     .launch = {.shim = "eio-lstat=QBASIC.BAK"},
-     .out = kBanner + kCopying + untrapped("Device I/O error", "0002:0001"),
+     .launch = {.shim = "eio-look=QBASIC.BAK"},
+     // Find-first cannot tell, so the rename onto it is where it stops.
+     .out = kBanner + kCopying + untrapped("Device I/O error", "0007:0001"),
      .after = {kStaleBackup, kUntouched}},
     {.name = "ReadInterrupted",
      .what = "a read interrupted by a signal (EINTR) is done again",

@@ -1,7 +1,7 @@
 // What the services commit, and when: a written file before it is closed,
 // the folder after a create, a delete and a rename. fsync and close are
 // wrapped at link time (-Wl,--wrap) so the test sees the real calls in order;
-// write and open are wrapped too, for what no real disk does on cue: a write
+// write and openat are wrapped too, for what no real disk does on cue: a write
 // interrupted by a signal, a link put in place between a create's check and
 // its open.
 #include <errno.h>
@@ -29,7 +29,7 @@ extern "C" int __real_close(int fd);
 // The linker's --wrap names are not ours to choose.
 // NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 extern "C" ssize_t __real_write(int fd, const void* data, size_t count);
-extern "C" int __real_open(const char* path, int flags, ...);
+extern "C" int __real_openat(int dir, const char* path, int flags, ...);
 // NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 
 namespace {
@@ -99,7 +99,7 @@ extern "C" ssize_t __wrap_write(int fd, const void* data, size_t count) {
     return __real_write(fd, data, count);
 }
 
-extern "C" int __wrap_open(const char* path, int flags, ...) {
+extern "C" int __wrap_openat(int dir, const char* path, int flags, ...) {
     mode_t mode = 0;
     if ((flags & O_CREAT) != 0) {
         va_list args;
@@ -111,10 +111,10 @@ extern "C" int __wrap_open(const char* path, int flags, ...) {
     const char* last = slash != nullptr ? slash + 1 : path;
     if (!swap_before_open.empty() && (flags & O_ACCMODE) != O_RDONLY && swap_before_open == last) {
         swap_before_open.clear();
-        unlink(path);
-        if (symlink(link_target.c_str(), path) != 0) return -1;
+        unlinkat(dir, path, 0);
+        if (symlinkat(link_target.c_str(), dir, path) != 0) return -1;
     }
-    return __real_open(path, flags, mode);
+    return __real_openat(dir, path, flags, mode);
 }
 // NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 

@@ -155,9 +155,13 @@ TEST_F(PosixServices, OnlyRegularFilesAreFiles) {
         uint16_t find, find_with_directories, open, create, remove;
     } cases[] = {
         // name       find  +dirs open create delete
-        {"DIR", 2, 0, 5, 5, 5},      {"FIFO", 2, 2, 2, 5, 2},  // never opened, so nothing waits for a writer
-        {"DANGLING", 2, 2, 2, 5, 2}, {"DEVICE", 2, 2, 2, 5, 2},
-        {"LINK", 0, 0, 0, 5, 0},  // a link to a file is read as that file, never written through
+        {"DIR", 2, 0, 5, 5, 5},
+        {"FIFO", 2, 2, 2, 5, 2},  // never opened, so nothing waits for a writer
+        {"DANGLING", 2, 2, 2, 5, 2},
+        {"DEVICE", 2, 2, 2, 5, 2},
+        // A link to a file is found, as the file it leads to, but nothing is
+        // read or written through it; a delete removes the link.
+        {"LINK", 0, 0, 5, 5, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -175,6 +179,7 @@ TEST_F(PosixServices, OnlyRegularFilesAreFiles) {
         EXPECT_EQ(c.remove, code_of(svc_delete(c.name)));
     }
     EXPECT_FALSE(dir.exists("nowhere"));  // create did not follow the dangling link
+    EXPECT_EQ("data", dir.read("real"));
     struct stat st;
     ASSERT_EQ(0, lstat(dir.file("FIFO").c_str(), &st));
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
