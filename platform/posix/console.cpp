@@ -2,7 +2,6 @@
 // with the terminal's own "clear" capability; into a file or a pipe a clear
 // writes nothing, so the output stays plain lines.
 #include <errno.h>
-#include <string.h>
 #include <unistd.h>
 
 #include "platform/posix/terminal.h"
@@ -32,16 +31,7 @@ void plat_print(const String& text) {
     write_all(text.bytes, text.length);
 }
 
-// The text and its line end in one write, so that nothing printed after it
-// (a signal's "Patch ABORTED...") can land between the two.
 void plat_print_line(const String& line) {
-    char text[kLineMax + 1];
-    if (line.length > kLineMax) {
-        write_all(line.bytes, line.length);
-        write_all("\n", 1);
-        return;
-    }
-    memcpy(text, line.bytes, line.length);
-    text[line.length] = '\n';
-    write_all(text, line.length + 1u);
+    write_all(line.bytes, line.length);
+    write_all("\n", 1);
 }

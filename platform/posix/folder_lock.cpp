@@ -113,10 +113,10 @@ bool still_named(int fd) {
            open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
 }
 
-// The lock file as it was found, to take over: an empty-or-not regular file
-// of one name, which only a run makes. Anything else of that name is not
-// opened: its entry goes (result -1, errno EAGAIN: look again), or, for a
-// folder, there is no lock file (errno EISDIR).
+// The lock file as it was found, to take over: a regular file of one name,
+// which only a run makes. Anything else of that name is not opened: its
+// entry goes (result -1, errno EAGAIN: look again), but for a folder, which
+// cannot go (-1, errno EISDIR: no lock file).
 int take_over() {
     HostEntry entry;
     if (int err = entry.look_at(AT_FDCWD, kLockName, kLockName)) {
@@ -125,10 +125,6 @@ int take_over() {
     }
     if (!entry.exists()) {
         errno = EAGAIN;  // gone meanwhile
-        return -1;
-    }
-    if (entry.is_directory()) {
-        errno = EISDIR;
         return -1;
     }
     if (!entry.is_regular() || entry.what().stx_nlink != 1) {

@@ -154,9 +154,11 @@ int host_rename_over(const char* from, const char* to, const PutOff& replaced) {
     // free name, or fails as any rename whose name is taken meanwhile.
     if (unlinkat(to_entry.folder(), to_entry.name(), 0) != 0) return errno;
     run_file_link_removed(to_entry.fd());
-    HostEntry free_name;
+    // Both looked at afresh: the file's change time moved with its name.
+    HostEntry file, free_name;
+    if (int err = file.look_at(from_entry.folder(), from_entry.name(), from_entry.path())) return err;
     if (int err = free_name.look_at(to_entry.folder(), to_entry.name(), to_entry.path())) return err;
-    return rename_checked(from_entry, free_name, false);
+    return rename_checked(file, free_name, false);
 }
 
 bool host_replaceable(const char* name, PutOff& file) {

@@ -19,8 +19,12 @@
 //   link@create=PATH     just before QBASIC.$$$ is created, it is a hard link
 //                        of PATH
 //   symlink@rename=PATH  just before QBASIC.$$$ is renamed, it is a link to PATH
-//   link@swapped-in=PATH right after QBASIC.$$$ became QBASIC.EXE, QBASIC.EXE
-//                        is a hard link of PATH
+//   link@swapped-in=PATH once QBASIC.$$$ became QBASIC.EXE and the run has
+//                        looked at QBASIC.EXE once (its check of the rename),
+//                        QBASIC.EXE is a hard link of PATH
+//   link@chmod=PATH      just before a change of mode by the name QBASIC.$$$
+//                        (before the run has created it: a leftover's), it is
+//                        a hard link of PATH
 //   replace@rename=NAME  just before QBASIC.EXE is renamed to QBASIC.BAK, the
 //                        file NAME is renamed over QBASIC.EXE (an owner's
 //                        `mv NEW.EXE QBASIC.EXE`)
@@ -114,6 +118,7 @@ bool carry_done = false;    // the move before the carry was made
 bool locked = false;        // the folder's lock is held
 bool locked_done = false;   // the move at the locked open was made
 bool rename_done = false;   // the move before a rename was made
+bool swapped_in = false;    // QBASIC.$$$ became QBASIC.EXE
 bool swapped_done = false;  // the move after the swap-in was made
 
 // The names the run's descriptors were opened on, for a look at them by
@@ -224,6 +229,12 @@ int after_open(const char* path, int flags, int fd) {
     const int err = errno;
     note_open(fd, path);
     if (fd >= 0 && (flags & O_CREAT) != 0 && ends_with(path, kWorking)) created = true;
+    if (fd >= 0 && swapped_in && !swapped_done && ends_with(path, kProgram)) {
+        if (const char* target = move("link@swapped-in")) {
+            swapped_done = true;
+            take_name(path, "link", target);
+        }
+    }
     errno = err;
     return fd;
 }
@@ -251,11 +262,7 @@ void before_rename(const char* from, const char* to) {
 }
 
 void after_rename(const char* from, const char* to, int result) {
-    if (result != 0 || swapped_done || !ends_with(from, kWorking) || !ends_with(to, kProgram)) return;
-    if (const char* target = move("link@swapped-in")) {
-        swapped_done = true;
-        take_name(to, "link", target);
-    }
+    if (result == 0 && ends_with(from, kWorking) && ends_with(to, kProgram)) swapped_in = true;
 }
 
 bool eio_for(const char* path) {
@@ -355,6 +362,20 @@ int statx(int dir, const char* path, int flags, unsigned int mask, struct statx*
     return real<int (*)(int, const char*, int, unsigned int, struct statx*)>("statx")(dir, path, flags, mask, sx);
 }
 
+int fchmodat(int dir, const char* path, mode_t mode, int flags) {
+    if (ends_with(path, kWorking)) {
+        if (const char* target = move("link@chmod")) take_name(path, "link", target);
+    }
+    return real<int (*)(int, const char*, mode_t, int)>("fchmodat")(dir, path, mode, flags);
+}
+
+int chmod(const char* path, mode_t mode) {
+    if (ends_with(path, kWorking)) {
+        if (const char* target = move("link@chmod")) take_name(path, "link", target);
+    }
+    return real<int (*)(const char*, mode_t)>("chmod")(path, mode);
+}
+
 int fchown(int fd, uid_t owner, gid_t group) {
     if (move("eio-fchown") != nullptr) {
         errno = EIO;
@@ -374,6 +395,9 @@ int fcntl(int fd, int command, ...) {
         return -1;
     }
     const int result = real<int (*)(int, int, ...)>("fcntl")(fd, command, argument);
+    if ((command == F_DUPFD || command == F_DUPFD_CLOEXEC) && result >= 0 && result < 1024 && fd >= 0 && fd < 1024) {
+        memcpy(opened_on[result], opened_on[fd], sizeof opened_on[fd]);
+    }
     if (lock && result == 0) locked = static_cast<struct flock*>(argument)->l_type == F_WRLCK;
     return result;
 }

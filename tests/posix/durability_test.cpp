@@ -278,4 +278,32 @@ TEST_F(Durability, CreateNeverFollowsALinkPutInPlaceBeforeItsOpen) {
     }
 }
 
+// An interrupted commit of the folder is simply made again.
+TEST_F(Durability, InterruptedFolderCommitIsMadeAgain) {
+    uint16_t handle = 0;
+    interrupted = 1;
+    std::vector<std::string> seen = during([&] { ASSERT_EQ(DosError::None, svc_create("QBASIC.EXE", 0, handle)); });
+    EXPECT_EQ(2u, count_of(seen, "fsync .")) << "once interrupted, then done: " << ::testing::PrintToString(seen);
+    EXPECT_EQ(DosError::None, svc_close(handle));
+}
+
+// What the new QBASIC.EXE carries (its owner, mode, ACL) is committed with
+// it before the swap; a commit that fails is a carry that failed.
+TEST_F(Durability, WhatTheCopyCarriesIsCommitted) {
+    dir.write("QBASIC.EXE", "the original");
+    TestString original("QBASIC.EXE"), copy("QBASIC.$$$");
+    uint16_t source = 0, destination = 0, done = 0;
+    char bytes[12];
+    ASSERT_EQ(DosError::None, svc_open("QBASIC.EXE", 0, source));
+    ASSERT_EQ(DosError::None, svc_read(source, bytes, sizeof bytes, done));
+    ASSERT_EQ(DosError::None, svc_create("QBASIC.$$$", 0, destination));
+    ASSERT_EQ(DosError::None, svc_write(destination, bytes, done, done));
+    ASSERT_EQ(DosError::None, svc_close(destination));
+    ASSERT_EQ(DosError::None, svc_close(source));
+    std::vector<std::string> seen = during([&] { EXPECT_EQ(CopyFinish::Done, plat_finish_copy(original, copy)); });
+    EXPECT_EQ(1u, count_of(seen, "fsync ./QBASIC.$$$")) << ::testing::PrintToString(seen);
+    file_fsync_error = EIO;
+    EXPECT_EQ(CopyFinish::NotCarried, plat_finish_copy(original, copy));
+}
+
 }  // namespace

@@ -421,4 +421,72 @@ TEST(HostErrors, EveryErrnoBecomesADosCodeOrADeviceError) {
     EXPECT_EQ(DosError::AccessDenied, host_refusal_code(host_error(EACCES)));
 }
 
+// The two tables themselves, row by row, by value: what each host error
+// becomes (a refusal with its DOS code, or a device error with the code
+// INT 24h gets, and the extended error AH=59h then reports), and the code
+// each function returns after a Fail answer.
+TEST(HostErrors, EachRowByValue) {
+    const struct Case {
+        int err;
+        bool device;
+        uint8_t code;
+        DosError extended;
+    } cases[] = {
+        {ENOENT, false, 0x02, DosError::FileNotFound},
+        {ENOTDIR, false, 0x03, DosError::PathNotFound},
+        {ENAMETOOLONG, false, 0x03, DosError::PathNotFound},
+        {ELOOP, false, 0x03, DosError::PathNotFound},
+        {EMFILE, false, 0x04, DosError::TooManyOpenFiles},
+        {ENFILE, false, 0x04, DosError::TooManyOpenFiles},
+        {EACCES, false, 0x05, DosError::AccessDenied},
+        {EPERM, false, 0x05, DosError::AccessDenied},
+        {EISDIR, false, 0x05, DosError::AccessDenied},
+        {EEXIST, false, 0x05, DosError::AccessDenied},
+        {ENOTEMPTY, false, 0x05, DosError::AccessDenied},
+        {ETXTBSY, false, 0x05, DosError::SharingViolation},
+        {EBUSY, false, 0x05, DosError::SharingViolation},
+        {EAGAIN, false, 0x05, DosError::LockViolation},
+        {EBADF, false, 0x06, DosError::InvalidHandle},
+        {ENOMEM, false, 0x08, DosError::InsufficientMemory},
+        {EXDEV, false, 0x11, DosError::NotSameDevice},
+        {EINVAL, false, 0x01, DosError::InvalidFunction},
+        {EOVERFLOW, false, 0x01, DosError::InvalidFunction},
+        {EFBIG, false, 0x01, DosError::InvalidFunction},
+        {ENOTSUP, false, 0x01, DosError::InvalidFunction},
+        {EROFS, true, 0x00, DosError::WriteProtected},
+        {ENXIO, true, 0x02, DosError::DriveNotReady},
+        {ENODEV, true, 0x02, DosError::DriveNotReady},
+        {ENOMEDIUM, true, 0x02, DosError::DriveNotReady},
+        {EMEDIUMTYPE, true, 0x07, DosError::UnknownMedia},
+        {ENOSPC, true, 0x0A, DosError::WriteFault},
+        {EDQUOT, true, 0x0A, DosError::WriteFault},
+        {EIO, true, 0x0C, DosError::GeneralFailure},
+        {ESTALE, true, 0x0C, DosError::GeneralFailure},
+        {ETIMEDOUT, true, 0x02, DosError::DriveNotReady},
+        {EHOSTDOWN, true, 0x02, DosError::DriveNotReady},
+        {ENOTCONN, true, 0x02, DosError::DriveNotReady},
+        {EPROTO, false, 0x01, DosError::InvalidFunction},  // no row: invalid function
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(strerror(c.err));
+        const HostError error = host_error(c.err);
+        EXPECT_EQ(c.device, error.device);
+        EXPECT_EQ(c.code, error.code);
+        EXPECT_EQ(c.extended, error.extended);
+    }
+    const struct {
+        DosFunction function;
+        DosError code;
+    } after_fail[] = {
+        {DosFunction::Create, DosError::AccessDenied},        {DosFunction::Open, DosError::PathNotFound},
+        {DosFunction::Delete, DosError::FileNotFound},        {DosFunction::Rename, DosError::PathNotFound},
+        {DosFunction::GetAttributes, DosError::FileNotFound}, {DosFunction::SetAttributes, DosError::FileNotFound},
+        {DosFunction::Other, DosError::AccessDenied},
+    };
+    for (const auto& row : after_fail) {
+        SCOPED_TRACE(static_cast<int>(row.function));
+        EXPECT_EQ(row.code, code_after_fail(row.function));
+    }
+}
+
 }  // namespace
