@@ -139,8 +139,10 @@ int take_over() {
 // there is none to be had (errno EAGAIN: try again).
 int lock_file(bool& made) {
     made = false;
-    const int kFlags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-    int fd = kept_high(openat(AT_FDCWD, kLockName, kFlags | O_CREAT | O_EXCL, 0600));
+    // O_EXCL: a new file, never one that was there, nor a link (which O_EXCL
+    // never follows).
+    int fd =
+        kept_high(openat(AT_FDCWD, kLockName, O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600));
     if (fd >= 0) {
         made = true;
         open_to_the_folders_writers(fd);

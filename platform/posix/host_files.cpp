@@ -61,7 +61,7 @@ int check_renamed(const HostEntry& from, const HostEntry& to, bool ours) {
     if (ours) run_file_renamed(from.path(), to.path());
     HostEntry now;
     const int err = now.look_at(to.folder(), to.name(), to.path());
-    const bool kept = err == 0 && (ours ? run_file_check(now) == 0 && now.exists() : run_file_is_the_source(now));
+    const bool kept = err == 0 && (ours ? run_file_check(now) == 0 : run_file_is_the_source(now));
     if (kept) return 0;
     if (ours) run_file_renamed(to.path(), from.path());
     (void)renameat2(to.folder(), to.name(), from.folder(), from.name(), RENAME_NOREPLACE);

@@ -34,7 +34,10 @@ bool same_time(const struct statx_timestamp& a, const struct statx_timestamp& b)
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-// Whether a regular file found now is the file known.
+// Whether what was found now is the file known. Whether it is a regular
+// file is for the caller to ask (HostEntry::reopen, the delete's and the
+// rename's look at what a name holds): the same device and inode, and birth
+// time where there is one, cannot be anything else.
 bool same_file(const Identity& known, const struct statx& now) {
     Identity found = {};
     read_identity(now, found);
@@ -113,7 +116,7 @@ bool run_file_is_created(const char* path) {
 int run_file_check(const HostEntry& entry) {
     const Identity* known = created_named(entry.path());
     if (known == nullptr) return 0;
-    return entry.is_regular() && same_file(*known, entry.what()) ? 0 : ENOENT;
+    return entry.exists() && same_file(*known, entry.what()) ? 0 : ENOENT;
 }
 
 void run_file_renamed(const char* from, const char* to) {
@@ -138,7 +141,7 @@ bool run_file_source_unchanged(const HostEntry& entry) {
 }
 
 bool run_file_is_the_source(const HostEntry& entry) {
-    return source.file.used && entry.is_regular() && same_file(source.file, entry.what());
+    return source.file.used && entry.exists() && same_file(source.file, entry.what());
 }
 
 void run_file_link_removed(int fd) {

@@ -129,10 +129,11 @@ DosError svc_create(const char* name, uint16_t attributes, uint16_t& handle) {
     }
     // Private until the caller widens it (the stamp): nobody else may open a
     // file that is still being written, whatever the umask. O_EXCL: a new
-    // file, never one that took the name meanwhile, nor a link.
+    // file, never one that took the name meanwhile, nor a link (which O_EXCL
+    // never follows).
     const mode_t mode = read_only_wanted ? 0400 : 0600;
-    const int fd = kept_high(
-        openat(entry.folder(), entry.name(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode));
+    const int fd =
+        kept_high(openat(entry.folder(), entry.name(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode));
     if (fd < 0) return fail(errno);
     // An ordinary file is one its owner may write, whatever the umask.
     struct stat st;

@@ -14,6 +14,7 @@
 
 #include "platform/posix/host_errors.h"
 #include "platform/posix/host_files.h"
+#include "platform/program.h"
 #include "platform/services.h"
 #include "tests/support/temp_dir.h"
 
@@ -113,6 +114,30 @@ TEST_F(PosixServices, NamesThatMatchSeveralEntriesAreRefused) {
         EXPECT_EQ(before, here_dir.names());
         EXPECT_EQ("small letters", read_file(here_dir.file("qbasic.exe")));
     }
+}
+
+// While the run holds its folder's lock, the folder is listed once: the
+// names the run gives entries afterwards are found in any letters, and an
+// entry gone since the listing does not count.
+TEST_F(PosixServices, NamesWhileTheFolderIsLocked) {
+    dir.write("qbasic.exe", "small letters");
+    ASSERT_TRUE(plat_lock_folder());
+    uint16_t handle = 0;
+    EXPECT_EQ(DosError::None, svc_find_first("QBASIC.EXE", kFilesOnly));
+    ASSERT_EQ(DosError::None, svc_create("New.Txt", 0, handle));
+    EXPECT_EQ(DosError::None, svc_close(handle));
+    ASSERT_EQ(DosError::None, svc_open("NEW.TXT", 0, handle)) << "a file the run made";
+    EXPECT_EQ(DosError::None, svc_close(handle));
+    EXPECT_EQ(0, host_rename("NEW.TXT", "Moved.Txt"));
+    ASSERT_EQ(DosError::None, svc_open("MOVED.TXT", 0, handle)) << "a name the run gave";
+    EXPECT_EQ(DosError::None, svc_close(handle));
+    ASSERT_EQ(0, unlink(dir.file("qbasic.exe").c_str()));
+    dir.write("QBASIC.EXE", "capitals");
+    ASSERT_EQ(DosError::None, svc_open("QBASIC.EXE", 0, handle)) << "qbasic.exe is gone: one file has the name";
+    EXPECT_EQ("capitals", read_handle(handle, 64));
+    EXPECT_EQ(DosError::None, svc_close(handle));
+    plat_unlock_folder();
+    EXPECT_EQ((std::vector<std::string>{"Moved.Txt", "QBASIC.EXE"}), dir.names());
 }
 
 TEST_F(PosixServices, NewFileTakesTheNameAsGiven) {
