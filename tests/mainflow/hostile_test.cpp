@@ -501,7 +501,10 @@ void rewrite_in_place_keeping_time(Scene& s) {
     struct stat before;
     ASSERT_EQ(0, stat(exe.c_str(), &before));
     const int fd = open(exe.c_str(), O_WRONLY);
-    ASSERT_GE(fd, 0);
+    if (fd < 0) {
+        ADD_FAILURE() << "cannot open QBASIC.EXE to rewrite it";
+        return;
+    }
     EXPECT_EQ(7, pwrite(fd, "updated", 7, 99));
     close(fd);
     const struct timespec times[2] = {before.st_atim, before.st_mtim};
@@ -531,7 +534,7 @@ std::string descriptors_out_of_place(pid_t pid) {
     if (d == nullptr) return "unreadable";
     while (dirent* entry = readdir(d)) {
         if (entry->d_name[0] == '.') continue;
-        const int fd = atoi(entry->d_name);
+        const int fd = static_cast<int>(strtol(entry->d_name, nullptr, 10));
         if (fd <= 2) continue;
         if (fd < 5) wrong += " " + std::to_string(fd) + " below 5";
         const std::string info = read_file(proc + "/fdinfo/" + entry->d_name);
@@ -688,7 +691,7 @@ std::string net_raw_capability() {
     return std::string(reinterpret_cast<const char*>(record), sizeof record);
 }
 
-void program_in_folder(Scene& s) {
+void program_in_folder(const Scene& s) {
     write_file(in_folder(s, "QBASIC.EXE"), kOriginal);
     ASSERT_EQ(0, chmod(in_folder(s, "QBASIC.EXE").c_str(), 0644));
 }
