@@ -423,10 +423,11 @@ class Bench:
         self.row(7, "Listings of the whole folder in one run among %s files" % format(CROWD, ","), str(listings),
                  "1", met(listings == 1))
         self.notes.append(
-            "7: the same folder serves every run of a kind (its %s empty files made once), brennick and "
-            "the by-hand peer alternating, %d runs each; `sync` commits every file system, as brennick "
-            "commits its files and folder. The listings are counted with `strace -e trace=getdents64`: "
-            "each ends with a call that returns nothing more." % (format(CROWD, ","), SAMPLE_RUNS))
+            "7: each folder is made once (the crowded one with %s empty files) and serves all the runs in "
+            "it, brennick and the by-hand peer alternating, %d runs each, QBASIC.EXE linked in afresh for "
+            "each; `sync` commits every file system, as brennick commits its files and folder. The "
+            "listings are counted with `strace -e trace=getdents64`: each ends with a call that returns "
+            "nothing more." % (format(CROWD, ","), SAMPLE_RUNS))
 
     # ---- report --------------------------------------------------------------
 
