@@ -52,17 +52,3 @@ const char* last_component(const char* name) {
     }
     return last;
 }
-
-void split_host_path(const char* path, char* folder, size_t size, const char** last) {
-    const char* slash = strrchr(path, '/');
-    if (slash == nullptr) {
-        *last = path;
-        strncpy(folder, ".", size);
-        return;
-    }
-    *last = slash + 1;
-    size_t length = slash == path ? 1 : static_cast<size_t>(slash - path);
-    if (length >= size) length = size - 1;
-    memcpy(folder, path, length);
-    folder[length] = '\0';
-}

@@ -18,10 +18,6 @@ const int kAmbiguousName = EACCES;
 // "/" or "\" (the whole name when there is none).
 const char* last_component(const char* name);
 
-// Splits a resolved path: the folder part ("." when there is none) and a
-// pointer to the last component inside path.
-void split_host_path(const char* path, char* folder, size_t size, const char** last);
-
 // ASCII-only comparison without regard to case.
 bool equal_ignoring_case(const char* a, const char* b);
 
