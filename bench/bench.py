@@ -34,6 +34,8 @@ MIB = 1 << 20
 
 SAMPLE_RUNS = 15
 BIG_RUNS = 3
+CROWD = 10000  # the other files of the crowded folder
+PEER_RATIO_TARGET = 1.3
 IDLE_SECONDS = 5.0
 IDLE_PROMPTS = 3
 RSS_TARGET_KIB = 2048
@@ -114,11 +116,11 @@ class Bench:
                 fail("the patched bytes are not where expected in " + folder)
         return seconds
 
-    def timed(self, *commands):
+    def timed(self, *commands, cwd=None):
         """Runs the commands one after the other; gives the seconds in all."""
         total, cpu = 0.0, (0.0, 0.0)
         for command in commands:
-            seconds, used = run_process(command, stdout=subprocess.DEVNULL)
+            seconds, used = run_process(command, stdout=subprocess.DEVNULL, cwd=cwd)
             total += seconds
             cpu = (cpu[0] + used[0], cpu[1] + used[1])
         self.last_cpu = cpu
@@ -352,6 +354,81 @@ class Bench:
             "6: the program has no switch to skip its flushes; bench/nofsync.cpp, preloaded, makes "
             "fsync, fdatasync, syncfs and sync return at once. strace confirms that none is left.")
 
+    # ---- 7. the by-hand peer, alone and among 10,000 files ---------------------
+
+    def peer(self, folder, position):
+        """What a careful user does by hand: a backup that keeps the original's
+        owner, mode and times, the text replaced in place, everything committed.
+        Gives the seconds it took; checks that it patched."""
+        seconds = self.timed(["cp", "-p", "QBASIC.EXE", "QBASIC.BAK"],
+                             ["perl", "-0777", "-pi", "-e", r"s/\*\.TXT/*.* \x00/i", "QBASIC.EXE"],
+                             ["sync"], cwd=folder)
+        with open(os.path.join(folder, "QBASIC.EXE"), "rb") as exe:
+            exe.seek(position - 1)
+            if exe.read(len(PATCHED)) != PATCHED:
+                fail("the by-hand peer did not patch in " + folder)
+        return seconds
+
+    def crowded_folder(self, others):
+        """A folder of `others` empty files, kept for every run among them."""
+        self.run_number += 1
+        folder = os.path.join(self.work, "crowd%d" % self.run_number)
+        os.mkdir(folder)
+        for i in range(others):
+            with open(os.path.join(folder, "FILE%05d.DAT" % i), "wb"):
+                pass
+        return folder
+
+    def against_peer(self, master, position, others):
+        """Paired runs of brennick and the peer in one folder: medians of both."""
+        folder = self.crowded_folder(others)
+        exe = os.path.join(folder, "QBASIC.EXE")
+        ours, peers = [], []
+        for _ in range(SAMPLE_RUNS):
+            for measure, into in ((self.run_brennick, ours), (self.peer, peers)):
+                os.link(master, exe)
+                into.append(measure(folder, position))
+                for name in ("QBASIC.EXE", "QBASIC.BAK", "QBASIC.$$$", "out.txt"):
+                    if os.path.exists(os.path.join(folder, name)):
+                        os.unlink(os.path.join(folder, name))
+        return folder, statistics.median(ours), statistics.median(peers)
+
+    def listings(self, folder, master, position):
+        """How many times one run reads the whole folder: a listing ends with a
+        getdents64 that gives nothing more."""
+        exe = os.path.join(folder, "QBASIC.EXE")
+        os.link(master, exe)
+        log = os.path.join(self.work, "strace-listings.txt")
+        self.run_brennick(folder, position, wrap=["strace", "-f", "-e", "trace=getdents64", "-o", log])
+        with open(log) as f:
+            ends = sum(1 for line in f if re.search(r"getdents64\(.*\)\s*=\s*0$", line))
+        for name in ("QBASIC.EXE", "QBASIC.BAK", "out.txt"):
+            os.unlink(os.path.join(folder, name))
+        return ends
+
+    def by_hand(self, master, position):
+        alone_folder, ours_alone, peer_alone = self.against_peer(master, position, 0)
+        shutil.rmtree(alone_folder)
+        crowd_folder, ours_crowd, peer_crowd = self.against_peer(master, position, CROWD)
+        listings = self.listings(crowd_folder, master, position)
+        shutil.rmtree(crowd_folder)
+        ratio_alone, ratio_crowd = ours_alone / peer_alone, ours_crowd / peer_crowd
+        self.row(7, "Whole patch of the sample, QBASIC.EXE alone in its folder: brennick", ms(ours_alone))
+        self.row(7, "By hand there: `cp -p` to QBASIC.BAK, `perl -0777 -pi`, `sync`", ms(peer_alone))
+        self.row(7, "Ratio brennick / by hand, alone", "%.2fx" % ratio_alone)
+        self.row(7, "Whole patch of the sample among %s other files: brennick" % format(CROWD, ","), ms(ours_crowd))
+        self.row(7, "By hand among %s other files" % format(CROWD, ","), ms(peer_crowd))
+        self.row(7, "Ratio brennick / by hand among %s files" % format(CROWD, ","), "%.2fx" % ratio_crowd,
+                 "at most %.1fx" % PEER_RATIO_TARGET, met(ratio_crowd <= PEER_RATIO_TARGET))
+        self.row(7, "Listings of the whole folder in one run among %s files" % format(CROWD, ","), str(listings),
+                 "1", met(listings == 1))
+        self.notes.append(
+            "7: each folder is made once (the crowded one with %s empty files) and serves all the runs in "
+            "it, brennick and the by-hand peer alternating, %d runs each, QBASIC.EXE linked in afresh for "
+            "each; `sync` commits every file system, as brennick commits its files and folder. The "
+            "listings are counted with `strace -e trace=getdents64`: each ends with a call that returns "
+            "nothing more." % (format(CROWD, ","), SAMPLE_RUNS))
+
     # ---- report --------------------------------------------------------------
 
     def machine(self):
@@ -477,20 +554,22 @@ def main():
     args = parser.parse_args()
     bench = Bench(args.build, args.work or os.path.join(args.build, "bench-data"))
 
-    print("bench: 1/6 the sample against cp", file=sys.stderr)
+    print("bench: 1/7 the sample against cp", file=sys.stderr)
     sample, sample_position = bench.sample_against_cp()
-    print("bench: 2/6 1 GiB against the dd floor and cp + grep", file=sys.stderr)
+    print("bench: 2/7 1 GiB against the dd floor and cp + grep", file=sys.stderr)
     big, big_position = bench.big_file()
-    print("bench: 3/6 system calls", file=sys.stderr)
+    print("bench: 3/7 system calls", file=sys.stderr)
     bench.syscalls()
-    print("bench: 4/6 peak resident memory", file=sys.stderr)
+    print("bench: 4/7 peak resident memory", file=sys.stderr)
     bench.peak_memory(sample, sample_position, big, big_position)
     if big is not None:
         os.unlink(big)
-    print("bench: 5/6 an idle prompt", file=sys.stderr)
+    print("bench: 5/7 an idle prompt", file=sys.stderr)
     bench.idle_prompt(sample)
-    print("bench: 6/6 durability", file=sys.stderr)
+    print("bench: 6/7 durability", file=sys.stderr)
     bench.durability(sample, sample_position)
+    print("bench: 7/7 by hand, alone and among %s files" % format(CROWD, ","), file=sys.stderr)
+    bench.by_hand(sample, sample_position)
 
     machine = bench.machine()
     table = bench.report()

@@ -48,6 +48,9 @@ constexpr char kChanged[] = "QBASIC.EXE changed while it was copied so no change
 // The DOS program's only: its standard input or output is one of its own
 // files, which DOS would go on writing while the run replaces them.
 constexpr char kOwnRedirection[] = "Input or output is QBASIC.EXE, QBASIC.BAK or QBASIC.$$$ so nothing was done...";
+// The host's only: the patched copy could not be given what QBASIC.EXE
+// carries (owner, group, permissions, ACL, attributes), or not committed.
+constexpr char kNotFinished[] = "Could not finish the working copy so no changes were made to QBASIC.EXE...";
 // The DOS program's refusals, before anything else runs.
 constexpr char kNot386[] = "Requires an 80386 or later";
 constexpr char kOldDos[] = "Requires DOS 2.10 or later";
@@ -63,8 +66,8 @@ constexpr char kReportModule[] = " in module BRENNICK at address ";
 constexpr char kReportPrompt[] = "Hit any key to return to system";
 
 constexpr const char* const kEndLines[] = {
-    kNoProgram, kAborted,  kComplete, kNotFound,       kCopyFailed, kPatchFailed, kReadFailed,
-    kInTheWay,  kTooLarge, kChanged,  kOwnRedirection, kNot386,     kOldDos,      kNoMemory,
+    kNoProgram, kAborted, kComplete,    kNotFound,       kCopyFailed, kPatchFailed, kReadFailed, kInTheWay,
+    kTooLarge,  kChanged, kNotFinished, kOwnRedirection, kNot386,     kOldDos,      kNoMemory,
 };
 
 }  // namespace lines

@@ -238,10 +238,16 @@ void brennick_main() {
         } else if (!write_patch(working_name, replacement, found_position)) {
             discard_working_copy(working_name);
             say(lines::kPatchFailed);
-        } else if (!plat_finish_copy(program_name, working_name)) {
-            // Someone else's update would survive only in QBASIC.BAK.
+        } else if (const CopyFinish finish = plat_finish_copy(program_name, working_name); finish != CopyFinish::Done) {
+            // Someone else's update would survive only in QBASIC.BAK; a copy
+            // without the original's owner or permissions would lock its users
+            // out.
             discard_working_copy(working_name);
-            say(lines::kChanged);
+            if (finish == CopyFinish::Changed) {
+                say(lines::kChanged);
+            } else {
+                say(lines::kNotFinished);
+            }
         } else {
             // The patched copy is whole: only now does anything of the user's move.
             const int16_t original_attributes = FILEATTRIBUTES(program_name);

@@ -26,6 +26,9 @@ struct OpOutcome {
     bool target_absent = false;
 };
 
+// What became of a patched copy made whole (plat_finish_copy).
+enum class CopyFinish : uint8_t { Done, Changed, NotCarried };
+
 // The keys the main flow and the keyboards name, as the one byte of a key.
 static const uint8_t kEnter = 13;
 static const uint8_t kEsc = 27;
@@ -49,12 +52,14 @@ void plat_wait_key(String& key);  // one key, no echo; end of input ends the pro
 bool plat_console_interactive();  // standard input and standard output are both the console
 void plat_pause_short();          // a short pause before the untrapped-error prompt
 void plat_flush_keyboard();       // drops keys already typed
-// The patched copy is whole: false when the original is no longer the file
-// it was copied from, unchanged since (a platform that cannot tell goes on).
-// Otherwise the copy gets what the platform carries over beyond the DOS
-// attributes (the host: owner, group, mode, ACL, extended attributes), and
-// nothing is written to it after that.
-bool plat_finish_copy(const String& original, const String& copy);
+// The patched copy is whole: it gets what the platform carries over beyond
+// the DOS attributes (the host: owner, group, mode, ACL, extended
+// attributes), and nothing is written to it after that. Changed when the
+// original is no longer the file it was copied from, unchanged since (a
+// platform that cannot tell goes on); NotCarried when what is carried could
+// not be given to the copy, or not committed, otherwise than in the ways that
+// a thing cannot be carried at all.
+CopyFinish plat_finish_copy(const String& original, const String& copy);
 OpOutcome plat_delete(const String& name);
 OpOutcome plat_rename(const String& from, const String& to);
 // From the user's yes until the outcome is printed no second run may work in

@@ -90,6 +90,6 @@ OpOutcome plat_rename(const String& from, const String& to) {
 
 // DOS keeps no identity of a file beyond its name, and the attributes are the
 // main flow's to carry.
-bool plat_finish_copy(const String&, const String&) {
-    return true;
+CopyFinish plat_finish_copy(const String&, const String&) {
+    return CopyFinish::Done;
 }

@@ -1,30 +1,22 @@
 // DOS names on a host file system. DOS names ignore case; a Linux folder
 // usually does not. A name resolves component by component to the one folder
-// entry that equals it without regard to ASCII case. A DOS name stands for at
-// most one file: where two or more entries match (QBASIC.EXE beside
-// qbasic.exe), the name is ambiguous and no entry is picked. A last component
-// that matches nothing stays as given, so a new file takes the name as
-// written. "\" and "/" both separate components.
+// entry that equals it without regard to ASCII case (host_entry.h looks it
+// up). A DOS name stands for at most one file: where two or more entries
+// match (QBASIC.EXE beside qbasic.exe), the name is ambiguous and no entry is
+// picked. A last component that matches nothing stays as given, so a new
+// file takes the name as written. "\" and "/" both separate components.
 #pragma once
 
 #include <errno.h>
 #include <stddef.h>
 
-// What resolve_dos_name gives for an ambiguous name: the services refuse it
-// as access denied, and find-first counts it as found.
+// What a look-up (host_entry.h) gives for an ambiguous name: the services
+// refuse it as access denied, and find-first counts it as found.
 const int kAmbiguousName = EACCES;
-
-// Writes the host path for a DOS name into path. Returns 0, ENOTDIR when a
-// directory on the way does not exist, ENAMETOOLONG, or kAmbiguousName.
-int resolve_dos_name(const char* name, char* path, size_t size);
 
 // The last component of a DOS name or a host path: what follows its last
 // "/" or "\" (the whole name when there is none).
 const char* last_component(const char* name);
-
-// Splits a resolved path: the folder part ("." when there is none) and a
-// pointer to the last component inside path.
-void split_host_path(const char* path, char* folder, size_t size, const char** last);
 
 // ASCII-only comparison without regard to case.
 bool equal_ignoring_case(const char* a, const char* b);

@@ -4,13 +4,16 @@
 // code the function returns after Fail as MS-DOS returns it (code_after_fail),
 // which alone would read as a missing file.
 #include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/dos_error.h"
+#include "platform/posix/carry.h"
 #include "platform/posix/dos_names.h"
+#include "platform/posix/host_entry.h"
 #include "platform/posix/host_errors.h"
 #include "platform/posix/host_files.h"
 #include "platform/posix/run_files.h"
@@ -57,9 +60,8 @@ void spell_new_name(const char* from_path, char* to_name) {
 
 // Whether nothing in the folder has the name (as DOS sees names).
 bool name_absent(const char* name) {
-    char path[PATH_MAX];
-    struct stat st;
-    return resolve_dos_name(name, path, sizeof path) == 0 && lstat(path, &st) != 0 && errno == ENOENT;
+    HostEntry entry;
+    return entry.look_up(name) == 0 && !entry.exists();
 }
 
 // A delete of a file that the run did not make (the backup of an earlier
@@ -68,9 +70,42 @@ bool name_absent(const char* name) {
 struct PendingDelete {
     bool pending;
     char name[kDosNameMax + 1];
-    struct stat file;
+    PutOff file;
 };
 PendingDelete put_off = {false, "", {}};
+
+// Commits the copy's new owner, mode and attributes: 0, or the errno of a
+// commit that failed (a file system that cannot commit has nothing to do).
+int commit(int fd) {
+    while (fsync(fd) != 0) {
+        if (errno == EINTR) continue;
+        return errno == EINVAL || errno == EROFS ? 0 : errno;
+    }
+    return 0;
+}
+
+// Gives the run's own working copy what the original carries, read from the
+// file found under the original's name (original_there false when that is
+// not a regular file): 0, ENOENT when the copy's name no longer holds the
+// run's file, or the errno of a step that failed.
+int carry_into_copy(const char* original_name, const char* copy_name, bool& original_there) {
+    HostEntry copy, original;
+    original_there = original.look_up(original_name) == 0 && original.is_regular();
+    if (!original_there) return 0;
+    if (int err = copy.look_up(copy_name)) return err;
+    if (!copy.exists() || !run_file_is_created(copy.path()) || run_file_check(copy) != 0) return ENOENT;
+    const int from = original.reopen(O_RDONLY);
+    if (from < 0) {
+        original_there = false;
+        return 0;
+    }
+    const int to = copy.reopen(O_RDONLY);
+    int err = to < 0 ? errno : carry_over(from, to);
+    if (err == 0) err = commit(to);
+    if (to >= 0) close(to);
+    close(from);
+    return err;
+}
 
 }  // namespace
 
@@ -80,20 +115,18 @@ void host_delete_put_off() {
     (void)host_delete(put_off.name);
 }
 
-bool plat_finish_copy(const String& original, const String& copy) {
-    char original_name[kDosNameMax + 1], copy_name[kDosNameMax + 1], path[PATH_MAX];
-    if (!str_to_dos_name(original, original_name) || !str_to_dos_name(copy, copy_name)) return false;
-    // The name itself must still lead to the original, not only the file
-    // opened through it.
-    struct stat st;
-    if (resolve_dos_name(original_name, path, sizeof path) != 0 || stat(path, &st) != 0 ||
-        !run_file_source_unchanged(path, st)) {
-        return false;
-    }
-    // A copy that is no longer the run's is not given anything; its rename
-    // says so.
-    (void)host_carry_into(copy_name);
-    return true;
+CopyFinish plat_finish_copy(const String& original, const String& copy) {
+    char original_name[kDosNameMax + 1], copy_name[kDosNameMax + 1];
+    if (!str_to_dos_name(original, original_name) || !str_to_dos_name(copy, copy_name)) return CopyFinish::Changed;
+    bool original_there = false;
+    const int err = carry_into_copy(original_name, copy_name, original_there);
+    if (!original_there) return CopyFinish::Changed;
+    if (err != 0) return CopyFinish::NotCarried;
+    // The original is looked at once more after the carry's commit, which may
+    // take a while: its name must still lead to the original, unchanged.
+    HostEntry now;
+    if (now.look_up(original_name) != 0 || !run_file_source_unchanged(now)) return CopyFinish::Changed;
+    return CopyFinish::Done;
 }
 
 OpOutcome plat_delete(const String& name) {
@@ -116,8 +149,12 @@ OpOutcome plat_rename(const String& from, const String& to) {
     const bool over = put_off.pending && equal_ignoring_case(put_off.name, to_name);
     if (!over) host_delete_put_off();
     put_off.pending = false;
-    if (resolve_dos_name(from_name, from_path, sizeof from_path) == 0 && name_absent(to_name)) {
-        spell_new_name(from_path, to_name);
+    {
+        HostEntry from_entry;
+        if (from_entry.look_up(from_name) == 0 && strlen(from_entry.path()) < sizeof from_path) {
+            strcpy(from_path, from_entry.path());
+            if (name_absent(to_name)) spell_new_name(from_path, to_name);
+        }
     }
     const int err = over ? host_rename_over(from_name, to_name, put_off.file) : host_rename(from_name, to_name);
     OpOutcome outcome = outcome_of(err, DosFunction::Rename);

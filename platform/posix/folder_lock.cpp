@@ -5,13 +5,25 @@
 // writing), and it may be written by whoever may write the folder, no one
 // else: a user who may only read the folder cannot hold a run up. A file left
 // by a run that was killed holds nothing; the next run takes it over.
+//
+// The name is the program's own. What has it without being such a file (a
+// link, a hard link of another file, a FIFO, a socket, a device) is only
+// looked at, never opened, and its entry goes to make room for the run's
+// own; a folder of that name leaves the run without a lock, as a folder the
+// runner may not write does.
 #define _GNU_SOURCE 1
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <acl/libacl.h>
+#include <sys/acl.h>
+
 #include "core/messages.h"
+#include "platform/posix/descriptors.h"
+#include "platform/posix/folder_index.h"
+#include "platform/posix/host_entry.h"
 #include "platform/posix/host_files.h"
 #include "platform/posix/interrupts.h"
 #include "platform/program.h"
@@ -19,6 +31,10 @@
 namespace {
 
 const char kLockName[] = "BRENNICK.LCK";
+
+// A lock file that others keep taking away or putting back is given up
+// after so many tries: the run goes on without a lock.
+const int kTries = 64;
 
 int lock_fd = -1;
 
@@ -43,9 +59,32 @@ void say_waiting() {
     plat_print_line(line);
 }
 
+// Whether the folder's owning group may write it: under an ACL the mode's
+// group bits are the mask, and the group's own entry (within the mask) says.
+bool group_may_write(int folder, const struct stat& st) {
+    if ((st.st_mode & S_IWGRP) == 0) return false;
+    const int fd = kept_high(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd < 0) return false;
+    acl_t acl = acl_extended_fd(fd) == 1 ? acl_get_fd(fd) : nullptr;
+    close(fd);
+    if (acl == nullptr) return true;
+    bool may = false;
+    acl_entry_t entry;
+    for (int got = acl_get_entry(acl, ACL_FIRST_ENTRY, &entry); got == 1;
+         got = acl_get_entry(acl, ACL_NEXT_ENTRY, &entry)) {
+        acl_tag_t tag;
+        acl_permset_t permset;
+        if (acl_get_tag_type(entry, &tag) != 0 || tag != ACL_GROUP_OBJ) continue;
+        may = acl_get_permset(entry, &permset) == 0 && acl_get_perm(permset, ACL_WRITE) == 1;
+    }
+    acl_free(acl);
+    return may;
+}
+
 // The folder's writers may write the lock file, and no one else: its owner
-// and group are the folder's where the runner may give them, and it has the
-// folder's write bits as read and write bits.
+// and group are the folder's where the runner may give them, it has the
+// folder's write bits as read and write bits, and no ACL (a default ACL of
+// the folder would give it to others).
 void open_to_the_folders_writers(int fd) {
     struct stat folder;
     if (fstatat(AT_FDCWD, ".", &folder, 0) != 0) return;
@@ -53,10 +92,16 @@ void open_to_the_folders_writers(int fd) {
     (void)fchown(fd, owner, folder.st_gid);
     mode_t mode = S_IRUSR | S_IWUSR;
     struct stat st;
-    if ((folder.st_mode & S_IWGRP) != 0 && fstat(fd, &st) == 0 && st.st_gid == folder.st_gid) {
+    if (fstat(fd, &st) == 0 && st.st_gid == folder.st_gid && group_may_write(AT_FDCWD, folder)) {
         mode |= S_IRGRP | S_IWGRP;
     }
     if ((folder.st_mode & S_IWOTH) != 0) mode |= S_IROTH | S_IWOTH;
+    if (acl_extended_fd(fd) == 1) {
+        if (acl_t acl = acl_from_mode(mode)) {
+            (void)acl_set_fd(fd, acl);
+            acl_free(acl);
+        }
+    }
     (void)fchmod(fd, mode);
 }
 
@@ -64,32 +109,64 @@ void open_to_the_folders_writers(int fd) {
 // that held it before removes it as it lets go.
 bool still_named(int fd) {
     struct stat open_file, named;
-    return fstat(fd, &open_file) == 0 && lstat(kLockName, &named) == 0 && open_file.st_dev == named.st_dev &&
-           open_file.st_ino == named.st_ino;
+    return fstat(fd, &open_file) == 0 && fstatat(AT_FDCWD, kLockName, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
 }
 
-}  // namespace
+// The lock file as it was found, to take over: a regular file of one name,
+// which only a run makes. Anything else of that name is not opened: its
+// entry goes (result -1, errno EAGAIN: look again), but for a folder, which
+// cannot go (-1, errno EISDIR: no lock file).
+int take_over() {
+    HostEntry entry;
+    if (int err = entry.look_at(AT_FDCWD, kLockName, kLockName)) {
+        errno = err;
+        return -1;
+    }
+    if (!entry.exists()) {
+        errno = EAGAIN;  // gone meanwhile
+        return -1;
+    }
+    if (!entry.is_regular() || entry.what().stx_nlink != 1) {
+        if (unlinkat(AT_FDCWD, kLockName, 0) != 0) return -1;
+        errno = EAGAIN;
+        return -1;
+    }
+    return entry.reopen(O_RDWR);
+}
 
-bool plat_lock_folder() {
+// The run's lock file: its own, made now (made true), or one found; -1 when
+// there is none to be had (errno EAGAIN: try again).
+int lock_file(bool& made) {
+    made = false;
+    // O_EXCL: a new file, never one that was there, nor a link (which O_EXCL
+    // never follows).
+    int fd =
+        kept_high(openat(AT_FDCWD, kLockName, O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600));
+    if (fd >= 0) {
+        made = true;
+        open_to_the_folders_writers(fd);
+        return fd;
+    }
+    if (errno != EEXIST) return -1;
+    return take_over();
+}
+
+// Removes the lock file the run holds, when its name still leads to it.
+void remove_lock_file(int fd) {
+    if (still_named(fd)) (void)unlinkat(AT_FDCWD, kLockName, 0);
+}
+
+bool take_the_lock() {
     bool announced = false;
-    for (;;) {
+    for (int tries = 0; tries < kTries; ++tries) {
         // A folder the runner may not write (or a file system without locks)
         // gives no lock: the run goes on as before there were locks, and
         // fails where it would change the folder.
-        const int kFlags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-        int fd = open(kLockName, kFlags | O_CREAT | O_EXCL, 0600);
-        if (fd >= 0) {
-            open_to_the_folders_writers(fd);
-        } else if (errno == EEXIST) {
-            fd = open(kLockName, kFlags);
-            if (fd < 0 && errno == ENOENT) continue;  // gone meanwhile
-        }
+        bool made = false;
+        const int fd = lock_file(made);
+        if (fd < 0 && errno == EAGAIN) continue;
         if (fd < 0) return true;
-        struct stat st;
-        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            close(fd);
-            return true;
-        }
         int err = set_lock(fd, F_OFD_SETLK);
         if ((err == EAGAIN || err == EACCES) && !announced) {
             // The user is told why nothing happens, and may still give up.
@@ -102,6 +179,9 @@ bool plat_lock_folder() {
             err = wait_for_lock(fd);
         }
         if (err != 0) {
+            // Refused (a file system without locks): a file the run made for
+            // nothing does not stay.
+            if (made) remove_lock_file(fd);
             close(fd);
             return true;
         }
@@ -111,12 +191,24 @@ bool plat_lock_folder() {
         }
         close(fd);  // the file went with the run that held it: take the next
     }
+    return true;
+}
+
+}  // namespace
+
+bool plat_lock_folder() {
+    const bool locked = take_the_lock();
+    // Another run may have changed the folder until now: what is kept of it
+    // is listed afresh.
+    if (locked) folder_listing_kept(true);
+    return locked;
 }
 
 void plat_unlock_folder() {
     host_delete_put_off();
+    folder_listing_kept(false);
     if (lock_fd < 0) return;
-    if (still_named(lock_fd)) (void)unlink(kLockName);
+    remove_lock_file(lock_fd);
     close(lock_fd);  // closing the last descriptor releases the lock
     lock_fd = -1;
 }

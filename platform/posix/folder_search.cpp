@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "platform/posix/descriptors.h"
 #include "platform/posix/dos_names.h"
 #include "platform/posix/dos_state.h"
 #include "platform/posix/host_attributes.h"
@@ -45,8 +46,8 @@ void fill_find_record(const char* entry_name, const struct stat& st, uint8_t att
     for (int i = 0; i < 12 && entry_name[i] != '\0'; ++i) record->name[i] = ascii_upper(entry_name[i]);
 }
 
-int find_in_folder(const char* folder_path, const char* pattern, uint16_t attributes) {
-    int dir_fd = open(folder_path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+int find_in_folder(int in, const char* name, const char* pattern, uint16_t attributes) {
+    int dir_fd = kept_high(openat(in, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir_fd < 0) return errno == ENOENT ? ENOTDIR : errno;
     DIR* dir = fdopendir(dir_fd);
     if (dir == nullptr) {

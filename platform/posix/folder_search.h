@@ -15,6 +15,7 @@ bool search_matches(const struct stat& st, uint16_t attributes);
 // transfer area (none when no area is set).
 void fill_find_record(const char* entry_name, const struct stat& st, uint8_t attributes);
 
-// The first entry of the folder that matches the pattern and the attributes,
+// The first entry of the folder named name in the folder open as in (a link
+// to a folder is that folder) that matches the pattern and the attributes,
 // into the find record: 0, ENOENT when none does, or the errno of the folder.
-int find_in_folder(const char* folder_path, const char* pattern, uint16_t attributes);
+int find_in_folder(int in, const char* name, const char* pattern, uint16_t attributes);

@@ -6,10 +6,9 @@
 #include <stdint.h>
 #include <sys/types.h>
 
-// Opens a regular file (flags as for open) and gives it a handle of 5 or up;
-// 0 or an errno value. A directory, FIFO or device is refused without
-// being waited on.
-int open_regular(const char* path, int flags, mode_t mode, uint16_t& handle);
+// Gives a descriptor the run opened (5 or above, descriptors.h) out as a
+// handle: 0, or EMFILE (the descriptor closed) beyond what the table holds.
+int take_handle(int fd, uint16_t& handle);
 
 bool own_handle(uint16_t handle);     // opened by these services and not closed
 bool usable_handle(uint16_t handle);  // ours, or one of the host's standard streams 0..2

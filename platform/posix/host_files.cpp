@@ -3,183 +3,109 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <limits.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <linux/fs.h>
 
-#include "platform/posix/carry.h"
-#include "platform/posix/dos_names.h"
+#include "platform/posix/descriptors.h"
+#include "platform/posix/folder_index.h"
+#include "platform/posix/host_entry.h"
 #include "platform/posix/run_files.h"
 
 namespace {
 
-// What a name in a folder is, as DOS would see it; kUnknown when it cannot be
-// told (err says why: a device error, not a missing file).
-enum class Entry { kMissing, kFile, kReadOnlyFile, kDirectory, kOther, kUnknown };
+// What a name in a folder is, as DOS would see it.
+enum class Entry { kMissing, kFile, kReadOnlyFile, kDirectory, kOther };
 
-Entry classify(const char* path, int& err) {
-    struct stat st;
-    if (lstat(path, &st) != 0) {
-        err = errno;
-        return err == ENOENT ? Entry::kMissing : Entry::kUnknown;
-    }
-    // A file of the run's own that another has replaced is not there.
-    if (run_file_check(path, -1) != 0) return Entry::kMissing;
-    if (S_ISLNK(st.st_mode) && stat(path, &st) != 0) return Entry::kOther;  // a dangling link
+// A link is what it leads to (a delete or a rename moves only the link); a
+// file of the run's own that another has replaced is not there.
+Entry classify(const HostEntry& entry) {
+    if (!entry.exists() || run_file_check(entry) != 0) return Entry::kMissing;
+    struct stat st = entry.as_stat();
+    if (entry.is_link() && fstatat(entry.folder(), entry.name(), &st, 0) != 0) return Entry::kOther;  // dangling
     if (S_ISDIR(st.st_mode)) return Entry::kDirectory;
     if (!S_ISREG(st.st_mode)) return Entry::kOther;
     return read_only(st) ? Entry::kReadOnlyFile : Entry::kFile;
 }
 
+bool same_device_and_inode(const HostEntry& entry, dev_t device, ino_t inode) {
+    const struct statx& sx = entry.what();
+    return entry.exists() && makedev(sx.stx_dev_major, sx.stx_dev_minor) == device && sx.stx_ino == inode;
+}
+
 // A rename that refuses to replace, where the file system offers no flag
-// for it: a hard link cannot replace either, and failing that, a check.
-int rename_without_flag(const char* from, const char* to) {
-    if (link(from, to) == 0) {
-        if (unlink(from) == 0) return 0;
-        int err = errno;
-        unlink(to);
+// for it: a hard link cannot replace either, and failing that (no hard links
+// there), a look first.
+int rename_without_flag(const HostEntry& from, const HostEntry& to) {
+    if (linkat(from.folder(), from.name(), to.folder(), to.name(), 0) == 0) {
+        if (unlinkat(from.folder(), from.name(), 0) == 0) return 0;
+        const int err = errno;
+        (void)unlinkat(to.folder(), to.name(), 0);
         return err;
     }
     if (errno == EEXIST) return EEXIST;
     struct stat st;
-    if (lstat(to, &st) == 0) return EEXIST;
-    return rename(from, to) == 0 ? 0 : errno;
+    if (fstatat(to.folder(), to.name(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+    return renameat(from.folder(), from.name(), to.folder(), to.name()) == 0 ? 0 : errno;
 }
 
-}  // namespace
-
-void host_sync_folder_of(const char* path) {
-    char folder[PATH_MAX];
-    const char* last = nullptr;
-    split_host_path(path, folder, sizeof folder, &last);
-    int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    while (fsync(fd) != 0 && errno == EINTR) {
-    }
-    close(fd);
+// After a rename of the run's working copy or of the copied original: the
+// new name must hold that file. Another put in its place at the last moment
+// goes back where it came from, and the rename counts as failed.
+int check_renamed(const HostEntry& from, const HostEntry& to, bool ours) {
+    if (ours) run_file_renamed(from.path(), to.path());
+    HostEntry now;
+    const int err = now.look_at(to.folder(), to.name(), to.path());
+    const bool kept = err == 0 && (ours ? run_file_check(now) == 0 : run_file_is_the_source(now));
+    if (kept) return 0;
+    if (ours) run_file_renamed(to.path(), from.path());
+    (void)renameat2(to.folder(), to.name(), from.folder(), from.name(), RENAME_NOREPLACE);
+    return err != 0 ? err : ENOENT;
 }
 
-int host_delete(const char* name) {
-    char path[PATH_MAX];
-    if (int err = resolve_dos_name(name, path, sizeof path)) return err;
-    int err = 0;
-    switch (classify(path, err)) {
-        case Entry::kUnknown: return err;
-        case Entry::kMissing:
-        case Entry::kOther: return ENOENT;
-        case Entry::kDirectory: return EISDIR;
-        case Entry::kReadOnlyFile: return EACCES;
-        case Entry::kFile: break;
-    }
-    if (unlink(path) != 0) return errno;
-    run_file_forget(path);
-    host_sync_folder_of(path);
-    return 0;
-}
-
-namespace {
-
-// After a rename of one of the run's files: the new name must hold that file.
-// Another put in its place at the last moment goes back where it came from,
-// and the rename counts as failed.
-int check_renamed(const char* from, const char* to) {
-    run_file_renamed(from, to);
-    if (run_file_check(to, -1) == 0) return 0;
-    run_file_renamed(to, from);
-    (void)renameat2(AT_FDCWD, to, AT_FDCWD, from, RENAME_NOREPLACE);
-    return ENOENT;
-}
-
-int rename_checked(const char* from_path, const char* to_path, bool replace) {
-    int err = 0;
-    switch (classify(from_path, err)) {
-        case Entry::kUnknown: return err;
+int rename_checked(const HostEntry& from, const HostEntry& to, bool replace) {
+    switch (classify(from)) {
         case Entry::kMissing:
         case Entry::kOther: return ENOENT;
         case Entry::kDirectory: return EISDIR;
         case Entry::kFile:
         case Entry::kReadOnlyFile: break;  // DOS renames read-only files too
     }
-    if (!replace) {
-        switch (classify(to_path, err)) {
-            case Entry::kUnknown: return err;
-            case Entry::kMissing: break;
-            default: return EEXIST;
-        }
-    }
-    const bool ours = run_file_is_created(from_path);
+    if (!replace && to.exists()) return EEXIST;
+    const bool ours = run_file_is_created(from.path());
+    // The original that was copied moves only as it was copied: changed or
+    // replaced since, it is someone else's update, which must not become the
+    // backup while the patched old one takes its place.
+    const bool source = !ours && run_file_is_source(from.path());
+    if (source && !run_file_source_unchanged(from)) return ENOENT;
 
-    if (renameat2(AT_FDCWD, from_path, AT_FDCWD, to_path, replace ? 0 : RENAME_NOREPLACE) != 0) {
-        err = errno;
+    if (renameat2(from.folder(), from.name(), to.folder(), to.name(), replace ? 0 : RENAME_NOREPLACE) != 0) {
+        const int err = errno;
         if (replace || (err != EINVAL && err != ENOSYS && err != ENOTSUP)) return err;
-        if (int fallback = rename_without_flag(from_path, to_path)) return fallback;
+        if (int fallback = rename_without_flag(from, to)) return fallback;
     }
-    if (ours) {
-        if (int moved = check_renamed(from_path, to_path)) return moved;
+    if (ours || source) {
+        if (int moved = check_renamed(from, to, ours)) return moved;
     }
-
-    host_sync_folder_of(to_path);
-    char from_folder[PATH_MAX], to_folder[PATH_MAX];
-    const char* last = nullptr;
-    split_host_path(from_path, from_folder, sizeof from_folder, &last);
-    split_host_path(to_path, to_folder, sizeof to_folder, &last);
-    if (strcmp(from_folder, to_folder) != 0) host_sync_folder_of(from_path);
+    folder_listing_added(to.folder(), to.name());
+    sync_folder(to.folder());
+    struct stat from_folder, to_folder;
+    if (fstatat(from.folder(), "", &from_folder, AT_EMPTY_PATH) == 0 &&
+        fstatat(to.folder(), "", &to_folder, AT_EMPTY_PATH) == 0 &&
+        (from_folder.st_dev != to_folder.st_dev || from_folder.st_ino != to_folder.st_ino)) {
+        sync_folder(from.folder());
+    }
     return 0;
 }
 
-int resolve_both(const char* from, const char* to, char* from_path, char* to_path) {
-    if (int err = resolve_dos_name(from, from_path, PATH_MAX)) return err;
-    return resolve_dos_name(to, to_path, PATH_MAX);
-}
-
-}  // namespace
-
-int host_rename(const char* from, const char* to) {
-    char from_path[PATH_MAX], to_path[PATH_MAX];
-    if (int err = resolve_both(from, to, from_path, to_path)) return err;
-    return rename_checked(from_path, to_path, false);
-}
-
-int host_carry_into(const char* name) {
-    char path[PATH_MAX];
-    if (int err = resolve_dos_name(name, path, sizeof path)) return err;
-    const int from = run_file_open_source();
-    if (from < 0) return ENOENT;
-    int err = 0;
-    const int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        err = errno == ELOOP ? ENOENT : errno;
-    } else {
-        err = run_file_is_created(path) ? run_file_check(path, fd) : ENOENT;
-        if (err == 0) {
-            carry_over(from, fd);
-            while (fsync(fd) != 0 && errno == EINTR) {
-            }
-        }
-        close(fd);
-    }
-    close(from);
-    return err;
-}
-
-int host_rename_over(const char* from, const char* to, const struct stat& replaced) {
-    char from_path[PATH_MAX], to_path[PATH_MAX];
-    if (int err = resolve_both(from, to, from_path, to_path)) return err;
-    struct stat st;
-    const bool same = lstat(to_path, &st) == 0 && st.st_dev == replaced.st_dev && st.st_ino == replaced.st_ino;
-    return rename_checked(from_path, to_path, same);
-}
-
-namespace {
-
-// Whether a file or folder is immutable or append-only (or cannot be looked at).
-bool fixed_in_place(const char* path, int kind) {
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | kind);
+// Whether a file or folder open as fd is immutable or append-only (or cannot
+// be looked at).
+bool fixed_in_place(int fd) {
     if (fd < 0) return true;
     int flags = 0;
     const bool fixed = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
@@ -189,18 +115,62 @@ bool fixed_in_place(const char* path, int kind) {
 
 }  // namespace
 
-bool host_replaceable(const char* name, struct stat& st) {
-    char path[PATH_MAX];
-    int err = 0;
-    if (resolve_dos_name(name, path, sizeof path) != 0 || classify(path, err) != Entry::kFile) return false;
-    if (run_file_is_created(path) || run_file_create_was_asked(path)) return false;
-    if (lstat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+int host_delete(const char* name) {
+    HostEntry entry;
+    if (int err = entry.look_up(name)) return err;
+    switch (classify(entry)) {
+        case Entry::kMissing:
+        case Entry::kOther: return ENOENT;
+        case Entry::kDirectory: return EISDIR;
+        case Entry::kReadOnlyFile: return EACCES;
+        case Entry::kFile: break;
+    }
+    if (unlinkat(entry.folder(), entry.name(), 0) != 0) return errno;
+    run_file_forget(entry.path());
+    sync_folder(entry.folder());
+    return 0;
+}
+
+int host_rename(const char* from, const char* to) {
+    HostEntry from_entry, to_entry;
+    if (int err = from_entry.look_up(from)) return err;
+    if (int err = to_entry.look_up(to)) return err;
+    return rename_checked(from_entry, to_entry, false);
+}
+
+int host_rename_over(const char* from, const char* to, const PutOff& replaced) {
+    HostEntry from_entry, to_entry;
+    if (int err = from_entry.look_up(from)) return err;
+    if (int err = to_entry.look_up(to)) return err;
+    if (!same_device_and_inode(to_entry, replaced.device, replaced.inode)) {
+        return rename_checked(from_entry, to_entry, false);
+    }
+    const struct statx& own = from_entry.what();
+    if (!same_device_and_inode(to_entry, makedev(own.stx_dev_major, own.stx_dev_minor), own.stx_ino)) {
+        return rename_checked(from_entry, to_entry, true);
+    }
+    // The backup is another name of the file to be renamed: the file stays
+    // under the old name while that one goes, and the rename then takes the
+    // free name, or fails as any rename whose name is taken meanwhile.
+    if (unlinkat(to_entry.folder(), to_entry.name(), 0) != 0) return errno;
+    run_file_link_removed(to_entry.fd());
+    // Both looked at afresh: the file's change time moved with its name.
+    HostEntry file, free_name;
+    if (int err = file.look_at(from_entry.folder(), from_entry.name(), from_entry.path())) return err;
+    if (int err = free_name.look_at(to_entry.folder(), to_entry.name(), to_entry.path())) return err;
+    return rename_checked(file, free_name, false);
+}
+
+bool host_replaceable(const char* name, PutOff& file) {
+    HostEntry entry;
+    if (entry.look_up(name) != 0 || !entry.is_regular() || classify(entry) != Entry::kFile) return false;
+    if (run_file_is_created(entry.path()) || run_file_create_was_asked(entry.path())) return false;
+    const struct statx& sx = entry.what();
+    file = {makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino};
     // One that could not be removed (a read-only disk, a folder the runner
     // may not change, an immutable or append-only file or folder) is deleted
     // now, to fail where a delete fails.
-    char folder[PATH_MAX];
-    const char* last = nullptr;
-    split_host_path(path, folder, sizeof folder, &last);
-    if (faccessat(AT_FDCWD, folder, W_OK | X_OK, AT_EACCESS) != 0) return false;
-    return !fixed_in_place(path, O_NOFOLLOW) && !fixed_in_place(folder, O_DIRECTORY);
+    if (faccessat(entry.folder(), ".", W_OK | X_OK, AT_EACCESS) != 0) return false;
+    const int folder = kept_high(openat(entry.folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return !fixed_in_place(entry.reopen(O_RDONLY)) && !fixed_in_place(folder);
 }

@@ -103,7 +103,15 @@ bool run_unless_interrupted(void (*announce)(), int (*wait)(int), int argument, 
     sigaction(SIGTERM, &action, &before_term);
     // Nothing reads keys meanwhile: Ctrl+C must be a signal to be heard.
     terminal_signal_keys(true);
+    // What is announced goes out whole; a signal meanwhile ends the wait
+    // right after it.
+    sigset_t both, before;
+    sigemptyset(&both);
+    sigaddset(&both, SIGINT);
+    sigaddset(&both, SIGTERM);
+    sigprocmask(SIG_BLOCK, &both, &before);
     announce();
+    sigprocmask(SIG_SETMASK, &before, nullptr);
     result = wait(argument);
     end_wait();
     return true;

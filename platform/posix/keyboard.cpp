@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/posix/key_sequences.h"
+#include "platform/posix/terminal.h"
 #include "platform/program.h"
 
 namespace {
@@ -43,7 +44,10 @@ bool read_byte(int timeout_ms, unsigned char& byte) {
         if (ready < 0 && errno == EINTR) continue;
         if (ready == 0) return false;
         ssize_t n = read(STDIN_FILENO, &byte, 1);
-        if (n == 1) return true;
+        if (n == 1) {
+            byte = terminal_as_typed(byte);
+            return true;
+        }
         if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
         plat_end_program();
     }
@@ -123,5 +127,5 @@ void plat_pause_short() {
 }
 
 void plat_flush_keyboard() {
-    if (keyboard_is_terminal()) tcflush(STDIN_FILENO, TCIFLUSH);
+    if (keyboard_is_terminal() && tcflush(STDIN_FILENO, TCIFLUSH) == 0) terminal_flushed();
 }

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "platform/posix/descriptors.h"
 #include "platform/posix/host_files.h"
 #include "platform/posix/interrupts.h"
 #include "platform/posix/start.h"
@@ -12,6 +13,10 @@
 #include "platform/program.h"
 
 void start_host_program() {
+    // Before anything is opened: no file of the run may become a standard
+    // stream (descriptors.h). Should /dev/null be missing, the run's own
+    // descriptors still keep to 5 and above.
+    (void)open_closed_standard_streams();
     // A reader that went away must not change the exit code.
     signal(SIGPIPE, SIG_IGN);
     install_signal_handlers();

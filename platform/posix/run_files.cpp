@@ -3,9 +3,12 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <stdint.h>
 #include <string.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+
+#include "platform/posix/host_entry.h"
 
 namespace {
 
@@ -20,22 +23,27 @@ struct Identity {
     struct statx_timestamp birth;
 };
 
-bool read_identity(int dir, const char* path, int flags, Identity& identity, mode_t& type) {
-    struct statx sx;
-    if (statx(dir, path, flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return false;
+void read_identity(const struct statx& sx, Identity& identity) {
     identity.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
     identity.inode = sx.stx_ino;
     identity.has_birth = (sx.stx_mask & STATX_BTIME) != 0;
     identity.birth = sx.stx_btime;
-    type = sx.stx_mode & S_IFMT;
-    return true;
 }
 
-// Whether what was read now is the file known.
-bool same_file(const Identity& known, const Identity& now, mode_t type) {
-    if (type != S_IFREG || now.device != known.device || now.inode != known.inode) return false;
-    if (!known.has_birth || !now.has_birth) return true;
-    return now.birth.tv_sec == known.birth.tv_sec && now.birth.tv_nsec == known.birth.tv_nsec;
+bool same_time(const struct statx_timestamp& a, const struct statx_timestamp& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Whether what was found now is the file known. Whether it is a regular
+// file is for the caller to ask (HostEntry::reopen, the delete's and the
+// rename's look at what a name holds): the same device and inode, and birth
+// time where there is one, cannot be anything else.
+bool same_file(const Identity& known, const struct statx& now) {
+    Identity found = {};
+    read_identity(now, found);
+    if (found.device != known.device || found.inode != known.inode) return false;
+    if (!known.has_birth || !found.has_birth) return true;
+    return same_time(found.birth, known.birth);
 }
 
 // A run creates one working copy; a few more leave room for a caller that
@@ -44,18 +52,14 @@ Identity created[4];
 
 struct Source {
     Identity file;
-    off_t size;
-    struct timespec modified;
-    struct timespec changed;
+    uint64_t size;
+    struct statx_timestamp modified;
+    struct statx_timestamp changed;
 };
-Source source = {{false, "", 0, 0, false, {}}, 0, {0, 0}, {0, 0}};
+Source source = {{false, "", 0, 0, false, {}}, 0, {}, {}};
 
 // The name of the last create asked for.
 char create_asked[PATH_MAX] = "";
-
-bool same_time(const struct timespec& a, const struct timespec& b) {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
 
 Identity* created_named(const char* path) {
     for (Identity& entry : created) {
@@ -72,29 +76,29 @@ bool keep_path(Identity& entry, const char* path) {
 
 }  // namespace
 
-void run_file_created(const char* path, int fd) {
+int run_file_created(const char* path, int fd) {
+    struct statx sx;
+    if (statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return errno;
     Identity now = {};
-    mode_t type = 0;
-    if (!read_identity(fd, "", AT_EMPTY_PATH, now, type)) return;
+    read_identity(sx, now);
     run_file_forget(path);
+    if (!keep_path(now, path)) return ENAMETOOLONG;
     for (Identity& entry : created) {
         if (entry.used) continue;
-        if (!keep_path(now, path)) return;
         now.used = true;
         entry = now;
-        return;
+        return 0;
     }
+    return EMFILE;
 }
 
-void run_file_found(const char* path, int fd) {
-    struct stat st;
-    if (fstat(fd, &st) != 0) return;
-    source.file.used = keep_path(source.file, path);
-    source.file.device = st.st_dev;
-    source.file.inode = st.st_ino;
-    source.size = st.st_size;
-    source.modified = st.st_mtim;
-    source.changed = st.st_ctim;
+void run_file_found(const HostEntry& entry) {
+    const struct statx& sx = entry.what();
+    source.file.used = keep_path(source.file, entry.path());
+    read_identity(sx, source.file);
+    source.size = sx.stx_size;
+    source.modified = sx.stx_mtime;
+    source.changed = sx.stx_ctime;
 }
 
 void run_file_create_asked(const char* path) {
@@ -109,15 +113,10 @@ bool run_file_is_created(const char* path) {
     return created_named(path) != nullptr;
 }
 
-int run_file_check(const char* path, int fd) {
-    const Identity* entry = created_named(path);
-    if (entry == nullptr) return 0;
-    Identity now = {};
-    mode_t type = 0;
-    const bool read = fd >= 0 ? read_identity(fd, "", AT_EMPTY_PATH, now, type)
-                              : read_identity(AT_FDCWD, path, AT_SYMLINK_NOFOLLOW, now, type);
-    if (!read) return errno;
-    return same_file(*entry, now, type) ? 0 : ENOENT;
+int run_file_check(const HostEntry& entry) {
+    const Identity* known = created_named(entry.path());
+    if (known == nullptr) return 0;
+    return entry.exists() && same_file(*known, entry.what()) ? 0 : ENOENT;
 }
 
 void run_file_renamed(const char* from, const char* to) {
@@ -131,25 +130,23 @@ void run_file_forget(const char* path) {
     if (Identity* entry = created_named(path)) entry->used = false;
 }
 
-bool run_file_source_unchanged(const char* path, const struct stat& st) {
-    return source.file.used && strcmp(source.file.path, path) == 0 && st.st_dev == source.file.device &&
-           st.st_ino == source.file.inode && st.st_size == source.size && same_time(st.st_mtim, source.modified) &&
-           same_time(st.st_ctim, source.changed);
+bool run_file_is_source(const char* path) {
+    return source.file.used && strcmp(source.file.path, path) == 0;
 }
 
-int run_file_open_source() {
-    if (!source.file.used) return -1;
-    const int fd = open(source.file.path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return -1;
-    struct stat st;
-    if (fstat(fd, &st) == 0 && run_file_source_unchanged(source.file.path, st)) return fd;
-    close(fd);
-    return -1;
+bool run_file_source_unchanged(const HostEntry& entry) {
+    const struct statx& sx = entry.what();
+    return run_file_is_source(entry.path()) && run_file_is_the_source(entry) && sx.stx_size == source.size &&
+           same_time(sx.stx_mtime, source.modified) && same_time(sx.stx_ctime, source.changed);
 }
 
-void run_file_link_removed(const struct stat& removed) {
-    if (!source.file.used || removed.st_dev != source.file.device || removed.st_ino != source.file.inode) return;
-    struct stat st;
-    if (stat(source.file.path, &st) != 0 || st.st_dev != source.file.device || st.st_ino != source.file.inode) return;
-    if (st.st_size == source.size && same_time(st.st_mtim, source.modified)) source.changed = st.st_ctim;
+bool run_file_is_the_source(const HostEntry& entry) {
+    return source.file.used && entry.exists() && same_file(source.file, entry.what());
+}
+
+void run_file_link_removed(int fd) {
+    struct statx sx;
+    if (!source.file.used || statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return;
+    if (!same_file(source.file, sx)) return;
+    if (sx.stx_size == source.size && same_time(sx.stx_mtime, source.modified)) source.changed = sx.stx_ctime;
 }

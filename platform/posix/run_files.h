@@ -3,17 +3,22 @@
 // having made it (the original the copy comes from). A name means that file
 // from then on: whoever may write the folder can put another file, or a link,
 // in its place between two calls, and none of the run's calls may then reach
-// the other file.
+// the other file. Every check here is made on what a look-up found
+// (host_entry.h), the entry it opened and what statx said of it, never on the
+// name again.
 #pragma once
 
 #include <sys/stat.h>
 
-// A file this run created, open as fd at path.
-void run_file_created(const char* path, int fd);
+class HostEntry;
 
-// The file the run is copying, open for reading as fd at path (the last such
-// open counts).
-void run_file_found(const char* path, int fd);
+// A file this run created, open as fd at path: 0, or the errno of a look at
+// it that failed (then it is not the run's, and the caller takes it away).
+int run_file_created(const char* path, int fd);
+
+// The file the run is copying, found at path and open for reading (the last
+// such open counts).
+void run_file_found(const HostEntry& entry);
 
 // Whether path is the name of a file this run created.
 bool run_file_is_created(const char* path);
@@ -23,11 +28,11 @@ bool run_file_is_created(const char* path);
 void run_file_create_asked(const char* path);
 bool run_file_create_was_asked(const char* path);
 
-// 0 when the file open as fd (-1: the name itself, never following a link)
-// is the file that the run created under that name, or when the run created
-// none of that name; ENOENT otherwise (the run's file is no longer there), or
-// the errno of a look that failed.
-int run_file_check(const char* path, int fd);
+// 0 when the entry found at path is the file that the run created under that
+// name (the same device, inode and birth time, where the file system keeps
+// one), or when the run created none of that name; ENOENT otherwise (the
+// run's file is no longer there).
+int run_file_check(const HostEntry& entry);
 
 // A rename went through: the file now has the new name.
 void run_file_renamed(const char* from, const char* to);
@@ -35,15 +40,20 @@ void run_file_renamed(const char* from, const char* to);
 // Forgets a name that was deleted.
 void run_file_forget(const char* path);
 
-// Whether what st describes (the file under path now) is the copied
-// original, unchanged since it was opened: device, inode, size,
-// modification and change times.
-bool run_file_source_unchanged(const char* path, const struct stat& st);
+// Whether path is the name the copied original was found under.
+bool run_file_is_source(const char* path);
 
-// The copied original opened again for reading, when its name still holds it
-// unchanged; else -1. The caller closes it.
-int run_file_open_source();
+// Whether the entry found is the copied original, unchanged since it was
+// opened: device, inode, size, modification and change times. Only a file
+// still under the name it was found under counts.
+bool run_file_source_unchanged(const HostEntry& entry);
 
-// The run removed a name that removed described: when it was a hard link of
-// the copied original, the original's change time moved by the run's own hand.
-void run_file_link_removed(const struct stat& removed);
+// Whether the entry found is the copied original itself (device, inode,
+// birth time), under whatever name: a rename moves it without changing it,
+// but stamps its change time.
+bool run_file_is_the_source(const HostEntry& entry);
+
+// The run removed a name of a file that the descriptor (O_PATH) still holds:
+// when it was a hard link of the copied original, the original's change time
+// moved by the run's own hand.
+void run_file_link_removed(int fd);

@@ -1,13 +1,18 @@
 // The DOS file services on a POSIX host: every svc_* of platform/services.h,
 // as platform/dos/services.cpp has them on DOS. What they stand on: the
-// machine state (dos_state.h), the handle table (handles.h), DOS names
-// (dos_names.h), the find-first search (folder_search.h), the attributes
-// (host_attributes.h) and the files (host_files.h). A simulated platform
-// wraps them at link time (tests/sim).
+// machine state (dos_state.h), the handle table (handles.h), names looked up
+// once into what they found (host_entry.h, dos_names.h), the find-first
+// search (folder_search.h), the attributes (host_attributes.h) and the files
+// (host_files.h). A simulated platform wraps them at link time (tests/sim).
 //
 // What DOS users expect, kept on a Linux disk:
-//  - Only regular files, or links to them, are files. A directory, FIFO,
-//    device or dangling link is never opened, created over or counted.
+//  - Only regular files are files. A name is looked up once, without
+//    following a link and without blocking, and the service acts only on
+//    what it found: a directory, FIFO, socket or device is never opened,
+//    created over or counted, and nothing is read, written or changed
+//    through a link. Find-first and get-attributes, which only report, tell
+//    what a link leads to (a link to a file is found, a dangling one is
+//    not); a delete or rename moves the link itself.
 //  - Read-only means no owner write bit in the file's mode, and it holds
 //    whoever runs the program, root included: opening such a file for
 //    writing, creating over it and deleting it are refused with code 5.
@@ -16,11 +21,11 @@
 //  - The attributes of anything that is neither a file nor a directory (a
 //    FIFO, socket or device node) are those of a device.
 //  - Names ignore case (dos_names.h).
-//  - Handles are file descriptors of 5 and up, so none is taken for one of
-//    the five that DOS opens for every program. 0, 1 and 2 are the host's
-//    standard streams; 3 and 4 are never valid.
+//  - Handles are file descriptors of 5 and up (descriptors.h), so none is
+//    taken for one of the five that DOS opens for every program. 0, 1 and 2
+//    are the host's standard streams; 3 and 4 are never valid.
 //  - A DOS name stands for one file at most (dos_names.h); a create never
-//    writes through a link.
+//    writes through a link, nor into a file that was there.
 //  - Positions are 32-bit: a seek whose result lies beyond 2^31 - 1 is
 //    refused with kPositionTooLarge and leaves the position where it was.
 //  - A file that was written is committed (fsync) before it is closed, and
@@ -38,67 +43,39 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <stdint.h>
-#include <stdlib.h>
 #include <string.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include "core/dos_error.h"
+#include "platform/posix/descriptors.h"
 #include "platform/posix/dos_names.h"
 #include "platform/posix/dos_state.h"
+#include "platform/posix/folder_index.h"
 #include "platform/posix/folder_search.h"
 #include "platform/posix/handles.h"
 #include "platform/posix/host_attributes.h"
+#include "platform/posix/host_entry.h"
 #include "platform/posix/host_files.h"
 #include "platform/posix/run_files.h"
 #include "platform/services.h"
 
 namespace {
 
-// What stat says of a resolved name, links followed; a dangling link is
-// missing as a file.
-int stat_file(const char* path, struct stat& st) {
-    if (stat(path, &st) == 0) return 0;
-    return errno;
+// Opens the file found for the run: a handle of 5 or above, through the
+// descriptor found (the very file looked at), or the errno of the failure.
+int open_found(const HostEntry& entry, int flags, uint16_t& handle) {
+    const int fd = entry.reopen(flags);
+    if (fd < 0) return errno;
+    return take_handle(fd, handle);
 }
 
-// The part of a name before its extension, as DOS names go.
-size_t stem_length(const char* name) {
-    const char* dot = strchr(name, '.');
-    return dot != nullptr ? static_cast<size_t>(dot - name) : strlen(name);
-}
-
-// A link to an entry of its own folder with the same stem makes two names for
-// one file where a program derives its backup and working names from the
-// stem (QBASIC.EXE a link to QBASIC.BAK or to QBASIC.$$$): as with two
-// entries that differ only in case, neither is picked.
-bool link_to_sibling(const char* path) {
-    struct stat st;
-    if (lstat(path, &st) != 0 || !S_ISLNK(st.st_mode)) return false;
-    char target[PATH_MAX], folder[PATH_MAX], real_folder[PATH_MAX], target_folder[PATH_MAX];
-    const char* last = nullptr;
-    const char* target_last = nullptr;
-    split_host_path(path, folder, sizeof folder, &last);
-    if (realpath(path, target) == nullptr || realpath(folder, real_folder) == nullptr) return false;
-    split_host_path(target, target_folder, sizeof target_folder, &target_last);
-    const size_t stem = stem_length(last);
-    return strcmp(target_folder, real_folder) == 0 && strcmp(target_last, last) != 0 &&
-           stem_length(target_last) == stem && strncasecmp(target_last, last, stem) == 0;
-}
-
-// Opens a file this run created, by its name and never through a link: what
-// is opened must be that very file.
-int open_created(const char* path, int flags, uint16_t& handle) {
-    if (int err = run_file_check(path, -1)) return err;
-    if (int err = open_regular(path, flags | O_NOFOLLOW, 0, handle)) return err == ELOOP ? ENOENT : err;
-    const int err = run_file_check(path, handle);
-    if (err != 0) {
-        forget_handle(handle);
-        close(handle);
-    }
-    return err;
+// What a report says of a link: what it leads to, looked at but never
+// opened; false for a dangling one.
+bool where_it_leads(const HostEntry& entry, struct stat& st) {
+    st = entry.as_stat();
+    return !entry.is_link() || fstatat(entry.folder(), entry.name(), &st, 0) == 0;
 }
 
 }  // namespace
@@ -133,9 +110,9 @@ void svc_library_int24(Int24Vector& vector) {
 
 DosError svc_create(const char* name, uint16_t attributes, uint16_t& handle) {
     const RunningFunction running(DosFunction::Create);
-    char path[PATH_MAX];
-    if (int err = resolve_dos_name(name, path, sizeof path)) return fail(err);
-    run_file_create_asked(path);
+    HostEntry entry;
+    if (int err = entry.look_up(name)) return fail(err);
+    run_file_create_asked(entry.path());
     const bool read_only_wanted = (attributes & kAttrReadOnly) != 0;
 
     // A file of that name is replaced, never emptied in place: it may be a
@@ -143,20 +120,29 @@ DosError svc_create(const char* name, uint16_t attributes, uint16_t& handle) {
     // and was cut between them) or of a file outside the folder. Only a
     // writable regular file goes; a link, directory, FIFO or device of that
     // name is refused like a read-only file, as DOS refuses a read-only one.
-    struct stat st;
-    if (lstat(path, &st) == 0) {
-        if (!S_ISREG(st.st_mode) || read_only(st)) return fail(EACCES);
-        if (unlink(path) != 0) return fail(errno);
-        run_file_link_removed(st);
+    if (entry.exists()) {
+        if (!entry.is_regular() || entry.is_read_only()) return fail(EACCES);
+        if (unlinkat(entry.folder(), entry.name(), 0) != 0) return fail(errno);
+        run_file_link_removed(entry.fd());
     }
     // Private until the caller widens it (the stamp): nobody else may open a
-    // file that is still being written, whatever the umask.
+    // file that is still being written, whatever the umask. O_EXCL: a new
+    // file, never one that took the name meanwhile, nor a link (which O_EXCL
+    // never follows).
     const mode_t mode = read_only_wanted ? 0400 : 0600;
-    if (int err = open_regular(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, mode, handle)) return fail(err);
+    const int fd =
+        kept_high(openat(entry.folder(), entry.name(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode));
+    if (fd < 0) return fail(errno);
     // An ordinary file is one its owner may write, whatever the umask.
-    if (fstat(handle, &st) == 0 && (st.st_mode & 0777) != mode) fchmod(handle, mode);
-    run_file_created(path, handle);
-    host_sync_folder_of(path);
+    struct stat st;
+    if (fstat(fd, &st) == 0 && (st.st_mode & 0777) != mode) fchmod(fd, mode);
+    if (int err = run_file_created(entry.path(), fd)) {
+        close(fd);
+        return fail(err);
+    }
+    folder_listing_added(entry.folder(), entry.name());
+    sync_folder(entry.folder());
+    if (int err = take_handle(fd, handle)) return fail(err);
     mark_written(handle);
     return DosError::None;
 }
@@ -170,23 +156,22 @@ DosError svc_open(const char* name, uint8_t mode, uint16_t& handle) {
         case 2: flags = O_RDWR; break;
         default: return fail_with(DosError::InvalidAccessCode);
     }
-    char path[PATH_MAX];
-    if (int err = resolve_dos_name(name, path, sizeof path)) return fail(err);
-    if (run_file_is_created(path)) {
+    HostEntry entry;
+    if (int err = entry.look_up(name)) return fail(err);
+    if (!entry.exists()) return fail(ENOENT);
+    if (entry.is_link()) {
+        // Refused as what it leads to would be, were it a file: never opened.
         struct stat st;
-        if (lstat(path, &st) == 0 && flags != O_RDONLY && read_only(st)) return fail(EACCES);
-        if (int err = open_created(path, flags, handle)) return fail(err);
-        return DosError::None;
+        return fail(where_it_leads(entry, st) && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) ? EACCES : ENOENT);
     }
-    if (link_to_sibling(path)) return fail(kAmbiguousName);
-    struct stat st;
-    if (int err = stat_file(path, st)) return fail(err);
-    if (S_ISDIR(st.st_mode)) return fail(EACCES);
-    if (!S_ISREG(st.st_mode)) return fail(ENOENT);
-    if (flags != O_RDONLY && read_only(st)) return fail(EACCES);
-    if (int err = open_regular(path, flags, 0, handle)) return fail(err);
+    if (entry.is_directory()) return fail(EACCES);
+    // A name of the run's own must still hold the file it made there.
+    if (int err = run_file_check(entry)) return fail(err);
+    if (flags != O_RDONLY && entry.is_regular() && entry.is_read_only()) return fail(EACCES);
+    // Only a regular file is reopened; a FIFO, socket or device is not there.
+    if (int err = open_found(entry, flags, handle)) return fail(err);
     // A file read that the run did not make is the original it copies.
-    if (flags == O_RDONLY) run_file_found(path, handle);
+    if (flags == O_RDONLY && !run_file_is_created(entry.path())) run_file_found(entry);
     return DosError::None;
 }
 
@@ -282,11 +267,11 @@ DosError svc_seek(uint16_t handle, uint8_t origin, int32_t offset, uint32_t& pos
 
 DosError svc_get_attributes(const char* name, uint16_t& attributes) {
     const RunningFunction running(DosFunction::GetAttributes);
-    char path[PATH_MAX];
-    if (int err = resolve_dos_name(name, path, sizeof path)) return fail(err);
+    HostEntry entry;
+    if (int err = entry.look_up(name)) return fail(err);
+    if (!entry.exists()) return fail(ENOENT);
     struct stat st;
-    if (lstat(path, &st) != 0) return fail(errno);
-    if (S_ISLNK(st.st_mode) && stat(path, &st) != 0) {
+    if (!where_it_leads(entry, st)) {
         attributes = kAttrArchive;  // a dangling link: a name in the folder, but no file
         return DosError::None;
     }
@@ -294,18 +279,20 @@ DosError svc_get_attributes(const char* name, uint16_t& attributes) {
     return DosError::None;
 }
 
-// Only a regular file is changed (host_attributes.h), never through a link.
+// Only a regular file is changed (host_attributes.h), never through a link:
+// the mode is read from the file found, and changed on it.
 DosError svc_set_attributes(const char* name, uint16_t attributes) {
     const RunningFunction running(DosFunction::SetAttributes);
-    char path[PATH_MAX];
-    if (int err = resolve_dos_name(name, path, sizeof path)) return fail(err);
-    struct stat st;
-    if (lstat(path, &st) != 0) return fail(errno);
-    if (!S_ISREG(st.st_mode)) return fail(EACCES);
-    if (int err = run_file_check(path, -1)) return fail(err);  // the run's own file, or none
-    const mode_t mode = st.st_mode & 07777;
+    HostEntry entry;
+    if (int err = entry.look_up(name)) return fail(err);
+    if (!entry.exists()) return fail(ENOENT);
+    if (!entry.is_regular()) return fail(EACCES);
+    if (int err = run_file_check(entry)) return fail(err);  // the run's own file, or none
+    const mode_t mode = entry.what().stx_mode & 07777;
     const mode_t wanted = mode_for_attributes(mode, attributes);
-    if (wanted != mode && fchmodat(AT_FDCWD, path, wanted, AT_SYMLINK_NOFOLLOW) != 0) return fail(errno);
+    if (wanted != mode) {
+        if (int err = chmod_found(entry.fd(), wanted)) return fail(err);
+    }
     return DosError::None;
 }
 
@@ -318,16 +305,18 @@ DosError svc_find_first(const char* name, uint16_t attributes) {
         memcpy(folder_name, name, length);
         folder_name[length] = '\0';
         if (length == 0) strcpy(folder_name, ".");
-        char folder_path[PATH_MAX];
-        if (int err = resolve_dos_name(folder_name, folder_path, sizeof folder_path)) return fail(err);
+        HostEntry folder;
+        if (int err = folder.look_up(folder_name)) return fail(err);
         struct stat st;
-        if (stat(folder_path, &st) != 0 || !S_ISDIR(st.st_mode)) return fail(ENOTDIR);
-        if (int err = find_in_folder(folder_path, last, attributes)) return fail(err);
+        if (!folder.exists() || !where_it_leads(folder, st) || !S_ISDIR(st.st_mode)) return fail(ENOTDIR);
+        if (int err = find_in_folder(folder.folder(), folder.name(), last, attributes)) return fail(err);
         return DosError::None;
     }
 
-    char path[PATH_MAX];
-    if (int err = resolve_dos_name(name, path, sizeof path)) {
+    // Found is found, once or twice: an entry spelled as asked needs no
+    // listing of the folder.
+    HostEntry entry;
+    if (int err = entry.look_up(name, true)) {
         // An ambiguous name is there, only not one file: "not found" would
         // tell the user something that is not so.
         if (err != kAmbiguousName) return fail(err);
@@ -337,9 +326,9 @@ DosError svc_find_first(const char* name, uint16_t attributes) {
         return DosError::None;
     }
     struct stat st;
-    if (stat(path, &st) != 0) return fail(errno);
+    if (!entry.exists() || !where_it_leads(entry, st)) return fail(ENOENT);
     if (!search_matches(st, attributes)) return fail(ENOENT);
-    fill_find_record(last_component(path), st, attributes_of(st));
+    fill_find_record(entry.name(), st, attributes_of(st));
     return DosError::None;
 }
 

@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <string.h>
+#include <sys/ioctl.h>
 #include <term.h>
 #include <termios.h>
 #include <unistd.h>
@@ -12,6 +13,9 @@ struct termios saved;
 volatile sig_atomic_t have_saved = 0;
 volatile sig_atomic_t raw = 0;
 volatile sig_atomic_t signal_keys = 0;  // raw, but Ctrl+C, Ctrl+Z and Ctrl+\ still signal
+// How many bytes waiting to be read were typed before raw mode took over,
+// while the terminal still turned a carriage return into a line feed.
+volatile sig_atomic_t typed_cooked = 0;
 
 bool terminfo_loaded = false;
 bool terminfo_usable = false;
@@ -36,14 +40,21 @@ int put_byte(int c) {
     return c;
 }
 
+// Safe in a signal handler, as terminal_reapply_raw needs.
 void apply_raw() {
+    struct termios before;
+    const bool cooked =
+        tcgetattr(STDIN_FILENO, &before) == 0 && (before.c_iflag & ICRNL) != 0 && (before.c_iflag & IGNCR) == 0;
     struct termios settings = saved;
     settings.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
     if (!signal_keys) settings.c_lflag &= ~static_cast<tcflag_t>(ISIG);
     settings.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
     settings.c_cc[VMIN] = 1;
     settings.c_cc[VTIME] = 0;
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &settings) == 0) raw = 1;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &settings) != 0) return;
+    raw = 1;
+    int waiting = 0;
+    if (cooked && ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0) typed_cooked = waiting;
 }
 
 }  // namespace
@@ -74,6 +85,16 @@ void terminal_reapply_raw() {
 void terminal_signal_keys(bool on) {
     signal_keys = on ? 1 : 0;
     if (have_saved && raw) apply_raw();
+}
+
+unsigned char terminal_as_typed(unsigned char byte) {
+    if (typed_cooked <= 0) return byte;
+    typed_cooked = typed_cooked - 1;
+    return byte == '\n' ? '\r' : byte;
+}
+
+void terminal_flushed() {
+    typed_cooked = 0;
 }
 
 const char* terminfo_string(const char* name) {

@@ -23,6 +23,15 @@ void terminal_reapply_raw();
 // signals), for a wait in which no key is read; off again with false.
 void terminal_signal_keys(bool on);
 
+// A byte read from the terminal, as it was typed: among the bytes typed
+// before raw mode took over (at the start, or while the program was
+// stopped), the terminal had already turned a carriage return into a line
+// feed, and such a line feed is Enter again.
+unsigned char terminal_as_typed(unsigned char byte);
+
+// The bytes typed ahead were dropped (tcflush): none is left to translate.
+void terminal_flushed();
+
 // A string capability of the terminal named by TERM, or nullptr.
 const char* terminfo_string(const char* name);
 

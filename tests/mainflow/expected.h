@@ -20,3 +20,4 @@ inline const std::string kTooLarge = as_text({kTooLargeLine});
 inline const std::string kReadFailed = as_text({kReadFailedLine});
 inline const std::string kInTheWay = as_text({kInTheWayLine});
 inline const std::string kChanged = as_text({kChangedLine});
+inline const std::string kNotFinished = as_text({kNotFinishedLine});

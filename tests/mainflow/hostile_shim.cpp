@@ -1,22 +1,60 @@
 // Another user's moves at the very moment the program makes its calls,
 // preloaded into the real program (LD_PRELOAD), so that a race a hostile
-// user could win becomes a certainty. BRENNICK_SHIM names the moves, each
-// KIND or KIND=PATH, separated by commas:
-//   swap-at-open=PATH    each open of QBASIC.$$$ (not its create) first finds
-//                        it replaced by a symlink to PATH
-//   swap-at-rename=PATH  the same just before QBASIC.$$$ is renamed
-//   link-at-create=PATH  just before QBASIC.$$$ is created, it is a hard link
+// user could win becomes a certainty. Whoever may write the folder can make
+// each of them. BRENNICK_SHIM names the moves, each KIND or KIND=VALUE,
+// separated by commas.
+//
+// The working copy (QBASIC.$$$), once the run has created it: at each open
+// of its name afterwards ("reopen"; every look at the name opens it), at
+// the first such open only ("first-reopen"), or at the first open after the
+// patch was written ("carry"), its name first holds instead
+//   symlink@WHEN=PATH    a symbolic link to PATH (WHEN: reopen, carry)
+//   link@WHEN=PATH       a hard link of PATH (WHEN: reopen, carry)
+//   aside@first-reopen   a symbolic link to the working copy itself, which
+//                        is renamed QBASIC.$AS
+//   reuse@first-reopen   another file of the same inode number (the copy is
+//                        deleted, and files are made until the number comes
+//                        back; where it does not, NO-REUSE is left instead)
+// and further:
+//   link@create=PATH     just before QBASIC.$$$ is created, it is a hard link
 //                        of PATH
+//   symlink@rename=PATH  just before QBASIC.$$$ is renamed, it is a link to PATH
+//   link@swapped-in=PATH once QBASIC.$$$ became QBASIC.EXE and the run has
+//                        looked at QBASIC.EXE once (its check of the rename),
+//                        QBASIC.EXE is a hard link of PATH
+//   link@chmod=PATH      just before a change of mode by the name QBASIC.$$$
+//                        (before the run has created it: a leftover's), it is
+//                        a hard link of PATH
+//   replace@rename=NAME  just before QBASIC.EXE is renamed to QBASIC.BAK, the
+//                        file NAME is renamed over QBASIC.EXE (an owner's
+//                        `mv NEW.EXE QBASIC.EXE`)
+//   fifo@locked=PATH     at the first open of QBASIC.EXE once the run holds
+//                        its folder's lock, QBASIC.EXE is renamed QBASIC.OLD
+//                        and the FIFO PATH takes its name
+//   fifo-link@locked=PATH the same, but a symbolic link to the FIFO PATH
 //   file-at-rename       just before a rename, a file has the new name
-//   eio-lstat=NAME       every lstat of a name ending in NAME fails with EIO
+//   gone-after-link      a hard link refused because its new name is taken
+//                        finds that name gone right after
+// What the system does:
+//   noreplace-einval     a rename that must not replace (RENAME_NOREPLACE)
+//                        is refused as a file system without the flag
+//                        refuses it (EINVAL)
+//   eio-look=NAME        every look at a name ending in NAME that does not
+//                        follow a link (lstat, statx, and statx of what an
+//                        open of such a name gave) fails with EIO
+//   eio-fchown           fchown fails with EIO
+//   enolck               a lock of a whole file is refused (ENOLCK)
 //   fail-perm-copy       libacl's perm_copy_fd fails (ENOTSUP)
 //   eintr-read           the first read of a file fails with EINTR
+//   term-after=TEXT      a signal (SIGTERM) arrives right after a write to
+//                        standard output that begins with TEXT
 #ifndef _GNU_SOURCE
 #define _GNU_SOURCE 1
 #endif
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -24,9 +62,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <initializer_list>
+
 namespace {
 
 const char kWorking[] = "QBASIC.$$$";
+const char kProgram[] = "QBASIC.EXE";
+const char kBackup[] = "QBASIC.BAK";
 
 // The value of a move in BRENNICK_SHIM, or null when it is not asked for.
 const char* move(const char* kind) {
@@ -60,35 +102,171 @@ F real(const char* name) {
     return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
 }
 
-// The working copy taken away and a link to another's file in its place.
-void swap_working_copy(const char* path, const char* kind) {
-    const char* target = move(kind);
-    if (target == nullptr || !ends_with(path, kWorking)) return;
-    unlink(path);
-    (void)symlink(target, path);
+int real_open(const char* path, int flags, mode_t mode = 0) {
+    return real<int (*)(const char*, int, ...)>("open")(path, flags, mode);
 }
 
-void before_open(const char* path, int flags) {
-    if ((flags & O_CREAT) == 0) {
-        swap_working_copy(path, "swap-at-open");
-    } else if (const char* target = move("link-at-create")) {
-        if (ends_with(path, kWorking)) (void)link(target, path);
+int real_rename(const char* from, const char* to) {
+    return real<int (*)(const char*, const char*)>("rename")(from, to);
+}
+
+// What the run has done so far, as the shim saw it.
+bool created = false;       // QBASIC.$$$ was created
+bool reopened = false;      // ... and opened again since
+bool patched = false;       // the patch's five bytes were written
+bool carry_done = false;    // the move before the carry was made
+bool locked = false;        // the folder's lock is held
+bool locked_done = false;   // the move at the locked open was made
+bool rename_done = false;   // the move before a rename was made
+bool swapped_in = false;    // QBASIC.$$$ became QBASIC.EXE
+bool swapped_done = false;  // the move after the swap-in was made
+
+// The names the run's descriptors were opened on, for a look at them by
+// descriptor.
+char opened_on[1024][32];
+
+void note_open(int fd, const char* path) {
+    if (fd < 0 || fd >= 1024) return;
+    const char* slash = strrchr(path, '/');
+    snprintf(opened_on[fd], sizeof opened_on[fd], "%s", slash != nullptr ? slash + 1 : path);
+}
+
+// The working copy's name given to someone else's file.
+void take_name(const char* path, const char* kind, const char* target) {
+    unlink(path);
+    if (strcmp(kind, "symlink") == 0) {
+        (void)symlink(target, path);
+    } else {
+        (void)link(target, path);
     }
 }
 
+void move_at(const char* path, const char* when) {
+    for (const char* kind : {"symlink", "link"}) {
+        char name[32];
+        snprintf(name, sizeof name, "%s@%s", kind, when);
+        if (const char* target = move(name)) take_name(path, kind, target);
+    }
+}
+
+// The working copy renamed aside, and a link to it in its place.
+void aside(const char* path) {
+    char moved[4096];
+    snprintf(moved, sizeof moved, "%.*sQBASIC.$AS", static_cast<int>(strlen(path) - strlen(kWorking)), path);
+    if (real_rename(path, moved) == 0) (void)symlink("QBASIC.$AS", path);
+}
+
+// The working copy deleted, and files made under its name until one has its
+// inode number.
+void reuse(const char* path) {
+    struct stat st;
+    if (lstat(path, &st) != 0) return;
+    const ino_t wanted = st.st_ino;
+    unlink(path);
+    bool found = false;
+    int made = 0;
+    for (; made < 4000 && !found; ++made) {
+        const int fd = real_open(path, O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd < 0) break;
+        (void)!write(fd, "made meanwhile", 14);
+        found = fstat(fd, &st) == 0 && st.st_ino == wanted;
+        close(fd);
+        if (!found) {
+            char filler[64];
+            snprintf(filler, sizeof filler, "FILLER.%d", made);
+            (void)real_rename(path, filler);
+        }
+    }
+    for (int i = 0; i < made; ++i) {
+        char filler[64];
+        snprintf(filler, sizeof filler, "FILLER.%d", i);
+        unlink(filler);
+    }
+    if (!found) {
+        unlink(path);
+        const int fd = real_open("NO-REUSE", O_WRONLY | O_CREAT, 0644);
+        if (fd >= 0) close(fd);
+    }
+}
+
+// QBASIC.EXE moved aside, and a FIFO (or a link to one) in its place.
+void fifo_in_place(const char* path) {
+    if (locked_done || !locked) return;
+    const char* fifo = move("fifo@locked");
+    const char* link_to = move("fifo-link@locked");
+    if (fifo == nullptr && link_to == nullptr) return;
+    locked_done = true;
+    char moved[4096];
+    snprintf(moved, sizeof moved, "%.*sQBASIC.OLD", static_cast<int>(strlen(path) - strlen(kProgram)), path);
+    if (real_rename(path, moved) != 0) return;
+    if (fifo != nullptr) {
+        (void)real_rename(fifo, path);
+    } else {
+        (void)symlink(link_to, path);
+    }
+}
+
+void before_open(const char* path, int flags) {
+    if (ends_with(path, kProgram)) fifo_in_place(path);
+    if (!ends_with(path, kWorking)) return;
+    if ((flags & O_CREAT) != 0) {
+        if (const char* target = move("link@create")) (void)link(target, path);
+        return;
+    }
+    if (!created) return;
+    if (patched && !carry_done) {
+        carry_done = true;
+        move_at(path, "carry");
+    }
+    const bool first = !reopened;
+    reopened = true;
+    move_at(path, "reopen");
+    if (first && move("aside@first-reopen") != nullptr) aside(path);
+    if (first && move("reuse@first-reopen") != nullptr) reuse(path);
+}
+
+int after_open(const char* path, int flags, int fd) {
+    const int err = errno;
+    note_open(fd, path);
+    if (fd >= 0 && (flags & O_CREAT) != 0 && ends_with(path, kWorking)) created = true;
+    if (fd >= 0 && swapped_in && !swapped_done && ends_with(path, kProgram)) {
+        if (const char* target = move("link@swapped-in")) {
+            swapped_done = true;
+            take_name(path, "link", target);
+        }
+    }
+    errno = err;
+    return fd;
+}
+
 void before_rename(const char* from, const char* to) {
-    swap_working_copy(from, "swap-at-rename");
+    if (!rename_done && ends_with(from, kWorking)) {
+        if (const char* target = move("symlink@rename")) {
+            rename_done = true;
+            take_name(from, "symlink", target);
+        }
+    }
+    if (!rename_done && ends_with(from, kProgram) && ends_with(to, kBackup)) {
+        if (const char* name = move("replace@rename")) {
+            rename_done = true;
+            (void)real_rename(name, from);
+        }
+    }
     if (move("file-at-rename") != nullptr && access(to, F_OK) != 0) {
-        const int fd = real<int (*)(const char*, int, ...)>("open")(to, O_WRONLY | O_CREAT | O_EXCL, 0644);
+        const int fd = real_open(to, O_WRONLY | O_CREAT | O_EXCL, 0644);
         if (fd >= 0) {
-            (void)write(fd, "made meanwhile", 14);
+            (void)!write(fd, "made meanwhile", 14);
             close(fd);
         }
     }
 }
 
+void after_rename(const char* from, const char* to, int result) {
+    if (result == 0 && ends_with(from, kWorking) && ends_with(to, kProgram)) swapped_in = true;
+}
+
 bool eio_for(const char* path) {
-    const char* name = move("eio-lstat");
+    const char* name = move("eio-look");
     if (name == nullptr || !ends_with(path, name)) return false;
     errno = EIO;
     return true;
@@ -111,7 +289,7 @@ int open(const char* path, int flags, ...) {
     const mode_t mode = mode_argument(flags, args);
     va_end(args);
     before_open(path, flags);
-    return real<int (*)(const char*, int, ...)>("open")(path, flags, mode);
+    return after_open(path, flags, real<int (*)(const char*, int, ...)>("open")(path, flags, mode));
 }
 
 int open64(const char* path, int flags, ...) {
@@ -120,7 +298,7 @@ int open64(const char* path, int flags, ...) {
     const mode_t mode = mode_argument(flags, args);
     va_end(args);
     before_open(path, flags);
-    return real<int (*)(const char*, int, ...)>("open64")(path, flags, mode);
+    return after_open(path, flags, real<int (*)(const char*, int, ...)>("open64")(path, flags, mode));
 }
 
 int openat(int dir, const char* path, int flags, ...) {
@@ -129,18 +307,43 @@ int openat(int dir, const char* path, int flags, ...) {
     const mode_t mode = mode_argument(flags, args);
     va_end(args);
     before_open(path, flags);
-    return real<int (*)(int, const char*, int, ...)>("openat")(dir, path, flags, mode);
+    return after_open(path, flags, real<int (*)(int, const char*, int, ...)>("openat")(dir, path, flags, mode));
 }
 
 int renameat2(int from_dir, const char* from, int to_dir, const char* to, unsigned int flags) {
     before_rename(from, to);
-    return real<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2")(from_dir, from, to_dir, to,
-                                                                                        flags);
+    if ((flags & RENAME_NOREPLACE) != 0 && move("noreplace-einval") != nullptr) {
+        errno = EINVAL;
+        return -1;
+    }
+    const int result =
+        real<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2")(from_dir, from, to_dir, to, flags);
+    after_rename(from, to, result);
+    return result;
+}
+
+int renameat(int from_dir, const char* from, int to_dir, const char* to) {
+    before_rename(from, to);
+    const int result = real<int (*)(int, const char*, int, const char*)>("renameat")(from_dir, from, to_dir, to);
+    after_rename(from, to, result);
+    return result;
 }
 
 int rename(const char* from, const char* to) {
     before_rename(from, to);
-    return real<int (*)(const char*, const char*)>("rename")(from, to);
+    const int result = real_rename(from, to);
+    after_rename(from, to, result);
+    return result;
+}
+
+int linkat(int from_dir, const char* from, int to_dir, const char* to, int flags) {
+    const int result =
+        real<int (*)(int, const char*, int, const char*, int)>("linkat")(from_dir, from, to_dir, to, flags);
+    if (result != 0 && errno == EEXIST && move("gone-after-link") != nullptr) {
+        (void)unlinkat(to_dir, to, 0);
+        errno = EEXIST;
+    }
+    return result;
 }
 
 int lstat(const char* path, struct stat* st) {
@@ -151,6 +354,52 @@ int lstat(const char* path, struct stat* st) {
 int fstatat(int dir, const char* path, struct stat* st, int flags) {
     if ((flags & AT_SYMLINK_NOFOLLOW) != 0 && eio_for(path)) return -1;
     return real<int (*)(int, const char*, struct stat*, int)>("fstatat")(dir, path, st, flags);
+}
+
+int statx(int dir, const char* path, int flags, unsigned int mask, struct statx* sx) {
+    const bool by_descriptor = (flags & AT_EMPTY_PATH) != 0 && path[0] == '\0' && dir >= 0 && dir < 1024;
+    if (by_descriptor ? eio_for(opened_on[dir]) : (flags & AT_SYMLINK_NOFOLLOW) != 0 && eio_for(path)) return -1;
+    return real<int (*)(int, const char*, int, unsigned int, struct statx*)>("statx")(dir, path, flags, mask, sx);
+}
+
+int fchmodat(int dir, const char* path, mode_t mode, int flags) {
+    if (ends_with(path, kWorking)) {
+        if (const char* target = move("link@chmod")) take_name(path, "link", target);
+    }
+    return real<int (*)(int, const char*, mode_t, int)>("fchmodat")(dir, path, mode, flags);
+}
+
+int chmod(const char* path, mode_t mode) {
+    if (ends_with(path, kWorking)) {
+        if (const char* target = move("link@chmod")) take_name(path, "link", target);
+    }
+    return real<int (*)(const char*, mode_t)>("chmod")(path, mode);
+}
+
+int fchown(int fd, uid_t owner, gid_t group) {
+    if (move("eio-fchown") != nullptr) {
+        errno = EIO;
+        return -1;
+    }
+    return real<int (*)(int, uid_t, gid_t)>("fchown")(fd, owner, group);
+}
+
+int fcntl(int fd, int command, ...) {
+    va_list args;
+    va_start(args, command);
+    void* argument = va_arg(args, void*);
+    va_end(args);
+    const bool lock = command == F_OFD_SETLK || command == F_OFD_SETLKW || command == F_SETLK || command == F_SETLKW;
+    if (lock && static_cast<struct flock*>(argument)->l_type == F_WRLCK && move("enolck") != nullptr) {
+        errno = ENOLCK;
+        return -1;
+    }
+    const int result = real<int (*)(int, int, ...)>("fcntl")(fd, command, argument);
+    if ((command == F_DUPFD || command == F_DUPFD_CLOEXEC) && result >= 0 && result < 1024 && fd >= 0 && fd < 1024) {
+        memcpy(opened_on[result], opened_on[fd], sizeof opened_on[fd]);
+    }
+    if (lock && result == 0) locked = static_cast<struct flock*>(argument)->l_type == F_WRLCK;
+    return result;
 }
 
 int perm_copy_fd(const char* from_name, int from, const char* to_name, int to, void* context) {
@@ -170,6 +419,16 @@ ssize_t read(int fd, void* buffer, size_t count) {
         return -1;
     }
     return real<ssize_t (*)(int, void*, size_t)>("read")(fd, buffer, count);
+}
+
+ssize_t write(int fd, const void* data, size_t count) {
+    const ssize_t result = real<ssize_t (*)(int, const void*, size_t)>("write")(fd, data, count);
+    if (count == 5 && memcmp(data, "*.* \0", 5) == 0) patched = true;
+    if (fd == STDOUT_FILENO) {
+        const char* text = move("term-after");
+        if (text != nullptr && count >= strlen(text) && memcmp(data, text, strlen(text)) == 0) raise(SIGTERM);
+    }
+    return result;
 }
 }
 // NOLINTEND(readability-inconsistent-declaration-parameter-name)

@@ -13,7 +13,9 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -30,6 +32,7 @@
 #include <vector>
 
 #include "tests/mainflow/expected.h"
+#include "tests/support/loop_disk.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/run_program.h"
 #include "tests/support/sample.h"
@@ -70,9 +73,13 @@ struct Entry {
 struct Scene {
     TempDir* dir = nullptr;
     TempDir* outside = nullptr;
-    std::string saved;   // what a row keeps from before the run
-    std::string folder;  // where the program runs: dir, or a tmpfs in it
-    time_t started = 0;  // when the run started
+    std::string saved;      // what a row keeps from before the run
+    std::string folder;     // where the program runs: dir, or a disk of the row's own in it
+    std::string elsewhere;  // where the outside file is: outside, or beside folder on that disk
+    time_t started = 0;     // when the run started
+    pid_t running = -1;     // the run, while it is stopped
+    pid_t writer = -1;      // another's process waiting to write to a FIFO, or -1
+    std::string seen;       // what was seen of the run while it was stopped
 };
 
 // How the program is run: a process with redirected input, or on a
@@ -86,6 +93,7 @@ struct Launch {
     std::function<void(Scene&)> on_stop{};  // what the test does while it is stopped (default: notes the copy's mode)
     std::string fault{};                    // the simulated program with these faults (BRENNICK_FAULT)
     std::string shim{};                     // another user's moves (BRENNICK_SHIM); {outside} names their file
+    bool stdout_closed = false;             // the run starts with its standard output closed
 };
 
 // What a row needs of the machine; a row whose needs are not met is skipped.
@@ -94,6 +102,9 @@ struct Needs {
     bool acl = false;     // ACLs and user attributes on the temporary folder
     bool chattr = false;  // immutable and append-only files there
     bool tmpfs = false;   // a small tmpfs mounted for the row
+    // A disk image of the row's own (LoopDisk), the folder and the outside
+    // file on it, with or without birth times.
+    std::optional<LoopDisk::Birth> disk{};
 };
 
 struct Row {
@@ -111,7 +122,11 @@ struct Row {
 };
 
 std::string outside_file(const Scene& s) {
-    return s.outside->file("theirs");
+    return s.elsewhere + "/theirs";
+}
+
+std::string in_folder(const Scene& s, const std::string& name) {
+    return s.folder + "/" + name;
 }
 
 std::string with_outside(std::string text, const Scene& s) {
@@ -153,6 +168,11 @@ pid_t start(const Launch& l, const Scene& s, const TempDir& io) {
         int in = open(io.file("keys").c_str(), O_RDONLY);
         int out = open(io.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
         if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || chdir(s.folder.c_str()) != 0) _exit(126);
+        // Only the standard streams go to the run: whatever else the test's
+        // process holds (a lock of the folder, the harness's own files) is
+        // not the run's.
+        close_range(3, ~0U, 0);
+        if (l.stdout_closed) close(1);
         if (!fault.empty()) setenv("BRENNICK_FAULT", fault.c_str(), 1);
         if (!shim.empty()) {
             setenv("BRENNICK_SHIM", shim.c_str(), 1);
@@ -194,7 +214,9 @@ RunResult launch(const Launch& l, Scene& s) {
     bool done = false;
     if (!l.stop_at.empty()) {
         if (waitpid(pid, &status, WUNTRACED) == pid && WIFSTOPPED(status)) {
+            s.running = pid;
             if (l.on_stop) l.on_stop(s);
+            s.running = -1;
             kill(pid, SIGCONT);
         } else {
             ADD_FAILURE() << "the run did not stop at " << l.stop_at;
@@ -262,7 +284,8 @@ bool supports_chattr(const TempDir& dir) {
 
 // The outside file of a passwd-like kind: someone else's, 0640, no ACL.
 void their_file(const Scene& s) {
-    write_mode(*s.outside, "theirs", kOutside, 0640);
+    write_file(outside_file(s), kOutside);
+    ASSERT_EQ(0, chmod(outside_file(s).c_str(), 0640));
     if (geteuid() == 0) {
         ASSERT_EQ(0, chown(outside_file(s).c_str(), kNobody, kNoGroup));
     }
@@ -465,6 +488,212 @@ std::function<void(Scene&)> fixed_program(const char* flag) {
         program_and_stale_backup(s);
         ASSERT_TRUE(run_tool({"chattr", flag, s.dir->file("QBASIC.EXE")}));
     };
+}
+
+// The same bytes as the original but for a word, as an editor that keeps
+// the file in place writes them.
+const std::string kRewritten = with_text_at(kOriginal, 100, "updated");
+
+// Someone else's update of QBASIC.EXE in place: the same size, and its
+// modification time put back, so that only its change time tells.
+void rewrite_in_place_keeping_time(Scene& s) {
+    const std::string exe = s.dir->file("QBASIC.EXE");
+    struct stat before;
+    ASSERT_EQ(0, stat(exe.c_str(), &before));
+    const int fd = open(exe.c_str(), O_WRONLY);
+    if (fd < 0) {
+        ADD_FAILURE() << "cannot open QBASIC.EXE to rewrite it";
+        return;
+    }
+    EXPECT_EQ(7, pwrite(fd, "updated", 7, 99));
+    close(fd);
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    EXPECT_EQ(0, utimensat(AT_FDCWD, exe.c_str(), times, 0));
+}
+
+// The lock file as a run holds it: "uid:gid mode links acl", the ACL "-"
+// when there is none beyond the mode.
+std::string lock_file_as_seen(const Scene& s) {
+    const std::string lock = in_folder(s, kLockFile);
+    struct stat st;
+    if (lstat(lock.c_str(), &st) != 0) return "no lock file";
+    char text[128];
+    snprintf(text, sizeof text, "%s%u:%u %04o %u %s",
+             S_ISREG(st.st_mode) ? "" : "not a file: ", static_cast<unsigned>(st.st_uid),
+             static_cast<unsigned>(st.st_gid), static_cast<unsigned>(st.st_mode & 07777),
+             static_cast<unsigned>(st.st_nlink), xattr_of(lock, "system.posix_acl_access") == "(none)" ? "-" : "acl");
+    return text;
+}
+
+// The descriptors of a stopped run that break its rule: every one but 0, 1
+// and 2 is 5 or above and close-on-exec. "ok" when none does.
+std::string descriptors_out_of_place(pid_t pid) {
+    std::string wrong;
+    const std::string proc = "/proc/" + std::to_string(pid);
+    DIR* d = opendir((proc + "/fd").c_str());
+    if (d == nullptr) return "unreadable";
+    while (dirent* entry = readdir(d)) {
+        if (entry->d_name[0] == '.') continue;
+        const int fd = static_cast<int>(strtol(entry->d_name, nullptr, 10));
+        if (fd <= 2) continue;
+        if (fd < 5) wrong += " " + std::to_string(fd) + " below 5";
+        const std::string info = read_file(proc + "/fdinfo/" + entry->d_name);
+        const size_t at = info.find("flags:");
+        const unsigned long flags = at == std::string::npos ? 0 : strtoul(info.c_str() + at + 6, nullptr, 8);
+        if ((flags & O_CLOEXEC) == 0) wrong += " " + std::to_string(fd) + " not close-on-exec";
+    }
+    closedir(d);
+    return wrong.empty() ? "ok" : wrong;
+}
+
+void see_the_lock(Scene& s) {
+    s.seen = lock_file_as_seen(s) + ", descriptors " + descriptors_out_of_place(s.running);
+}
+
+// A run stopped during its copy, while it holds the folder's lock.
+Launch holding_the_lock(bool as_nobody = false) {
+    Launch l;
+    l.stop_at = "read@QBASIC.EXE:1";
+    l.on_stop = see_the_lock;
+    l.as_nobody = as_nobody;
+    return l;
+}
+
+std::function<void(Scene&)> folder_of(uid_t owner, gid_t group, mode_t mode) {
+    return [owner, group, mode](Scene& s) {
+        ASSERT_EQ(0, chown(s.dir->path().c_str(), owner, group));
+        ASSERT_EQ(0, chmod(s.dir->path().c_str(), mode));
+        write_mode(*s.dir, "QBASIC.EXE", kOriginal, 0644);
+    };
+}
+
+std::function<void(Scene&)> expect_seen(const std::string& seen) {
+    return [seen](Scene& s) { EXPECT_EQ(s.seen, seen) << "the lock file and the descriptors while the lock is held"; };
+}
+
+// BRENNICK.LCK made by someone else, as make_it makes it.
+std::function<void(Scene&)> planted_lock(void (*make_it)(const Scene&)) {
+    return [make_it](Scene& s) {
+        program_only(s);
+        their_file(s);
+        make_it(s);
+    };
+}
+
+// /proc/locks lists each lock and each wait for one ("->") with the inode
+// of the file: whether a process waits for a lock on that inode.
+bool someone_waits_on(ino_t inode) {
+    const std::string locks = read_file("/proc/locks");
+    const std::string mark = ":" + std::to_string(inode) + " ";
+    for (size_t at = 0; at < locks.size();) {
+        size_t end = locks.find('\n', at);
+        if (end == std::string::npos) end = locks.size();
+        const std::string line = locks.substr(at, end - at);
+        if (line.find("->") != std::string::npos && line.find(mark) != std::string::npos) return true;
+        at = end + 1;
+    }
+    return false;
+}
+
+ino_t inode_of(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Until a process waits for a lock on the inode, or the run has ended.
+bool waits_until_locked(ino_t inode, pid_t run, int& status, bool& gone) {
+    for (int i = 0; i < 60000; ++i) {
+        if (someone_waits_on(inode)) return true;
+        if (waitpid(run, &status, WNOHANG) == run) {
+            gone = true;
+            return false;
+        }
+        const struct timespec step = {0, 1000 * 1000};
+        nanosleep(&step, nullptr);
+    }
+    return false;
+}
+
+// A second run waits for the first; the first lets go as a run does,
+// removing its file, while a third makes a new one and takes the folder at
+// that very moment. The second must then wait for the third, not go on
+// holding the lock of a file no longer named.
+RunResult lock_file_changes_hands(Scene& s) {
+    const std::string lock = in_folder(s, kLockFile);
+    struct flock whole = {};
+    whole.l_type = F_WRLCK;
+    const int first = open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    EXPECT_TRUE(first >= 0 && fcntl(first, F_OFD_SETLK, &whole) == 0);
+    TempDir io;
+    io.write("keys", "\r\r");
+    const pid_t run = start(Launch{}, s, io);
+    int status = 0;
+    bool gone = false;
+    EXPECT_TRUE(waits_until_locked(inode_of(lock), run, status, gone)) << "the second run never waited";
+    unlink(lock.c_str());
+    const int third = open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    EXPECT_TRUE(third >= 0 && fcntl(third, F_OFD_SETLK, &whole) == 0);
+    close(first);
+    if (!gone) {
+        EXPECT_TRUE(waits_until_locked(inode_of(lock), run, status, gone))
+            << "the second run went on while the third held the folder";
+    }
+    unlink(lock.c_str());
+    close(third);
+    if (!gone) waitpid(run, &status, 0);
+    return ended(run, status, io);
+}
+
+// Another's process that waits to write to a FIFO: each time a reader opens
+// it, it writes how many readers have opened it so far. It opens the FIFO
+// by a second name of its own, which stays wherever the first one goes.
+void waiting_writer(Scene& s, const std::string& fifo) {
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0666));
+    const std::string kept = fifo + ".kept";
+    ASSERT_EQ(0, link(fifo.c_str(), kept.c_str()));
+    s.writer = fork();
+    if (s.writer == 0) {
+        signal(SIGPIPE, SIG_IGN);
+        for (int readers = 1;; ++readers) {
+            const int fd = open(kept.c_str(), O_WRONLY);
+            if (fd < 0) _exit(1);
+            const std::string count = std::to_string(readers) + "\n";
+            (void)!write(fd, count.data(), count.size());
+            close(fd);
+        }
+    }
+}
+
+// How many readers opened the FIFO, this one included: 1 when it is the
+// first. The writer waits for a reader, so it answers at once; the limit is
+// only a guard against a writer that is gone.
+std::string readers_of(const std::string& fifo) {
+    const int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0) return "cannot open it";
+    std::string count;
+    for (int waited = 0; waited < 60000;) {
+        struct pollfd in = {fd, POLLIN, 0};
+        if (poll(&in, 1, 100) <= 0) {
+            waited += 100;
+            continue;
+        }
+        char c = 0;
+        if (read(fd, &c, 1) != 1 || c == '\n') break;
+        count += c;
+    }
+    close(fd);
+    return count.empty() ? "no writer" : count;
+}
+
+// A file capability: the kernel's revision-2 record granting CAP_NET_RAW.
+std::string net_raw_capability() {
+    const uint32_t record[5] = {0x02000001u, 1u << 13, 0, 0, 0};
+    return std::string(reinterpret_cast<const char*>(record), sizeof record);
+}
+
+void program_in_folder(const Scene& s) {
+    write_file(in_folder(s, "QBASIC.EXE"), kOriginal);
+    ASSERT_EQ(0, chmod(in_folder(s, "QBASIC.EXE").c_str(), 0644));
 }
 
 const std::vector<Row> kRows = {
@@ -729,7 +958,7 @@ const std::vector<Row> kRows = {
              program_only(s);
              their_file(s);
          },
-     .launch = {.shim = "swap-at-open={outside}"},
+     .launch = {.shim = "symlink@reopen={outside}"},
      .out = kUnreadable,
      .after = {{.name = "QBASIC.$$$", .link = "{outside}"}, kUntouched},
      .outside_after = kOutside},
@@ -740,7 +969,7 @@ const std::vector<Row> kRows = {
              program_only(s);
              their_file(s);
          },
-     .launch = {.shim = "swap-at-rename={outside}"},
+     .launch = {.shim = "symlink@rename={outside}"},
      .out = kBanner + kCopying + untrapped("File not found", "0007:0002"),
      .after = {{.name = "QBASIC.$$$", .link = "{outside}"}, kUntouched},
      .outside_after = kOutside},
@@ -751,7 +980,7 @@ const std::vector<Row> kRows = {
              program_only(s);
              their_file(s);
          },
-     .launch = {.shim = "link-at-create={outside}"},
+     .launch = {.shim = "link@create={outside}"},
      .out = kCopyRefused,
      .after = {kUntouched},
      .outside_after = kOutside},
@@ -810,10 +1039,11 @@ const std::vector<Row> kRows = {
      .out = kBanner + kTooLarge + kFinalWait,
      .after = {{"QBASIC.EXE", std::nullopt, 0444}}},
     {.name = "DeviceErrorOnTheBackupsLstat",
-     .what = "an lstat of QBASIC.BAK that fails with EIO is a device error, not a missing file",
+     .what = "every look at QBASIC.BAK fails with EIO: a device error where it is needed, not a missing file",
      .prepare = program_and_stale_backup,
-     .launch = {.shim = "eio-lstat=QBASIC.BAK"},
-     .out = kBanner + kCopying + untrapped("Device I/O error", "0002:0001"),
+     .launch = {.shim = "eio-look=QBASIC.BAK"},
+     // Find-first cannot tell, so the rename onto it is where it stops.
+     .out = kBanner + kCopying + untrapped("Device I/O error", "0007:0001"),
      .after = {kStaleBackup, kUntouched}},
     {.name = "ReadInterrupted",
      .what = "a read interrupted by a signal (EINTR) is done again",
@@ -836,6 +1066,352 @@ const std::vector<Row> kRows = {
              EXPECT_EQ(mtime_of(s.dir->file("QBASIC.BAK")), kLongAgo.tv_sec);
              EXPECT_GE(mtime_of(s.dir->file("QBASIC.EXE")), s.started);
          }},
+    // The lock file as a run holds it, and the run's descriptors.
+    {.name = "LockFileOfAnotherOwnersFolder",
+     .what = "run by root in a folder of nobody's that its group may write: the lock file is nobody's, 0660",
+     .needs = {.root = true},
+     .prepare = folder_of(kNobody, kNoGroup, 0775),
+     .launch = holding_the_lock(),
+     .out = kDone,
+     .after = {kBackedUp, kPatchedProgram},
+     .also = expect_seen("65534:65534 0660 1 -, descriptors ok")},
+    {.name = "LockFileOfAFolderOnlyItsOwnerMayWrite",
+     .what = "a folder only its owner may write: the lock file is the owner's alone",
+     .needs = {.root = true},
+     .prepare = folder_of(kMe, kMine, 0755),
+     .launch = holding_the_lock(),
+     .out = kDone,
+     .after = {kBackedUp, kPatchedProgram},
+     .also = expect_seen("0:0 0600 1 -, descriptors ok")},
+    {.name = "LockFileOfAFolderAllMayWrite",
+     .what = "a folder everyone may write: so may everyone the lock file",
+     .needs = {.root = true},
+     .prepare = folder_of(kMe, kMine, 0777),
+     .launch = holding_the_lock(),
+     .out = kDone,
+     .after = {kBackedUp, kPatchedProgram},
+     .also = expect_seen("0:0 0666 1 -, descriptors ok")},
+    {.name = "LockFileUnderAnAclMask",
+     .what = "a folder whose ACL lets a named user write and its group only read: no group bits on the lock file",
+     .needs = {.root = true, .acl = true},
+     .prepare =
+         [](Scene& s) {
+             ASSERT_EQ(0, chmod(s.dir->path().c_str(), 0755));
+             ASSERT_TRUE(run_tool({"setfacl", "-m", "u:nobody:rwx,g::r-x", s.dir->path()}));
+             program_only(s);
+         },
+     .launch = holding_the_lock(),
+     .out = kDone,
+     .after = {kBackedUp, kPatchedProgram},
+     .also = expect_seen("0:0 0600 1 -, descriptors ok")},
+    {.name = "LockFileBesideADefaultAcl",
+     .what = "a folder with a default ACL for a reader: the lock file has none",
+     .needs = {.root = true, .acl = true},
+     .prepare =
+         [](Scene& s) {
+             ASSERT_EQ(0, chmod(s.dir->path().c_str(), 0770));
+             ASSERT_TRUE(run_tool({"setfacl", "-d", "-m", "u:nobody:rw-", s.dir->path()}));
+             s.dir->write("QBASIC.EXE", kOriginal);
+             ASSERT_TRUE(run_tool({"setfacl", "-b", s.dir->file("QBASIC.EXE")}));
+             ASSERT_EQ(0, chmod(s.dir->file("QBASIC.EXE").c_str(), 0644));
+         },
+     .launch = holding_the_lock(),
+     .out = kDone,
+     .after = {kBackedUp, kPatchedProgram},
+     .also = expect_seen("0:0 0660 1 -, descriptors ok")},
+    {.name = "LockFileOfNobodyInAnotherGroupsFolder",
+     .what = "run by nobody in a folder everyone may write, of a group nobody is not in: no group bits",
+     .needs = {.root = true},
+     .prepare = folder_of(kMe, kOtherGroup, 0777),
+     .launch = holding_the_lock(true),
+     .out = kDone,
+     .after = {{"QBASIC.BAK", kOriginal, 0644, kMe, kMine}, {"QBASIC.EXE", kPatched, 0604, kNobody, kNoGroup}},
+     .also = expect_seen("65534:65534 0606 1 -, descriptors ok")},
+    {.name = "LockFileOfNobodyInItsOwnFolder",
+     .what = "run by nobody in its own folder that its group may write",
+     .needs = {.root = true},
+     .prepare =
+         [](Scene& s) {
+             folder_of(kNobody, kNoGroup, 0770)(s);
+             ASSERT_EQ(0, chown(s.dir->file("QBASIC.EXE").c_str(), kNobody, kNoGroup));
+         },
+     .launch = holding_the_lock(true),
+     .out = kDone,
+     .after = {{"QBASIC.BAK", kOriginal, 0644, kNobody, kNoGroup}, {"QBASIC.EXE", kPatched, 0644, kNobody, kNoGroup}},
+     .also = expect_seen("65534:65534 0660 1 -, descriptors ok")},
+    // BRENNICK.LCK made beforehand by someone who may write the folder.
+    {.name = "LockFilePlantedAsAHardLink",
+     .what = "BRENNICK.LCK a hard link of another's file: never taken, chmodded or chowned",
+     .prepare = planted_lock(
+         [](const Scene& s) { ASSERT_EQ(0, link(outside_file(s).c_str(), in_folder(s, kLockFile).c_str())); }),
+     .launch = holding_the_lock(),
+     .out = kDone,
+     .after = {kBackedUp, kPatchedProgram},
+     .outside_after = kOutside,
+     .also = expect_seen(std::to_string(kMe) + ":" + std::to_string(kMine) + " 0600 1 -, descriptors ok")},
+    {.name = "LockFilePlantedAsALink",
+     .what = "BRENNICK.LCK a symbolic link to another's file: never followed",
+     .prepare = planted_lock(
+         [](const Scene& s) { ASSERT_EQ(0, symlink(outside_file(s).c_str(), in_folder(s, kLockFile).c_str())); }),
+     .launch = holding_the_lock(),
+     .out = kDone,
+     .after = {kBackedUp, kPatchedProgram},
+     .outside_after = kOutside,
+     .also = expect_seen(std::to_string(kMe) + ":" + std::to_string(kMine) + " 0600 1 -, descriptors ok")},
+    {.name = "LockFilePlantedAsAFifo",
+     .what = "BRENNICK.LCK a FIFO: never opened",
+     .prepare = planted_lock([](const Scene& s) { ASSERT_EQ(0, mkfifo(in_folder(s, kLockFile).c_str(), 0666)); }),
+     .launch = holding_the_lock(),
+     .out = kDone,
+     .after = {kBackedUp, kPatchedProgram},
+     .also = expect_seen(std::to_string(kMe) + ":" + std::to_string(kMine) + " 0600 1 -, descriptors ok")},
+    {.name = "StandardOutputClosedBesideAPlantedLockFile",
+     .what = "standard output closed, BRENNICK.LCK a hard link of another's file: no line goes into a file",
+     .prepare = planted_lock(
+         [](const Scene& s) { ASSERT_EQ(0, link(outside_file(s).c_str(), in_folder(s, kLockFile).c_str())); }),
+     .launch =
+         {.stop_at = "read@QBASIC.EXE:1",
+          .on_stop =
+              [](Scene& s) {
+                  char target[256] = "";
+                  const std::string fd1 = "/proc/" + std::to_string(s.running) + "/fd/1";
+                  const ssize_t n = readlink(fd1.c_str(), target, sizeof target - 1);
+                  s.seen = n > 0 ? std::string(target, static_cast<size_t>(n)) : "(closed)";
+              },
+          .stdout_closed = true},
+     .out = "",
+     .after = {kBackedUp, kPatchedProgram},
+     .outside_after = kOutside,
+     .also = expect_seen("/dev/null")},
+    {.name = "LockRefusedByTheFileSystem",
+     .what = "a file system that refuses the lock (ENOLCK): the lock file made for it does not stay",
+     .prepare = program_only,
+     .launch = {.shim = "enolck"},
+     .out = kDone,
+     .after = {kBackedUp, kPatchedProgram}},
+    {.name = "LockFileChangesHandsWhileWaiting",
+     .what = "the lock file the run waits on is removed and a new one taken: the run waits for that one",
+     .prepare = program_only,
+     .drive = lock_file_changes_hands,
+     .out = kBanner + kWaiting + kCopying + kComplete + kFinalWait,
+     .after = {kBackedUp, kPatchedProgram}},
+    {.name = "SignalRightAfterTheWaitingText",
+     .what = "SIGTERM right after the waiting line's text is written: the line goes out whole",
+     .prepare = program_only,
+     .drive =
+         [](Scene& s) {
+             FolderLock held(s.folder);
+             EXPECT_TRUE(held.held());
+             return launch(Launch{.shim = "term-after=Waiting for another run"}, s);
+         },
+     .out = kBanner + kWaiting + kAborted,
+     .after = {kUntouched}},
+    // Renames that the folder makes hard.
+    {.name = "BackupThatIsAHardLinkOfTheProgram",
+     .what = "QBASIC.BAK another name of QBASIC.EXE: it goes first, the run patches",
+     .prepare =
+         [](Scene& s) {
+             program_only(s);
+             ASSERT_EQ(0, link(s.dir->file("QBASIC.EXE").c_str(), s.dir->file("QBASIC.BAK").c_str()));
+         },
+     .out = kDone,
+     .after = {kBackedUp, kPatchedProgram}},
+    {.name = "RenamesWithoutNoReplace",
+     .what = "a file system without RENAME_NOREPLACE: both renames by link and unlink",
+     .prepare = program_and_stale_backup,
+     .launch = {.shim = "noreplace-einval"},
+     .out = kDone,
+     .after = {kBackedUp, kPatchedProgram}},
+    {.name = "NameTakenAndGoneAgainWithoutNoReplace",
+     .what = "without RENAME_NOREPLACE, a file at the new name that goes again right after the link is refused",
+     .prepare = program_only,
+     .launch = {.shim = "noreplace-einval,file-at-rename,gone-after-link"},
+     .out = kBanner + kCopying + untrapped("File already exists", "0007:0001"),
+     .after = {kUntouched}},
+    {.name = "BackupReplacedBeforeTheRenameOntoIt",
+     .what = "the earlier QBASIC.BAK replaced by another's file once its delete was put off: that file stays",
+     .prepare = program_and_stale_backup,
+     .launch =
+         {.stop_at = "op-rename:1",
+          .on_stop =
+              [](Scene& s) {
+                  write_mode(*s.dir, "NEW.BAK", "made meanwhile", 0644);
+                  ASSERT_EQ(0, rename(s.dir->file("NEW.BAK").c_str(), s.dir->file("QBASIC.BAK").c_str()));
+              }},
+     .out = kBanner + kCopying + untrapped("File already exists", "0007:0001"),
+     .after = {{"QBASIC.BAK", std::string("made meanwhile"), 0644}, kUntouched}},
+    // The original, changed or replaced after it was copied.
+    {.name = "ProgramReplacedAtItsRename",
+     .what = "the owner's mv NEW.EXE QBASIC.EXE at the very moment of the rename to QBASIC.BAK",
+     .prepare =
+         [](Scene& s) {
+             program_only(s);
+             write_mode(*s.dir, "NEW.EXE", kUpdate, 0644);
+         },
+     .launch = {.shim = "replace@rename=NEW.EXE"},
+     .out = kBanner + kCopying + untrapped("File not found", "0007:0001"),
+     .after = {{"QBASIC.EXE", kUpdate, 0644}}},
+    {.name = "ProgramRewrittenInPlaceJustBeforeItsRename",
+     .what = "QBASIC.EXE rewritten in place, its time put back, just before its rename",
+     .prepare = program_only,
+     .launch = {.stop_at = "op-rename:1", .on_stop = rewrite_in_place_keeping_time},
+     .out = kBanner + kCopying + untrapped("File not found", "0007:0001"),
+     .after = {{"QBASIC.EXE", kRewritten, 0644}}},
+    {.name = "ProgramRewrittenInPlaceWithItsTimePutBack",
+     .what = "QBASIC.EXE rewritten in place between the copy and the swap, the same size, its time put back",
+     .prepare = program_and_stale_backup,
+     .launch = {.stop_at = "close@QBASIC.$$$:2", .on_stop = rewrite_in_place_keeping_time},
+     .out = kChangedMeanwhile,
+     .after = {kStaleBackup, {"QBASIC.EXE", kRewritten, 0644}}},
+    // What the new QBASIC.EXE carries, and what goes wrong while it is given.
+    {.name = "CarryThatFails",
+     .what = "the owner's change fails (EIO): the copy goes, and the user is told",
+     .prepare = program_only,
+     .launch = {.shim = "eio-fchown"},
+     .out = kBanner + kCopying + kNotFinished + kFinalWait,
+     .after = {kUntouched}},
+    {.name = "SymlinkBeforeTheCarry",
+     .what = "QBASIC.$$$ a link to another's file when what it carries is given",
+     .prepare =
+         [](Scene& s) {
+             program_only(s);
+             their_file(s);
+         },
+     .launch = {.shim = "symlink@carry={outside}"},
+     .out = kBanner + kCopying + untrapped("File not found", "000B:0001"),
+     .after = {{.name = "QBASIC.$$$", .link = "{outside}"}, kUntouched},
+     .outside_after = kOutside},
+    {.name = "HardLinkBeforeTheCarry",
+     .what = "QBASIC.$$$ a hard link of another's file when what it carries is given",
+     .prepare =
+         [](Scene& s) {
+             program_only(s);
+             their_file(s);
+         },
+     .launch = {.shim = "link@carry={outside}"},
+     .out = kBanner + kCopying + untrapped("File not found", "000B:0001"),
+     .after = {{"QBASIC.$$$", kOutside}, kUntouched},
+     .outside_after = kOutside},
+    {.name = "HardLinkAfterTheSwapIn",
+     .what = "QBASIC.EXE a hard link of another's file right after the swap, before its protections are given",
+     .prepare =
+         [](Scene& s) {
+             write_mode(*s.dir, "QBASIC.EXE", kOriginal, 0444);
+             their_file(s);
+         },
+     .launch = {.shim = "link@swapped-in={outside}"},
+     .out = kDone,
+     .after = {{"QBASIC.BAK", kOriginal, 0444}, {"QBASIC.EXE", kOutside}},
+     .outside_after = kOutside},
+    {.name = "ReadOnlyLeftoverSwappedAtItsModeChange",
+     .what = "a set-user-ID read-only leftover QBASIC.$$$ made a hard link of another's file as it is made writable",
+     .prepare =
+         [](Scene& s) {
+             program_only(s);
+             their_file(s);
+             write_mode(*s.dir, "QBASIC.$$$", "left", 04555);
+         },
+     .launch = {.shim = "link@chmod={outside}"},
+     .out = kDone,
+     .after = {kBackedUp, kPatchedProgram},
+     .outside_after = kOutside},
+    {.name = "SetUserIdOriginal",
+     .what = "a set-user-ID, set-group-ID original: the new QBASIC.EXE has neither bit",
+     .needs = {.root = true},
+     .prepare = [](Scene& s) { write_mode(*s.dir, "QBASIC.EXE", kOriginal, 06755); },
+     .out = kDone,
+     .after = {{"QBASIC.BAK", kOriginal, 06755, kMe, kMine}, {"QBASIC.EXE", kPatched, 0755, kMe, kMine}}},
+    {.name = "FileCapabilitiesAreNotCarried",
+     .what = "an original with a file capability: the new QBASIC.EXE has none",
+     .needs = {.root = true},
+     .prepare =
+         [](Scene& s) {
+             program_only(s);
+             const std::string capability = net_raw_capability();
+             ASSERT_EQ(0, setxattr(s.dir->file("QBASIC.EXE").c_str(), "security.capability", capability.data(),
+                                   capability.size(), 0));
+         },
+     .out = kDone,
+     .after = {kBackedUp, kPatchedProgram},
+     .also =
+         [](Scene& s) {
+             EXPECT_EQ(xattr_of(s.dir->file("QBASIC.BAK"), "security.capability"), net_raw_capability());
+             EXPECT_EQ(xattr_of(s.dir->file("QBASIC.EXE"), "security.capability"), "(none)");
+         }},
+    // The working copy's name given to something else by a writer of the folder.
+    {.name = "WorkingCopyAsideWithALinkToIt",
+     .what = "QBASIC.$$$ renamed aside, a link to it in its place: nothing goes through the link",
+     .prepare = program_only,
+     .launch = {.shim = "aside@first-reopen"},
+     .out = kUnreadable,
+     .after = {{.name = "QBASIC.$$$", .link = "QBASIC.$AS"}, {"QBASIC.$AS", kOriginal, 0600}, kUntouched}},
+    {.name = "HardLinkAtEachReopenWithoutBirthTimes",
+     .what = "on a disk without birth times, QBASIC.$$$ a hard link of another's file at each reopen",
+     .needs = {.root = true, .disk = LoopDisk::Birth::kNone},
+     .prepare =
+         [](Scene& s) {
+             program_in_folder(s);
+             their_file(s);
+         },
+     .launch = {.shim = "link@reopen={outside}"},
+     .out = kUnreadable,
+     .after = {{"QBASIC.$$$", kOutside}, kUntouched},
+     .outside_after = kOutside},
+    {.name = "InodeNumberComesBackAtTheFirstReopen",
+     .what = "QBASIC.$$$ deleted and another's file made with its inode number: told apart by its birth time",
+     .needs = {.root = true, .disk = LoopDisk::Birth::kKept},
+     .prepare = program_in_folder,
+     .launch = {.shim = "reuse@first-reopen"},
+     .out = kUnreadable,
+     .after = {{"QBASIC.$$$", std::string("made meanwhile")}, kUntouched}},
+    {.name = "ProgramBecomesAFifoOnceLocked",
+     .what = "QBASIC.EXE moved aside for another's FIFO once the run holds the lock: the FIFO is never opened",
+     .prepare =
+         [](Scene& s) {
+             program_only(s);
+             waiting_writer(s, outside_file(s));
+         },
+     .launch = {.shim = "fifo@locked={outside}"},
+     .out = kCopyRefused,
+     .after = {{"QBASIC.OLD", kOriginal, 0644}, {"QBASIC.EXE"}},
+     .also = [](Scene& s) { EXPECT_EQ(readers_of(s.dir->file("QBASIC.EXE")), "1") << "the run opened the FIFO"; }},
+    {.name = "ProgramBecomesALinkToAFifoOnceLocked",
+     .what = "QBASIC.EXE moved aside for a link to another's FIFO once the run holds the lock",
+     .prepare =
+         [](Scene& s) {
+             program_only(s);
+             waiting_writer(s, outside_file(s));
+         },
+     .launch = {.shim = "fifo-link@locked={outside}"},
+     .out = kCopyRefused,
+     .after = {{"QBASIC.OLD", kOriginal, 0644}, {.name = "QBASIC.EXE", .link = "{outside}"}},
+     .also = [](Scene& s) { EXPECT_EQ(readers_of(outside_file(s)), "1") << "the run opened the FIFO"; }},
+    {.name = "AppendOnlyBackup",
+     .what = "an append-only QBASIC.BAK of an earlier run: its delete fails where a delete fails",
+     .needs = {.root = true, .chattr = true},
+     .prepare =
+         [](Scene& s) {
+             program_and_stale_backup(s);
+             ASSERT_TRUE(run_tool({"chattr", "+a", s.dir->file("QBASIC.BAK")}));
+         },
+     .out = kBanner + kCopying + untrapped("Path/File access error", "0002:0001"),
+     .after = {kStaleBackup, kUntouched}},
+    {.name = "AppendOnlyFolderWithABackup",
+     .what = "an earlier QBASIC.BAK in an append-only folder: its delete fails where a delete fails",
+     .needs = {.root = true, .chattr = true},
+     .prepare =
+         [](Scene& s) {
+             program_and_stale_backup(s);
+             ASSERT_TRUE(run_tool({"chattr", "+a", s.dir->path()}));
+         },
+     .out = kBanner + kCopying + untrapped("Path/File access error", "0002:0001"),
+     .after = {kStaleBackup, kUntouched, {"QBASIC.$$$", kPatched}, {"BRENNICK.LCK", std::string()}}},
+    {.name = "LowerCaseNamesAndARefusedSwapIn",
+     .what = "lower-case names, the swap refused: the backup, renamed in lower case, is found to go back",
+     .prepare = [](Scene& s) { write_mode(*s.dir, "qbasic.exe", kOriginal, 0644); },
+     .launch = {.fault = "op-rename@QBASIC.$$$:1:dos=5"},
+     .out = kBanner + kCopying + untrapped("File already exists", "0007:0002"),
+     .after = {{"qbasic.exe", kOriginal, 0644}, {"QBASIC.$$$", kPatched}}},
 };
 
 // The names in a folder, sorted, but for a mount point in it.
@@ -901,12 +1477,34 @@ TEST_P(Hostile, KeepsTheOriginalAndTellsTheTruth) {
         GTEST_SKIP() << "nobody cannot reach the program where it was built (a private folder)";
     }
     std::unique_ptr<Tmpfs> small;
-    Scene scene{&dir, &outside, "", dir.path(), 0};
+    std::unique_ptr<LoopDisk> disk;
+    Scene scene;
+    scene.dir = &dir;
+    scene.outside = &outside;
+    scene.folder = dir.path();
+    scene.elsewhere = outside.path();
     if (row.needs.tmpfs) {
         small = std::make_unique<Tmpfs>(dir.file("disk"), "size=1m");
         if (!small->mounted()) GTEST_SKIP() << "no tmpfs: " << small->why_not();
         scene.folder = small->path();
     }
+    if (row.needs.disk) {
+        disk = std::make_unique<LoopDisk>(dir.file("disk.img"), dir.file("disk"), *row.needs.disk);
+        if (!disk->mounted()) GTEST_SKIP() << "no disk of its own: " << disk->why_not();
+        scene.folder = disk->path() + "/run";
+        scene.elsewhere = disk->path() + "/outside";
+        ASSERT_EQ(0, mkdir(scene.folder.c_str(), 0700));
+        ASSERT_EQ(0, mkdir(scene.elsewhere.c_str(), 0700));
+    }
+    // Another's process that waits on a FIFO goes when the row does.
+    struct Reaper {
+        Scene& scene;
+        ~Reaper() {
+            if (scene.writer <= 0) return;
+            kill(scene.writer, SIGKILL);
+            waitpid(scene.writer, nullptr, 0);
+        }
+    } reaper{scene};
     row.prepare(scene);
     if (testing::Test::HasFatalFailure()) return;
     Launch l = row.launch;

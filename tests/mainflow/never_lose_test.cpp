@@ -121,22 +121,20 @@ TEST(NeverLoseTheOriginal, NamesThatDifferOnlyInCaseAreLeftAlone) {
     }
 }
 
-// QBASIC.EXE as a look-alike link to a file outside the folder: the file
-// outside is read, never written; the folder gets the patched copy.
-TEST(NeverLoseTheOriginal, LinkOutOfTheFolderIsOnlyRead) {
+// QBASIC.EXE as a look-alike link to a file outside the folder: nothing is
+// read through a link (a folder writer could make it lead to any file the
+// runner may read), so no copy is made and nothing changes.
+TEST(NeverLoseTheOriginal, LinkOutOfTheFolderIsNeverRead) {
     TempDir outside, dir;
     outside.write("real.exe", kOriginal);
     ASSERT_EQ(0, symlink(outside.file("real.exe").c_str(), dir.file("Qbasic.exe").c_str()));
     RunResult r = run_program(kProgram, dir.path(), "\r\r");
-    EXPECT_EQ(r.out, kBanner + kCopying + kComplete + kFinalWait);
+    EXPECT_EQ(r.out, kBanner + kCopying + kCopyFailed + kFinalWait);
     EXPECT_TRUE(holds(outside.file("real.exe"), kOriginal));
-    EXPECT_EQ(dir.names(), (Names{"Qbasic.bak", "Qbasic.exe"})) << "both spelled as the link was";
+    EXPECT_EQ(dir.names(), (Names{"Qbasic.exe"}));
     struct stat st;
-    ASSERT_EQ(0, lstat(dir.file("Qbasic.bak").c_str(), &st));
-    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link itself became the backup";
     ASSERT_EQ(0, lstat(dir.file("Qbasic.exe").c_str(), &st));
-    EXPECT_TRUE(S_ISREG(st.st_mode));
-    EXPECT_TRUE(holds(dir.file("Qbasic.exe"), kPatched));
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays as it was";
 }
 
 // A working copy of the same name as a link out of the folder is never

@@ -1,7 +1,7 @@
 // What the services commit, and when: a written file before it is closed,
 // the folder after a create, a delete and a rename. fsync and close are
 // wrapped at link time (-Wl,--wrap) so the test sees the real calls in order;
-// write and open are wrapped too, for what no real disk does on cue: a write
+// write and openat are wrapped too, for what no real disk does on cue: a write
 // interrupted by a signal, a link put in place between a create's check and
 // its open.
 #include <errno.h>
@@ -29,7 +29,7 @@ extern "C" int __real_close(int fd);
 // The linker's --wrap names are not ours to choose.
 // NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 extern "C" ssize_t __real_write(int fd, const void* data, size_t count);
-extern "C" int __real_open(const char* path, int flags, ...);
+extern "C" int __real_openat(int dir, const char* path, int flags, ...);
 // NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 
 namespace {
@@ -99,7 +99,7 @@ extern "C" ssize_t __wrap_write(int fd, const void* data, size_t count) {
     return __real_write(fd, data, count);
 }
 
-extern "C" int __wrap_open(const char* path, int flags, ...) {
+extern "C" int __wrap_openat(int dir, const char* path, int flags, ...) {
     mode_t mode = 0;
     if ((flags & O_CREAT) != 0) {
         va_list args;
@@ -111,10 +111,10 @@ extern "C" int __wrap_open(const char* path, int flags, ...) {
     const char* last = slash != nullptr ? slash + 1 : path;
     if (!swap_before_open.empty() && (flags & O_ACCMODE) != O_RDONLY && swap_before_open == last) {
         swap_before_open.clear();
-        unlink(path);
-        if (symlink(link_target.c_str(), path) != 0) return -1;
+        unlinkat(dir, path, 0);
+        if (symlinkat(link_target.c_str(), dir, path) != 0) return -1;
     }
-    return __real_open(path, flags, mode);
+    return __real_openat(dir, path, flags, mode);
 }
 // NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 
@@ -276,6 +276,34 @@ TEST_F(Durability, CreateNeverFollowsALinkPutInPlaceBeforeItsOpen) {
         EXPECT_EQ("not ours", read_file(outside.file("OUTSIDE.EXE")));
         EXPECT_EQ((std::vector<std::string>{"OUTSIDE.EXE"}), outside.names());
     }
+}
+
+// An interrupted commit of the folder is simply made again.
+TEST_F(Durability, InterruptedFolderCommitIsMadeAgain) {
+    uint16_t handle = 0;
+    interrupted = 1;
+    std::vector<std::string> seen = during([&] { ASSERT_EQ(DosError::None, svc_create("QBASIC.EXE", 0, handle)); });
+    EXPECT_EQ(2u, count_of(seen, "fsync .")) << "once interrupted, then done: " << ::testing::PrintToString(seen);
+    EXPECT_EQ(DosError::None, svc_close(handle));
+}
+
+// What the new QBASIC.EXE carries (its owner, mode, ACL) is committed with
+// it before the swap; a commit that fails is a carry that failed.
+TEST_F(Durability, WhatTheCopyCarriesIsCommitted) {
+    dir.write("QBASIC.EXE", "the original");
+    TestString original("QBASIC.EXE"), copy("QBASIC.$$$");
+    uint16_t source = 0, destination = 0, done = 0;
+    char bytes[12];
+    ASSERT_EQ(DosError::None, svc_open("QBASIC.EXE", 0, source));
+    ASSERT_EQ(DosError::None, svc_read(source, bytes, sizeof bytes, done));
+    ASSERT_EQ(DosError::None, svc_create("QBASIC.$$$", 0, destination));
+    ASSERT_EQ(DosError::None, svc_write(destination, bytes, done, done));
+    ASSERT_EQ(DosError::None, svc_close(destination));
+    ASSERT_EQ(DosError::None, svc_close(source));
+    std::vector<std::string> seen = during([&] { EXPECT_EQ(CopyFinish::Done, plat_finish_copy(original, copy)); });
+    EXPECT_EQ(1u, count_of(seen, "fsync ./QBASIC.$$$")) << ::testing::PrintToString(seen);
+    file_fsync_error = EIO;
+    EXPECT_EQ(CopyFinish::NotCarried, plat_finish_copy(original, copy));
 }
 
 }  // namespace

@@ -69,6 +69,17 @@ TEST_F(Keyboard, EnterPatchesAndTheTerminalIsAsItWas) {
     EXPECT_EQ(original, dir.read("QBASIC.BAK"));
 }
 
+// Enter typed before the program has set the terminal up, while the
+// terminal still turned it into a line feed, is Enter all the same.
+TEST_F(Keyboard, EnterTypedBeforeTheProgramStartsPatches) {
+    PtySession session(BRENNICK_BINARY, dir.path(), PtySession::Start::kSessionLeader, "\r");
+    ASSERT_TRUE(session.wait_for("Hit any key...")) << session.output();
+    session.type("q");
+    EXPECT_EQ(0, session.finish());
+    EXPECT_NE(std::string::npos, session.output().find("Patch complete...\r\n")) << session.output();
+    EXPECT_EQ(patched_at(original, kPatternAt), dir.read("QBASIC.EXE"));
+}
+
 // On a terminal the report of an untrapped error asks for a key before the
 // program ends, and the terminal is put back afterwards.
 TEST_F(Keyboard, UntrappedErrorWaitsForAKeyOnTheTerminal) {

@@ -14,6 +14,7 @@
 
 #include "platform/posix/host_errors.h"
 #include "platform/posix/host_files.h"
+#include "platform/program.h"
 #include "platform/services.h"
 #include "tests/support/temp_dir.h"
 
@@ -115,6 +116,30 @@ TEST_F(PosixServices, NamesThatMatchSeveralEntriesAreRefused) {
     }
 }
 
+// While the run holds its folder's lock, the folder is listed once: the
+// names the run gives entries afterwards are found in any letters, and an
+// entry gone since the listing does not count.
+TEST_F(PosixServices, NamesWhileTheFolderIsLocked) {
+    dir.write("qbasic.exe", "small letters");
+    ASSERT_TRUE(plat_lock_folder());
+    uint16_t handle = 0;
+    EXPECT_EQ(DosError::None, svc_find_first("QBASIC.EXE", kFilesOnly));
+    ASSERT_EQ(DosError::None, svc_create("New.Txt", 0, handle));
+    EXPECT_EQ(DosError::None, svc_close(handle));
+    ASSERT_EQ(DosError::None, svc_open("NEW.TXT", 0, handle)) << "a file the run made";
+    EXPECT_EQ(DosError::None, svc_close(handle));
+    EXPECT_EQ(0, host_rename("NEW.TXT", "Moved.Txt"));
+    ASSERT_EQ(DosError::None, svc_open("MOVED.TXT", 0, handle)) << "a name the run gave";
+    EXPECT_EQ(DosError::None, svc_close(handle));
+    ASSERT_EQ(0, unlink(dir.file("qbasic.exe").c_str()));
+    dir.write("QBASIC.EXE", "capitals");
+    ASSERT_EQ(DosError::None, svc_open("QBASIC.EXE", 0, handle)) << "qbasic.exe is gone: one file has the name";
+    EXPECT_EQ("capitals", read_handle(handle, 64));
+    EXPECT_EQ(DosError::None, svc_close(handle));
+    plat_unlock_folder();
+    EXPECT_EQ((std::vector<std::string>{"Moved.Txt", "QBASIC.EXE"}), dir.names());
+}
+
 TEST_F(PosixServices, NewFileTakesTheNameAsGiven) {
     uint16_t handle = 0;
     ASSERT_EQ(DosError::None, svc_create("New.Txt", 0, handle));
@@ -155,9 +180,13 @@ TEST_F(PosixServices, OnlyRegularFilesAreFiles) {
         uint16_t find, find_with_directories, open, create, remove;
     } cases[] = {
         // name       find  +dirs open create delete
-        {"DIR", 2, 0, 5, 5, 5},      {"FIFO", 2, 2, 2, 5, 2},  // never opened, so nothing waits for a writer
-        {"DANGLING", 2, 2, 2, 5, 2}, {"DEVICE", 2, 2, 2, 5, 2},
-        {"LINK", 0, 0, 0, 5, 0},  // a link to a file is read as that file, never written through
+        {"DIR", 2, 0, 5, 5, 5},
+        {"FIFO", 2, 2, 2, 5, 2},  // never opened, so nothing waits for a writer
+        {"DANGLING", 2, 2, 2, 5, 2},
+        {"DEVICE", 2, 2, 2, 5, 2},
+        // A link to a file is found, as the file it leads to, but nothing is
+        // read or written through it; a delete removes the link.
+        {"LINK", 0, 0, 5, 5, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -175,6 +204,7 @@ TEST_F(PosixServices, OnlyRegularFilesAreFiles) {
         EXPECT_EQ(c.remove, code_of(svc_delete(c.name)));
     }
     EXPECT_FALSE(dir.exists("nowhere"));  // create did not follow the dangling link
+    EXPECT_EQ("data", dir.read("real"));
     struct stat st;
     ASSERT_EQ(0, lstat(dir.file("FIFO").c_str(), &st));
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
@@ -414,6 +444,74 @@ TEST(HostErrors, EveryErrnoBecomesADosCodeOrADeviceError) {
     // A file in use is a sharing violation to a delete or rename, as DOS 3 and later say.
     EXPECT_EQ(DosError::SharingViolation, host_refusal_code(host_error(ETXTBSY)));
     EXPECT_EQ(DosError::AccessDenied, host_refusal_code(host_error(EACCES)));
+}
+
+// The two tables themselves, row by row, by value: what each host error
+// becomes (a refusal with its DOS code, or a device error with the code
+// INT 24h gets, and the extended error AH=59h then reports), and the code
+// each function returns after a Fail answer.
+TEST(HostErrors, EachRowByValue) {
+    const struct Case {
+        int err;
+        bool device;
+        uint8_t code;
+        DosError extended;
+    } cases[] = {
+        {ENOENT, false, 0x02, DosError::FileNotFound},
+        {ENOTDIR, false, 0x03, DosError::PathNotFound},
+        {ENAMETOOLONG, false, 0x03, DosError::PathNotFound},
+        {ELOOP, false, 0x03, DosError::PathNotFound},
+        {EMFILE, false, 0x04, DosError::TooManyOpenFiles},
+        {ENFILE, false, 0x04, DosError::TooManyOpenFiles},
+        {EACCES, false, 0x05, DosError::AccessDenied},
+        {EPERM, false, 0x05, DosError::AccessDenied},
+        {EISDIR, false, 0x05, DosError::AccessDenied},
+        {EEXIST, false, 0x05, DosError::AccessDenied},
+        {ENOTEMPTY, false, 0x05, DosError::AccessDenied},
+        {ETXTBSY, false, 0x05, DosError::SharingViolation},
+        {EBUSY, false, 0x05, DosError::SharingViolation},
+        {EAGAIN, false, 0x05, DosError::LockViolation},
+        {EBADF, false, 0x06, DosError::InvalidHandle},
+        {ENOMEM, false, 0x08, DosError::InsufficientMemory},
+        {EXDEV, false, 0x11, DosError::NotSameDevice},
+        {EINVAL, false, 0x01, DosError::InvalidFunction},
+        {EOVERFLOW, false, 0x01, DosError::InvalidFunction},
+        {EFBIG, false, 0x01, DosError::InvalidFunction},
+        {ENOTSUP, false, 0x01, DosError::InvalidFunction},
+        {EROFS, true, 0x00, DosError::WriteProtected},
+        {ENXIO, true, 0x02, DosError::DriveNotReady},
+        {ENODEV, true, 0x02, DosError::DriveNotReady},
+        {ENOMEDIUM, true, 0x02, DosError::DriveNotReady},
+        {EMEDIUMTYPE, true, 0x07, DosError::UnknownMedia},
+        {ENOSPC, true, 0x0A, DosError::WriteFault},
+        {EDQUOT, true, 0x0A, DosError::WriteFault},
+        {EIO, true, 0x0C, DosError::GeneralFailure},
+        {ESTALE, true, 0x0C, DosError::GeneralFailure},
+        {ETIMEDOUT, true, 0x02, DosError::DriveNotReady},
+        {EHOSTDOWN, true, 0x02, DosError::DriveNotReady},
+        {ENOTCONN, true, 0x02, DosError::DriveNotReady},
+        {EPROTO, false, 0x01, DosError::InvalidFunction},  // no row: invalid function
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(strerror(c.err));
+        const HostError error = host_error(c.err);
+        EXPECT_EQ(c.device, error.device);
+        EXPECT_EQ(c.code, error.code);
+        EXPECT_EQ(c.extended, error.extended);
+    }
+    const struct {
+        DosFunction function;
+        DosError code;
+    } after_fail[] = {
+        {DosFunction::Create, DosError::AccessDenied},        {DosFunction::Open, DosError::PathNotFound},
+        {DosFunction::Delete, DosError::FileNotFound},        {DosFunction::Rename, DosError::PathNotFound},
+        {DosFunction::GetAttributes, DosError::FileNotFound}, {DosFunction::SetAttributes, DosError::FileNotFound},
+        {DosFunction::Other, DosError::AccessDenied},
+    };
+    for (const auto& row : after_fail) {
+        SCOPED_TRACE(static_cast<int>(row.function));
+        EXPECT_EQ(row.code, code_after_fail(row.function));
+    }
 }
 
 }  // namespace

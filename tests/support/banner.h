@@ -24,6 +24,7 @@ inline const std::string kInTheWayLine = lines::kInTheWay;
 inline const std::string kTooLargeLine = lines::kTooLarge;
 inline const std::string kWaitingLine = lines::kWaiting;
 inline const std::string kChangedLine = lines::kChanged;
+inline const std::string kNotFinishedLine = lines::kNotFinished;
 // The final wait: two empty lines, then the prompt.
 inline const std::vector<std::string> kFinalWaitLines = {"", "", lines::kFinalPrompt};
 

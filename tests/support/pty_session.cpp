@@ -40,11 +40,13 @@ void write_all(int fd, const void* data, size_t size) {
 
 }  // namespace
 
-PtySession::PtySession(const std::string& program, const std::string& dir, Start start) {
+PtySession::PtySession(const std::string& program, const std::string& dir, Start start,
+                       const std::string& typed_ahead) {
     struct winsize size = {24, 80, 0, 0};
     if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty failed");
     memset(&initial_, 0, sizeof initial_);
     tcgetattr(slave_, &initial_);
+    if (!typed_ahead.empty()) type(typed_ahead);
     if (start == Start::kForegroundJob) {
         start_job(program, dir);
         return;

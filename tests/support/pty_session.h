@@ -18,7 +18,10 @@ class PtySession {
 public:
     enum class Start { kSessionLeader, kForegroundJob };
 
-    PtySession(const std::string& program, const std::string& dir, Start start = Start::kSessionLeader);
+    // typed_ahead: keys typed before the program starts, which the terminal
+    // takes as it is then set (a carriage return becomes a line feed).
+    PtySession(const std::string& program, const std::string& dir, Start start = Start::kSessionLeader,
+               const std::string& typed_ahead = "");
     ~PtySession();
     PtySession(const PtySession&) = delete;
     PtySession& operator=(const PtySession&) = delete;

@@ -1,0 +1,52 @@
+#include "platform/posix/descriptors.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/services.h"
+
+namespace {
+
+// The path through which /proc reaches what a descriptor stands for.
+void proc_path(int fd, char (&path)[32]) {
+    snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+}
+
+}  // namespace
+
+bool open_closed_standard_streams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free descriptor: this one.
+        const int null = open("/dev/null", O_RDWR | O_NOCTTY);
+        if (null != fd) {
+            if (null >= 0) close(null);
+            return false;
+        }
+    }
+    return true;
+}
+
+int kept_high(int fd) {
+    if (fd < 0 || fd >= static_cast<int>(kDosStandardHandles)) return fd;
+    const int high = fcntl(fd, F_DUPFD_CLOEXEC, static_cast<int>(kDosStandardHandles));
+    const int err = errno;
+    close(fd);
+    errno = err;
+    return high;
+}
+
+int reopen_found(int path_fd, int flags) {
+    char path[32];
+    proc_path(path_fd, path);
+    return kept_high(open(path, flags | O_CLOEXEC | O_NOCTTY));
+}
+
+int chmod_found(int path_fd, unsigned mode) {
+    char path[32];
+    proc_path(path_fd, path);
+    return chmod(path, static_cast<mode_t>(mode)) == 0 ? 0 : errno;
+}

@@ -1,0 +1,27 @@
+// The descriptors the host program holds. 0, 1 and 2 are its standard
+// streams, and whatever it opens itself is 5 or above and close-on-exec:
+// none of them is ever one of the five handles DOS opens for every program,
+// and no file of the run becomes a standard stream (with standard output
+// closed, the next open would otherwise take descriptor 1, and the lines
+// printed would go into that file).
+#pragma once
+
+// Fills any of 0, 1 and 2 that is closed with /dev/null, before anything else
+// is opened (as sudo and OpenSSH do); false when that cannot be done.
+bool open_closed_standard_streams();
+
+// Moves a descriptor just opened (with O_CLOEXEC) to 5 or above; the
+// descriptor to use from then on, or -1 (errno set, the one given closed).
+// -1 in gives -1 out, errno untouched, so that it can wrap an open.
+int kept_high(int fd);
+
+// Reopens what a descriptor opened with O_PATH stands for, for reading or
+// writing (flags as for open), through /proc/self/fd: the very file found,
+// never a name looked up again. The caller has checked it is a regular
+// file, so nothing acts on the open. -1 and errno when it fails; without
+// /proc mounted, ENOENT.
+int reopen_found(int path_fd, int flags);
+
+// Changes the mode of what a descriptor opened with O_PATH stands for (the
+// same way): 0 or an errno value.
+int chmod_found(int path_fd, unsigned mode);

@@ -1,0 +1,169 @@
+#include "platform/posix/host_entry.h"
+
+#include <errno.h>
+#include <string.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include "platform/posix/descriptors.h"
+#include "platform/posix/dos_names.h"
+#include "platform/posix/folder_index.h"
+
+namespace {
+
+bool is_separator(char c) {
+    return c == '/' || c == '\\';
+}
+
+bool is_dot(const char* component) {
+    return strcmp(component, ".") == 0 || strcmp(component, "..") == 0;
+}
+
+// Whether the folder has an entry of exactly this name (for a folder on the
+// way, one that is or leads to a directory).
+bool has_entry(int folder, const char* name, bool directory) {
+    struct stat st;
+    if (fstatat(folder, name, &st, directory ? 0 : AT_SYMLINK_NOFOLLOW) != 0) return false;
+    return !directory || S_ISDIR(st.st_mode);
+}
+
+// The spelling in the folder of the one entry that equals wanted without
+// regard to case, into spelled: every candidate of the listing is checked
+// against the folder itself, and so is wanted's own spelling (the listing may
+// be older than an entry of it). 0, or kAmbiguousName; an entry that nothing
+// matches keeps the name as given.
+int spelling(int folder, const char* wanted, bool directory, bool exact_first, char (&spelled)[256]) {
+    strcpy(spelled, wanted);
+    const bool exact = has_entry(folder, wanted, directory);
+    if (exact && exact_first) return 0;
+    Spellings spellings;
+    // A folder that cannot be read (mode 0300) still finds the exact spelling.
+    if (!entries_like(folder, wanted, spellings)) return 0;
+    if (spellings.count > kMostSpellings) return kAmbiguousName;
+    int found = exact ? 1 : 0;
+    for (int i = 0; i < spellings.count; ++i) {
+        const char* name = spellings.names[i];
+        if (strcmp(name, wanted) == 0 || !has_entry(folder, name, directory)) continue;
+        if (++found > 1) return kAmbiguousName;
+        strcpy(spelled, name);
+    }
+    return 0;
+}
+
+bool append(char* path, size_t size, const char* component) {
+    const size_t used = strlen(path);
+    const bool slash = used > 0 && path[used - 1] != '/';
+    if (used + slash + strlen(component) + 1 > size) return false;
+    if (slash) path[used] = '/';
+    strcpy(path + used + slash, component);
+    return true;
+}
+
+}  // namespace
+
+HostEntry::~HostEntry() {
+    if (fd_ >= 0) close(fd_);
+    if (own_folder_ && folder_ != AT_FDCWD) close(folder_);
+}
+
+int HostEntry::look_up(const char* dos_name, bool exact_first) {
+    const char* p = dos_name;
+    if (is_separator(*p)) {
+        folder_ = kept_high(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (folder_ < 0) {
+            folder_ = AT_FDCWD;
+            return errno;
+        }
+        strcpy(path_, "/");
+        while (is_separator(*p)) ++p;
+        if (*p == '\0') {
+            strcpy(name_, ".");
+        }
+    } else if (*p == '\0') {
+        return ENOENT;
+    }
+    while (*p != '\0') {
+        const char* end = p;
+        while (*end != '\0' && !is_separator(*end)) ++end;
+        const size_t length = static_cast<size_t>(end - p);
+        const char* next = end;
+        while (is_separator(*next)) ++next;
+        const bool last = *next == '\0';
+        char component[256];
+        if (length >= sizeof component) return ENAMETOOLONG;
+        memcpy(component, p, length);
+        component[length] = '\0';
+        p = next;
+
+        char spelled[256];
+        if (is_dot(component)) {
+            strcpy(spelled, component);
+        } else if (int err = spelling(folder_, component, !last, exact_first && last, spelled)) {
+            return err;
+        }
+        if (!append(path_, sizeof path_, spelled)) return ENAMETOOLONG;
+        if (last) {
+            strcpy(name_, spelled);
+            break;
+        }
+        // A folder on the way may be a link to one, as a DOS path's folder is
+        // just a folder.
+        const int inner = kept_high(openat(folder_, spelled, O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (inner < 0) return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? ENOTDIR : errno;
+        if (folder_ != AT_FDCWD) close(folder_);
+        folder_ = inner;
+    }
+    return open_entry();
+}
+
+int HostEntry::look_at(int folder, const char* name, const char* path) {
+    if (strlen(name) >= sizeof name_ || strlen(path) >= sizeof path_) return ENAMETOOLONG;
+    own_folder_ = false;
+    folder_ = folder;
+    strcpy(name_, name);
+    strcpy(path_, path);
+    return open_entry();
+}
+
+int HostEntry::open_entry() {
+    fd_ = kept_high(openat(folder_, name_, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (fd_ < 0) return errno == ENOENT ? 0 : errno;
+    if (statx(fd_, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &what_) != 0) {
+        const int err = errno;
+        close(fd_);
+        fd_ = -1;
+        return err;
+    }
+    return 0;
+}
+
+struct stat HostEntry::as_stat() const {
+    struct stat st = {};
+    st.st_mode = what_.stx_mode;
+    st.st_nlink = what_.stx_nlink;
+    st.st_uid = what_.stx_uid;
+    st.st_gid = what_.stx_gid;
+    st.st_size = static_cast<off_t>(what_.stx_size);
+    st.st_ino = what_.stx_ino;
+    st.st_dev = makedev(what_.stx_dev_major, what_.stx_dev_minor);
+    st.st_mtim = {static_cast<time_t>(what_.stx_mtime.tv_sec), static_cast<long>(what_.stx_mtime.tv_nsec)};
+    st.st_ctim = {static_cast<time_t>(what_.stx_ctime.tv_sec), static_cast<long>(what_.stx_ctime.tv_nsec)};
+    st.st_atim = {static_cast<time_t>(what_.stx_atime.tv_sec), static_cast<long>(what_.stx_atime.tv_nsec)};
+    return st;
+}
+
+int HostEntry::reopen(int flags) const {
+    if (!is_regular()) {
+        errno = is_directory() ? EISDIR : ENOENT;
+        return -1;
+    }
+    return reopen_found(fd_, flags);
+}
+
+void sync_folder(int folder) {
+    const int fd = kept_high(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd < 0) return;
+    while (fsync(fd) != 0 && errno == EINTR) {
+    }
+    close(fd);
+}
