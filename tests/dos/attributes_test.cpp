@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/dos/dosbox.h"
-#include "tests/dos/freedos.h"
-#include "tests/dos/host_tools.h"
+#include "tests/dos/engines/dosbox.h"
+#include "tests/dos/engines/freedos.h"
+#include "tests/dos/engines/host_tools.h"
 #include "tests/support/banner.h"
 #include "tests/support/files.h"
 #include "tests/support/folder_files.h"

@@ -17,8 +17,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/dos/dos_engines.h"
-#include "tests/dos/host_tools.h"
+#include "tests/dos/engines/dos_engines.h"
+#include "tests/dos/engines/host_tools.h"
 #include "tests/support/files.h"
 #include "tests/support/sample.h"
 #include "tests/support/temp_dir.h"

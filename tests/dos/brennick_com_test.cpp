@@ -12,9 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/dos/dos_engines.h"
-#include "tests/dos/dosbox.h"
-#include "tests/dos/host_tools.h"
+#include "tests/dos/engines/dos_engines.h"
+#include "tests/dos/engines/dosbox.h"
+#include "tests/dos/engines/host_tools.h"
 #include "tests/support/banner.h"
 #include "tests/support/dos_version.h"
 #include "tests/support/folder_files.h"

@@ -14,9 +14,9 @@
 // no test waits a fixed time.
 #include <gtest/gtest.h>
 
-#include "tests/dos/dosbox.h"
-#include "tests/dos/freedos.h"
-#include "tests/dos/host_tools.h"
+#include "tests/dos/engines/dosbox.h"
+#include "tests/dos/engines/freedos.h"
+#include "tests/dos/engines/host_tools.h"
 #include "tests/support/banner.h"
 #include "tests/support/sample.h"
 #include "tests/support/temp_dir.h"

@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/dos/dos_engines.h"
+#include "tests/dos/engines/dos_engines.h"
 #include "tests/support/dos_version.h"
 #include "tests/support/temp_dir.h"
 

@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/dos/dosbox.h"
-#include "tests/dos/freedos.h"
-#include "tests/dos/host_tools.h"
+#include "tests/dos/engines/dosbox.h"
+#include "tests/dos/engines/freedos.h"
+#include "tests/dos/engines/host_tools.h"
 #include "tests/support/files.h"
 #include "tests/support/sample.h"
 #include "tests/support/temp_dir.h"

@@ -1,4 +1,4 @@
-#include "tests/dos/freedos.h"
+#include "tests/dos/engines/freedos.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -16,9 +16,9 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "tests/dos/dosbox.h"
-#include "tests/dos/host_tools.h"
-#include "tests/dos/watchdog.h"
+#include "tests/dos/engines/dosbox.h"
+#include "tests/dos/engines/host_tools.h"
+#include "tests/dos/engines/watchdog.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -73,7 +73,7 @@ std::string config_sys(const std::string& original, const FreedosBoot& boot) {
 }
 
 // The boot floppy the build was last configured with, as it wrote it
-// (tests/dos/CMakeLists.txt): read when the tests run, not when they were
+// (tests/dos/engines/CMakeLists.txt): read when the tests run, not when they were
 // built. "" when there is none.
 std::string boot_floppy() {
     std::string path;

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/dos/watchdog.h"
+#include "tests/dos/engines/watchdog.h"
 
 // Empty when the DOS boot floppy is there to be read; otherwise the line
 // that says what is missing and how to name it.
