@@ -23,4 +23,10 @@ set(BRENNICK_DOS_ASM_OPTIONS -m16 -march=i386)
 if(BRENNICK_DOS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   set(CMAKE_ASM_COMPILER "${CMAKE_CXX_COMPILER}")
   enable_language(ASM)
+  # GNU as names the files a source .includes (--MD), so that a change to
+  # one reassembles the sources that use it: what CMake's own NASM support
+  # does, which it does not for GNU as behind gcc.
+  set(CMAKE_DEPFILE_FLAGS_ASM "-Wa,--MD,<DEP_FILE>")
+  set(CMAKE_ASM_DEPFILE_FORMAT gcc)
+  set(CMAKE_ASM_DEPENDS_USE_COMPILER TRUE)
 endif()
