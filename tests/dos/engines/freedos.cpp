@@ -125,7 +125,6 @@ FreedosMachine::FreedosMachine(const FreedosBoot& boot)
                dos_lines({"ECHO OFF", "A:DOSVER > A:\\DOSVER.OUT"}) + boot.batch + dos_lines({"A:POWEROFF"}));
     floppy_put(image_, "/POWEROFF.COM", kPowerOff);
     floppy_put(image_, "/DOSVER.COM", read_file(DOSVER_COM));
-    for (const std::string& folder : boot.folders) floppy_mkdir(image_, "/" + folder);
     for (const auto& [name, bytes] : boot.files) floppy_put(image_, "/" + name, bytes);
 
     std::vector<std::string> args = {tool_path("qemu-system-i386"),
@@ -368,10 +367,4 @@ std::string FreedosMachine::dos_version() const {
         line.compare(line.size() - 2, 2, "\r\n") != 0)
         throw std::runtime_error("DOSVER.COM printed no version: \"" + line + "\"");
     return line.substr(head.size(), line.size() - head.size() - 2);
-}
-
-std::string run_freedos(const FreedosBoot& boot) {
-    FreedosMachine machine(boot);
-    machine.finish();
-    return boot.folder + "/boot.img";
 }
