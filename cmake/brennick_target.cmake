@@ -6,8 +6,9 @@
 #   FREESTANDING  the core's rules on the host: no exceptions, no RTTI, no
 #                 hosted library, so that what DOS cannot build fails here.
 #   DOS           16-bit code for DOS (BRENNICK_DOS_CXX_OPTIONS, which hold
-#                 the core's rules as well), left out of the compile
-#                 commands that make lint reads.
+#                 the core's rules as well, and BRENNICK_DOS_ASM_OPTIONS for
+#                 its assembly), left out of the compile commands that make
+#                 lint reads and of the sanitizer build.
 
 include(${CMAKE_CURRENT_LIST_DIR}/dos_options.cmake)
 
@@ -37,9 +38,11 @@ function(brennick_target target)
   if(ARG_FREESTANDING)
     target_compile_options(${target} PRIVATE ${freestanding})
   elseif(ARG_DOS)
-    target_compile_options(${target} PRIVATE ${BRENNICK_DOS_CXX_OPTIONS})
+    target_compile_options(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${BRENNICK_DOS_CXX_OPTIONS}>"
+      "$<$<COMPILE_LANGUAGE:ASM>:${BRENNICK_DOS_ASM_OPTIONS}>")
     # clang (make lint) cannot take gcc's 16-bit options; the host build of
-    # the same sources is in the compile commands.
-    set_target_properties(${target} PROPERTIES EXPORT_COMPILE_COMMANDS OFF)
+    # the same sources is in the compile commands. No sanitizer runtime
+    # exists for 16-bit code.
+    set_target_properties(${target} PROPERTIES EXPORT_COMPILE_COMMANDS OFF BRENNICK_NO_SANITIZE ON)
   endif()
 endfunction()

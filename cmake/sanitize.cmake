@@ -1,6 +1,7 @@
-# Sanitizer options for the host targets of every folder. A target built as
-# 16-bit code (-m16) is left alone: no sanitizer runtime exists for it; so is
-# one that sets BRENNICK_NO_SANITIZE (a library preloaded into other programs).
+# Sanitizer options for the host targets of every folder. A target that sets
+# BRENNICK_NO_SANITIZE is left alone: 16-bit code (brennick_target(... DOS)
+# sets it), for which no sanitizer runtime exists, and a library preloaded
+# into other programs.
 #
 #  BRENNICK_SANITIZE: AddressSanitizer and UndefinedBehaviorSanitizer, and the
 #    first report ends the process with an error.
@@ -14,10 +15,6 @@ function(brennick_sanitize_targets_in dir compile_options link_options)
   foreach(target ${targets})
     get_target_property(type ${target} TYPE)
     if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
-      continue()
-    endif()
-    get_target_property(own_options ${target} COMPILE_OPTIONS)
-    if(own_options AND "-m16" IN_LIST own_options)
       continue()
     endif()
     get_target_property(no_sanitize ${target} BRENNICK_NO_SANITIZE)

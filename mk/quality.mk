@@ -29,7 +29,7 @@ OUR_SOURCES = $(shell find core patch fileservices platform tools tests fuzz \
 	\( -name '*.cpp' -o -name '*.h' \) -type f 2>/dev/null | sort)
 # What clang-tidy checks: the host-compiled sources (the DOS platform is
 # built only as 16-bit code, which clang does not take).
-TIDY_SOURCES = $(filter-out platform/dos/% tests/dos/crittest.cpp,$(filter %.cpp,$(OUR_SOURCES)))
+TIDY_SOURCES = $(filter-out platform/dos/% tests/dos/programs/crittest.cpp,$(filter %.cpp,$(OUR_SOURCES)))
 
 .PHONY: check-sanitize check-fuzz fuzz fuzz-build format format-check lint
 

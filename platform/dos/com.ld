@@ -8,7 +8,7 @@ ENTRY(_start)
 /* What must fit between the end of .bss and the top of the segment. The
    deepest chain is the scan: its 4096-byte block below the main flow's frame
    (the 2048-byte copy buffer is gone by then). Measured with a painted stack
-   on the full patch path (tests/dos/places.cpp; places_test.cpp prints the
+   on the full patch path (tests/dos/programs/places.cpp; places_test.cpp prints the
    figure and holds it under this). The rest is room for the interrupt
    handlers that run on our stack. */
 STACK_RESERVE = 0x2800;

@@ -8,6 +8,8 @@
 # codes), so these run only on a real DOS or under tests/dos's harness that
 # raises INT 24h the way DOS does.
 
+    .include "platform/dos/registers.inc"
+
     .text
     .code16
     .arch i386
@@ -15,14 +17,7 @@
 # record PREFIX: store DI's low byte and the extended error into PREFIX cells.
 .macro record prefix
     sti
-    pushw %bx
-    pushw %cx
-    pushw %dx
-    pushw %si
-    pushw %di
-    pushw %bp
-    pushw %ds
-    pushw %es
+    save_registers
     pushw %cs                   # our cells live in our segment
     popw %ds
     movw %di, %bx
@@ -41,14 +36,7 @@
     popw %ax
 1:
     movb $1, \prefix\()_flag
-    popw %es
-    popw %ds
-    popw %bp
-    popw %di
-    popw %si
-    popw %dx
-    popw %cx
-    popw %bx
+    restore_registers
 .endm
 
 # The answers. From DOS 3.10 AH says which answers DOS allows (bit 3 Fail,

@@ -9,14 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/dos/dosbox.h"
-#include "tests/dos/freedos.h"
-#include "tests/dos/host_tools.h"
+#include "tests/dos/engines/dos_table.h"
 #include "tests/support/banner.h"
-#include "tests/support/files.h"
 #include "tests/support/folder_files.h"
 #include "tests/support/sample.h"
-#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -117,26 +113,43 @@ void PrintTo(const AttributesCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-Folder folder_of(const std::string& image, const std::string& scratch) {
-    return floppy_folder_state(image, "", scratch);
-}
-
 void expect_folder(const Folder& seen, const Folder& expected) {
     expect_folder_files(seen.files, expected.files);
     EXPECT_EQ(seen.attributes, expected.attributes);
 }
 
-// One run of BRENNICK.COM in B:\ with redirected keys; its output.
-std::string run_redirected(const TempDir& root, const std::string& data) {
-    FreedosBoot boot;
-    boot.folder = root.path();
-    boot.files = {{"BRENNICK.COM", read_file(BRENNICK_COM)}, {"KEYS", "\r\r"}};
-    boot.batch = dos_lines({"B:"}) + batch_run("A:BRENNICK", "A:\\KEYS", "A:\\OUT.TXT", "A:\\RC.TXT", 1);
-    boot.data_image = data;
-    FreedosMachine machine(boot);
-    machine.finish();
-    EXPECT_EQ(machine.boot_file("RC.TXT"), "0\r\n");
-    return machine.boot_file("OUT.TXT");
+// BRENNICK.COM in B:\ with redirected keys; read back are its output and its
+// errorlevel check.
+DosRow redirected_run() {
+    DosRow row;
+    row.name = "REDIRECT";
+    row.programs = {{"BRENNICK.COM", BRENNICK_COM}};
+    row.inputs = {{"KEYS", "\r\r"}};
+    row.batch = [](const DosNames& at) { return at.run(at.command("BRENNICK.COM"), at.file("KEYS"), at.file("OUT")); };
+    row.outputs = {"OUT", "RC"};
+    return row;
+}
+
+// BRENNICK.COM in B:\ on the console, for keys typed through the monitor.
+DosRow console_run() {
+    DosRow row;
+    row.name = "CONSOLE";
+    row.programs = {{"BRENNICK.COM", BRENNICK_COM}};
+    row.batch = [](const DosNames& at) { return dos_lines({at.command("BRENNICK.COM")}); };
+    return row;
+}
+
+// The first run of a case, in a folder with QBASIC.EXE and what the case
+// adds, the case's flags set (on QBASIC.EXE after clearing its archive bit).
+DosRow first_run(const AttributesCase& c) {
+    DosRow row = c.kind == Kind::kCtrlCDuringCopy ? console_run() : redirected_run();
+    row.folder = {{"QBASIC.EXE", kProgram}};
+    if (c.kind == Kind::kLeftoverFile) row.folder["QBASIC.$$$"] = kLeftover;
+    if (c.kind == Kind::kLeftoverFolder) row.folder["QBASIC.$$$"] = kDirectoryEntry;
+    std::vector<std::string> flags = c.flags;
+    if (c.kind == Kind::kProgramAttributes) flags.insert(flags.begin(), "-a");
+    if (!flags.empty()) row.attributes[c.kind == Kind::kLeftoverFile ? "QBASIC.$$$" : "QBASIC.EXE"] = flags;
+    return row;
 }
 
 // The BIOS keyboard buffer's tail (0040:001Ch) after one more key.
@@ -148,15 +161,8 @@ uint16_t next_tail(uint16_t tail) {
 // BIOS buffer, Enter first, within a few keyboard interrupts, long before a
 // 40 KB copy is done; the run takes Enter, and Ctrl+C waits in the buffer
 // for DOS to find it at the next line printed. The screen is read once the
-// run waits for its last key.
-std::string ctrl_c_during_copy(const TempDir& root, const std::string& data) {
-    FreedosBoot boot;
-    boot.folder = root.path();
-    boot.files = {{"BRENNICK.COM", read_file(BRENNICK_COM)}};
-    boot.batch = dos_lines({"B:", "A:BRENNICK"});
-    boot.data_image = data;
-    boot.monitor = true;
-    FreedosMachine machine(boot);
+// run waits for its last key, which then ends it.
+std::string ctrl_c_during_copy(FreedosMachine& machine) {
     machine.wait_for_screen("Hit the ENTER key to patch QBASIC.EXE");
     const uint32_t kTail = 0x41C;
     const uint16_t tail = machine.memory_word(kTail);
@@ -164,7 +170,6 @@ std::string ctrl_c_during_copy(const TempDir& root, const std::string& data) {
     machine.wait_for_memory_word(kTail, next_tail(next_tail(tail)));
     std::string screen = screen_text(machine.wait_for_screen("Hit any key..."));
     machine.send_key("x");
-    machine.finish();
     return screen;
 }
 
@@ -173,34 +178,30 @@ class FreeDosFolder : public ::testing::TestWithParam<AttributesCase> {};
 TEST_P(FreeDosFolder, ProtectionsAndLeftovers) {
     SKIP_WITHOUT_FREEDOS();
     const AttributesCase& c = GetParam();
-    TempDir root;
-    const std::string data = root.file("data.img");
-    make_floppy(data);
-    floppy_put(data, "/QBASIC.EXE", kProgram);
-    if (c.kind == Kind::kLeftoverFile) floppy_put(data, "/QBASIC.$$$", kLeftover);
-    if (c.kind == Kind::kLeftoverFolder) floppy_mkdir(data, "/QBASIC.$$$");
-    const std::string flagged = c.kind == Kind::kLeftoverFile ? "/QBASIC.$$$" : "/QBASIC.EXE";
-    if (c.kind == Kind::kProgramAttributes) floppy_attrib(data, flagged, "-a");
-    for (const std::string& flag : c.flags) floppy_attrib(data, flagged, flag);
-
+    FreedosRow first(first_run(c));
     if (c.kind == Kind::kCtrlCDuringCopy) {
-        const std::string screen = ctrl_c_during_copy(root, data);
+        const std::string screen = ctrl_c_during_copy(first.machine());
         EXPECT_NE(screen.find(kCompleteLine), std::string::npos) << screen;
         EXPECT_EQ(screen.find("^C"), std::string::npos) << screen;
+        expect_folder(first.finish().folder, c.first.after);
     } else {
-        EXPECT_EQ(run_redirected(root, data), dos_lines(c.first.output));
+        const DosOutcome o = first.finish();
+        EXPECT_EQ(o.file("RC"), "0\r\n");
+        EXPECT_EQ(o.file("OUT"), dos_lines(c.first.output));
+        expect_folder(o.folder, c.first.after);
     }
-    expect_folder(folder_of(data, root.file("read")), c.first.after);
     if (c.kind != Kind::kProgramAttributes) return;
 
     SCOPED_TRACE("run again with a fresh QBASIC.EXE");
+    const std::string& data = first.image();
     for (const char* flag : {"-r", "-h", "-s"}) floppy_attrib(data, "/QBASIC.EXE", flag);
     floppy_put(data, "/QBASIC.EXE", kProgram);
     floppy_attrib(data, "/QBASIC.EXE", "-a");
     for (const std::string& flag : c.flags) floppy_attrib(data, "/QBASIC.EXE", flag);
-    TempDir again;
-    EXPECT_EQ(run_redirected(again, data), dos_lines(c.second.output));
-    expect_folder(folder_of(data, again.file("read")), c.second.after);
+    const DosOutcome again = FreedosRow(redirected_run(), data).finish();
+    EXPECT_EQ(again.file("RC"), "0\r\n");
+    EXPECT_EQ(again.file("OUT"), dos_lines(c.second.output));
+    expect_folder(again.folder, c.second.after);
 }
 
 std::string case_name(const ::testing::TestParamInfo<AttributesCase>& info) {

@@ -9,19 +9,13 @@
 // after a Ctrl+Break that was typed before the run (its BIOS flag still up);
 // one typed while they are held goes with the hold. The program's keyboard
 // is the console, its output goes to a file.
-#include <sys/stat.h>
-
-#include <map>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "tests/dos/dos_engines.h"
-#include "tests/dos/host_tools.h"
-#include "tests/support/files.h"
+#include "tests/dos/engines/dos_table.h"
 #include "tests/support/sample.h"
-#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -48,77 +42,36 @@ const BreakKeyCase kCases[] = {
     {.name = "ENDLINE", .option = "/E"},
 };
 
-// What a run left: BRENNICK's output and COUNT2F's lines after it, and the
-// folder's QBASIC.EXE.
-struct Outcome {
-    std::string output;
-    std::string program;
-};
-
 // Break checking off first (PROBE.COM stands for BREAK OFF): with it on, DOS
 // itself takes a Ctrl+C typed ahead at the program's first DOS call, before
-// the program can turn it off. Then COUNT2F.COM as the command (C:\COUNT2F.COM,
-// A:COUNT2F), BRENNICK.COM by its path.
-std::vector<std::string> run_lines(const BreakKeyCase& c, const std::string& probe, const std::string& count2f,
-                                   const std::string& program, const std::string& out) {
-    return {probe + " OFF > NUL", count2f + " " + c.option + " " + program + " > " + out};
+// the program can turn it off. Then COUNT2F.COM as the command, BRENNICK.COM
+// by its path, the output (BRENNICK's and COUNT2F's lines after it) read
+// back with the folder's QBASIC.EXE.
+DosRow row_of(const BreakKeyCase& c) {
+    return {.name = c.name,
+            .folder = {{"QBASIC.EXE", kSmall}},
+            .programs = {{"BRENNICK.COM", BRENNICK_COM}, {"COUNT2F.COM", COUNT2F_COM}, {"PROBE.COM", PROBE_COM}},
+            .batch =
+                [&c](const DosNames& at) {
+                    return dos_lines(
+                        {at.command("PROBE.COM") + " OFF > NUL", at.command("COUNT2F.COM") + " " + c.option + " " +
+                                                                     at.path("BRENNICK.COM") + " > " + at.file("OUT")});
+                },
+            .outputs = {"OUT"}};
 }
 
-std::map<std::string, Outcome> run_on_dosbox(const TempDir& root) {
-    const std::string c = root.file("c");
-    make_c_drive(c, {"OUT", "S"},
-                 {{"BRENNICK.COM", BRENNICK_COM}, {"COUNT2F.COM", COUNT2F_COM}, {"PROBE.COM", PROBE_COM}});
-    std::string batch;
-    for (const BreakKeyCase& k : kCases) {
-        const std::string dir = c + "/S/" + k.name;
-        mkdir(dir.c_str(), 0755);
-        write_file(dir + "/QBASIC.EXE", kSmall);
-        batch += dos_lines({"CD \\S\\" + k.name}) +
-                 dos_lines(run_lines(k, "C:\\PROBE.COM", "C:\\COUNT2F.COM", "C:\\BRENNICK.COM", "C:\\OUT\\" + k.name));
-    }
-    batch += dos_lines({"CD \\"});
-    run_dosbox({c, {}, batch});
-    std::map<std::string, Outcome> outcomes;
-    for (const BreakKeyCase& k : kCases)
-        outcomes[k.name] = {read_file(c + "/OUT/" + k.name), read_file(c + "/S/" + k.name + "/QBASIC.EXE")};
-    return outcomes;
-}
-
-SharedDosboxSession<std::map<std::string, Outcome>> dosbox_session(run_on_dosbox);
-
-Outcome freedos_outcome(const BreakKeyCase& k) {
-    TempDir root;
-    const std::string data = root.file("data.img");
-    make_floppy(data);
-    floppy_put(data, "/QBASIC.EXE", kSmall);
-    FreedosBoot boot;
-    boot.folder = root.path();
-    boot.files = {{"BRENNICK.COM", read_file(BRENNICK_COM)},
-                  {"COUNT2F.COM", read_file(COUNT2F_COM)},
-                  {"PROBE.COM", read_file(PROBE_COM)}};
-    boot.batch = dos_lines({"B:"}) + dos_lines(run_lines(k, "A:PROBE", "A:COUNT2F", "A:\\BRENNICK.COM", "A:\\OUT.TXT"));
-    boot.data_image = data;
-    FreedosMachine machine(boot);
-    machine.finish();
-    return {machine.boot_file("OUT.TXT"), floppy_get(data, "/QBASIC.EXE")};
-}
-
-using Row = EngineRow<BreakKeyCase>;
-
-class BreakKeyLeftInTheBuffer : public ::testing::TestWithParam<Row> {};
+class BreakKeyLeftInTheBuffer : public DosTableTest<BreakKeyCase, kCases, row_of> {};
 
 TEST_P(BreakKeyLeftInTheBuffer, IsNoKeyOfTheRun) {
-    if (GetParam().engine == Engine::kFreedos) SKIP_WITHOUT_FREEDOS();
-    const BreakKeyCase& k = *GetParam().test_case;
-    const Outcome o = GetParam().engine == Engine::kDosbox ? dosbox_session.outcomes().at(k.name) : freedos_outcome(k);
-    EXPECT_NE(o.output.find(k.patched ? "Patch complete...\r\n" : "Patch ABORTED...\r\n"), std::string::npos)
-        << o.output;
+    const BreakKeyCase& k = test_case();
+    const DosOutcome& o = outcome();
+    const std::string& output = o.file("OUT");
+    EXPECT_NE(output.find(k.patched ? "Patch complete...\r\n" : "Patch ABORTED...\r\n"), std::string::npos) << output;
     // The x typed at the final wait ended it; nothing else is left but what the row says.
     const std::string tail = "\r\nkeys left 000" + std::to_string(k.keys_left) + "\r\n";
-    EXPECT_TRUE(o.output.size() > tail.size() &&
-                o.output.compare(o.output.size() - tail.size(), tail.size(), tail) == 0)
-        << o.output;
-    EXPECT_TRUE(o.program == (k.patched ? patched_at(kSmall, 1001) : kSmall));
+    EXPECT_TRUE(output.size() > tail.size() && output.compare(output.size() - tail.size(), tail.size(), tail) == 0)
+        << output;
+    EXPECT_TRUE(o.folder.files.at("QBASIC.EXE") == (k.patched ? patched_at(kSmall, 1001) : kSmall));
 }
 
 INSTANTIATE_TEST_SUITE_P(Dosbox, BreakKeyLeftInTheBuffer, ::testing::ValuesIn(engine_rows(Engine::kDosbox, kCases)),

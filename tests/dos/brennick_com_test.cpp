@@ -7,19 +7,14 @@
 #include <stdio.h>
 #include <sys/stat.h>
 
-#include <iterator>
 #include <map>
 
 #include <gtest/gtest.h>
 
-#include "tests/dos/dos_engines.h"
-#include "tests/dos/dosbox.h"
-#include "tests/dos/host_tools.h"
+#include "tests/dos/engines/dos_table.h"
 #include "tests/support/banner.h"
-#include "tests/support/dos_version.h"
 #include "tests/support/folder_files.h"
 #include "tests/support/sample.h"
-#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -39,23 +34,40 @@ const std::string kNoPattern = sample_program(10000);
 const std::string kAcrossBlock = sample_program(5000, {{4094, "*.txt"}});
 const std::string kOldBackup = "an old backup\r\n";
 
+// The folders most rows start from or end with.
+using Folder = std::map<std::string, std::string>;
+const Folder kSmallAlone = {{"QBASIC.EXE", kSmall}};
+const Folder kSmallAndOldBackup = {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}};
+const Folder kSmallPatched = {{"QBASIC.EXE", patched_at(kSmall, 1001)}, {"QBASIC.BAK", kSmall}};
+
 // Where the scenario's folder is on DOSBox; FreeDOS has FAT floppies only.
 enum class Disk { kFolder, kFat };
 
 struct Scenario {
     std::string name{};  // also its folder
     Disk disk = Disk::kFolder;
-    std::map<std::string, std::string> files{};       // before the run (kDirectoryEntry: a folder)
+    Folder files{};                                   // before the run (kDirectoryEntry: a folder)
     std::map<std::string, std::string> attributes{};  // mattrib flags, set on FAT disks
     std::string keys{};
     std::string dos_version{};  // "" for the engine's own, else "x.yy"
     bool on_screen = false;     // output left on the screen (then not compared)
     std::vector<std::string> output{};
-    std::map<std::string, std::string> after{};  // the whole folder afterwards
-    bool write_protected = false;                // FreeDOS only: B: attached read-only
-    std::string parent{};                        // FreeDOS only: PARENT.COM's option, run under it
-    int config_files = 0;                        // FreeDOS only: CONFIG.SYS FILES=
+    Folder after{};                // the whole folder afterwards
+    bool write_protected = false;  // FreeDOS only: B: attached read-only
+    std::string parent{};          // FreeDOS only: PARENT.COM's option, run under it
+    int config_files = 0;          // FreeDOS only: CONFIG.SYS FILES=
 };
+
+// A stale backup with an attribute stops the run before anything is renamed.
+Scenario protected_backup(const std::string& name, const std::string& flag, const std::string& report) {
+    return {.name = name,
+            .disk = Disk::kFat,
+            .files = kSmallAndOldBackup,
+            .attributes = {{"QBASIC.BAK", flag}},
+            .keys = "\rx",
+            .output = untrapped_lines(report, "0002:0001"),
+            .after = kSmallAndOldBackup};
+}
 
 const std::vector<Scenario> kScenarios = {
     {.name = "NOFILE", .keys = "x", .output = kNoFile},
@@ -64,27 +76,11 @@ const std::vector<Scenario> kScenarios = {
      .keys = "x",
      .output = kNoFile,
      .after = {{"QBASIC.BAK", kOldBackup}}},
-    {.name = "ABORT",
-     .files = {{"QBASIC.EXE", kSmall}},
-     .keys = "x",
-     .output = kAborted,
-     .after = {{"QBASIC.EXE", kSmall}}},
-    {.name = "ABORTBK",
-     .files = {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}},
-     .keys = "\x1b",
-     .output = kAborted,
-     .after = {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}}},
-    {.name = "ABORTC",
-     .files = {{"QBASIC.EXE", kSmall}},
-     .keys = "\x03\r",
-     .output = kAborted,
-     .after = {{"QBASIC.EXE", kSmall}}},
+    {.name = "ABORT", .files = kSmallAlone, .keys = "x", .output = kAborted, .after = kSmallAlone},
+    {.name = "ABORTBK", .files = kSmallAndOldBackup, .keys = "\x1b", .output = kAborted, .after = kSmallAndOldBackup},
+    {.name = "ABORTC", .files = kSmallAlone, .keys = "\x03\r", .output = kAborted, .after = kSmallAlone},
     // The end of the input at the prompt ends the program.
-    {.name = "EMPTYIN",
-     .files = {{"QBASIC.EXE", kSmall}},
-     .keys = "",
-     .output = kBanner,
-     .after = {{"QBASIC.EXE", kSmall}}},
+    {.name = "EMPTYIN", .files = kSmallAlone, .keys = "", .output = kBanner, .after = kSmallAlone},
     {.name = "FOUND",
      .files = {{"QBASIC.EXE", kSample}, {"QBASIC.BAK", kOldBackup}},
      .keys = "\rx",
@@ -102,157 +98,66 @@ const std::vector<Scenario> kScenarios = {
      .output = kPatched,
      .after = {{"QBASIC.EXE", patched_at(kAcrossBlock, 4094)}, {"QBASIC.BAK", kAcrossBlock}}},
     // Output on the screen, which is then cleared through the BIOS.
-    {.name = "CONSOLE",
-     .files = {{"QBASIC.EXE", kSmall}},
-     .keys = "\rx",
-     .on_screen = true,
-     .after = {{"QBASIC.EXE", patched_at(kSmall, 1001)}, {"QBASIC.BAK", kSmall}}},
+    {.name = "CONSOLE", .files = kSmallAlone, .keys = "\rx", .on_screen = true, .after = kSmallPatched},
     {.name = "DIRBAK",
      .files = {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kDirectoryEntry}},
      .keys = "\r",
      .output = untrapped_lines("File already exists", "0007:0001"),
      .after = {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kDirectoryEntry}}},
     {.name = "DOS200",
-     .files = {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}},
+     .files = kSmallAndOldBackup,
      .keys = "\rx",
      .dos_version = "2.00",
      .output = {"Requires DOS 2.10 or later"},
-     .after = {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}}},
+     .after = kSmallAndOldBackup},
     {.name = "DOS210",
-     .files = {{"QBASIC.EXE", kSmall}},
+     .files = kSmallAlone,
      .keys = "\rx",
      .dos_version = "2.10",
      .output = kPatched,
-     .after = {{"QBASIC.EXE", patched_at(kSmall, 1001)}, {"QBASIC.BAK", kSmall}}},
-    // A stale backup with attributes stops the run before anything is renamed.
-    {.name = "HIDDEN",
-     .disk = Disk::kFat,
-     .files = {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}},
-     .attributes = {{"QBASIC.BAK", "+h"}},
-     .keys = "\rx",
-     .output = untrapped_lines("File not found", "0002:0001"),
-     .after = {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}}},
-    {.name = "SYSTEM",
-     .disk = Disk::kFat,
-     .files = {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}},
-     .attributes = {{"QBASIC.BAK", "+s"}},
-     .keys = "\rx",
-     .output = untrapped_lines("File not found", "0002:0001"),
-     .after = {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}}},
-    {.name = "RDONLY",
-     .disk = Disk::kFat,
-     .files = {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}},
-     .attributes = {{"QBASIC.BAK", "+r"}},
-     .keys = "\rx",
-     .output = untrapped_lines("Path/File access error", "0002:0001"),
-     .after = {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}}},
+     .after = kSmallPatched},
+    protected_backup("HIDDEN", "+h", "File not found"),
+    protected_backup("SYSTEM", "+s", "File not found"),
+    protected_backup("RDONLY", "+r", "Path/File access error"),
     {.name = "PLAIN",
      .disk = Disk::kFat,
-     .files = {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}},
+     .files = kSmallAndOldBackup,
      .keys = "\rx",
      .output = kPatched,
-     .after = {{"QBASIC.EXE", patched_at(kSmall, 1001)}, {"QBASIC.BAK", kSmall}}},
+     .after = kSmallPatched},
 };
 
-// What one run left: BRENNICK.COM's output, its errorlevel check ("0" CR LF
-// when 0) and the scenario's folder.
-struct Outcome {
-    std::string output;
-    std::string errorlevel;
-    FolderState folder;
-    std::string dos_version{};  // FreeDOS: what the kernel reported
-};
-
-// Lays a scenario's folder out on a FAT floppy image.
-void fill_floppy(const std::string& image, const Scenario& s) {
-    floppy_mkdir(image, "/" + s.name);
-    for (const auto& [name, bytes] : s.files) {
-        if (bytes == kDirectoryEntry) {
-            floppy_mkdir(image, "/" + s.name + "/" + name);
-        } else {
-            floppy_put(image, "/" + s.name + "/" + name, bytes);
-        }
-    }
-    for (const auto& [name, flags] : s.attributes) floppy_attrib(image, "/" + s.name + "/" + name, flags);
+// A scenario as the engines run it: BRENNICK.COM (under PARENT.COM where the
+// scenario says) with its keys and output redirected, in the scenario's
+// folder; read back are its output, its errorlevel check ("0" CR LF when 0)
+// and the folder.
+DosRow row_of(const Scenario& s) {
+    DosRow row;
+    row.name = s.name;
+    row.folder = s.files;
+    for (const auto& [name, flags] : s.attributes) row.attributes[name] = {flags};
+    row.fat = s.disk == Disk::kFat;
+    row.in_subfolder = true;
+    row.programs = {{"BRENNICK.COM", BRENNICK_COM}};
+    if (!s.parent.empty()) row.programs.emplace_back("PARENT.COM", PARENT_COM);
+    row.inputs = {{"KEYS", s.keys}};
+    row.batch = [&s](const DosNames& at) {
+        const std::string command = s.parent.empty()
+                                        ? at.command("BRENNICK.COM")
+                                        : at.command("PARENT.COM") + " " + s.parent + " " + at.path("BRENNICK.COM");
+        return at.run(command, at.file("KEYS"), s.on_screen ? "" : at.file("OUT"));
+    };
+    row.outputs = {"RC"};
+    if (!s.on_screen) row.outputs.push_back("OUT");
+    row.dos_version = s.dos_version;
+    row.config_files = s.config_files;
+    row.write_protected = s.write_protected;
+    return row;
 }
 
 // Every scenario in one DOSBox session: the folder scenarios under C:\S,
-// the FAT ones on a floppy image as A:.
-std::map<std::string, Outcome> run_on_dosbox(const TempDir& root) {
-    const std::string c = root.file("c");
-    make_c_drive(c, {"KEYS", "OUT", "RC", "S"}, {{"BRENNICK.COM", BRENNICK_COM}});
-    const std::string image = root.file("floppy.img");
-    make_floppy(image);
-
-    std::string batch;
-    int label = 0;
-    for (const Scenario& s : kScenarios) {
-        write_file(c + "/KEYS/" + s.name, s.keys);
-        if (s.disk == Disk::kFolder) {
-            const std::string dir = c + "/S/" + s.name;
-            mkdir(dir.c_str(), 0755);
-            for (const auto& [name, bytes] : s.files) {
-                if (bytes == kDirectoryEntry) {
-                    mkdir((dir + "/" + name).c_str(), 0755);
-                } else {
-                    write_file(dir + "/" + name, bytes);
-                }
-            }
-            batch += dos_lines({"C:", "CD \\S\\" + s.name});
-        } else {
-            fill_floppy(image, s);
-            batch += dos_lines({"A:", "CD \\" + s.name});
-        }
-        if (!s.dos_version.empty()) batch += dos_lines({ver_set(s.dos_version)});
-        const std::string out = s.on_screen ? "" : "C:\\OUT\\" + s.name;
-        batch += batch_run("C:\\BRENNICK.COM", "C:\\KEYS\\" + s.name, out, "C:\\RC\\" + s.name, ++label);
-        if (!s.dos_version.empty()) batch += dos_lines({"VER SET 5 0"});
-    }
-    batch += dos_lines({"C:"});
-    run_dosbox({c, {"imgmount a \"" + image + "\" -t floppy"}, batch});
-
-    std::map<std::string, Outcome> outcomes;
-    for (const Scenario& s : kScenarios) {
-        Outcome& o = outcomes[s.name];
-        if (!s.on_screen) o.output = read_file(c + "/OUT/" + s.name);
-        o.errorlevel = read_file(c + "/RC/" + s.name);
-        o.folder = s.disk == Disk::kFolder ? host_folder_state(c + "/S/" + s.name)
-                                           : floppy_folder_state(image, "/" + s.name, root.file("read-" + s.name));
-    }
-    return outcomes;
-}
-
-SharedDosboxSession<std::map<std::string, Outcome>> dosbox_session(run_on_dosbox);
-
-// One scenario on its own FreeDOS machine, its folder on a fresh floppy as B:.
-Outcome freedos_outcome(const Scenario& s) {
-    TempDir root;
-    const std::string data = root.file("data.img");
-    make_floppy(data);
-    fill_floppy(data, s);
-    FreedosBoot boot;
-    boot.folder = root.path();
-    boot.files = {{"BRENNICK.COM", read_file(BRENNICK_COM)}, {"PARENT.COM", read_file(PARENT_COM)}, {"KEYS", s.keys}};
-    const std::string out = s.on_screen ? "" : "A:\\OUT.TXT";
-    const std::string command = s.parent.empty() ? "A:BRENNICK" : "A:PARENT " + s.parent + " A:\\BRENNICK.COM";
-    boot.batch = dos_lines({"B:", "CD \\" + s.name}) + batch_run(command, "A:\\KEYS", out, "A:\\RC.TXT", 1);
-    boot.dos_version = s.dos_version;
-    boot.config_files = s.config_files;
-    boot.data_image = data;
-    boot.data_read_only = s.write_protected;
-    FreedosMachine machine(boot);
-    machine.finish();
-
-    Outcome o;
-    if (!s.on_screen) o.output = machine.boot_file("OUT.TXT");
-    o.errorlevel = machine.boot_file("RC.TXT");
-    o.folder = floppy_folder_state(data, "/" + s.name, root.file("read"));
-    o.dos_version = machine.dos_version();
-    return o;
-}
-
-using Row = EngineRow<Scenario>;
-
+// the FAT ones on a floppy image as A:. Each FreeDOS one on its own machine,
+// its folder on a fresh floppy as B:.
 // A write-protected floppy: DOS raises INT 24h on the first write, the
 // working copy's create, under the library's handler. DOSBox never raises
 // INT 24h, so these run on FreeDOS only, under a DOS version below 3, one
@@ -271,7 +176,7 @@ std::vector<Scenario> write_protected_scenarios() {
             s.name = "WP" + (version.empty() ? std::string("DEF") : version.substr(0, 1) + version.substr(2)) +
                      (stale_backup ? "BK" : "");
             s.disk = Disk::kFat;
-            s.files = {{"QBASIC.EXE", kSmall}};
+            s.files = kSmallAlone;
             if (stale_backup) s.files["QBASIC.BAK"] = kOldBackup;
             s.keys = "\rx";
             s.dos_version = version;
@@ -311,10 +216,10 @@ std::vector<Scenario> real_dos_scenarios() {
     Scenario handles;
     handles.name = "LOWHANDL";
     handles.disk = Disk::kFat;
-    handles.files = {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}};
+    handles.files = kSmallAndOldBackup;
     handles.keys = "\rx";
     handles.output = kPatched;
-    handles.after = {{"QBASIC.EXE", patched_at(kSmall, 1001)}, {"QBASIC.BAK", kSmall}};
+    handles.after = kSmallPatched;
     handles.parent = "/H";
     handles.config_files = 8;
     all.push_back(handles);
@@ -323,17 +228,15 @@ std::vector<Scenario> real_dos_scenarios() {
 
 const std::vector<Scenario> kRealDosOnly = real_dos_scenarios();
 
-class BrennickCom : public ::testing::TestWithParam<Row> {};
+class BrennickCom : public DosTableTest<Scenario, kScenarios, row_of> {};
 
 TEST_P(BrennickCom, Scenario) {
-    if (GetParam().engine == Engine::kFreedos) SKIP_WITHOUT_FREEDOS();
-    const Scenario& s = *GetParam().test_case;
-    const Outcome o = GetParam().engine == Engine::kDosbox ? dosbox_session.outcomes().at(s.name) : freedos_outcome(s);
-    if (GetParam().engine == Engine::kFreedos) SKIP_UNLESS_DOS_VERSION(s.dos_version, o.dos_version);
+    const Scenario& s = test_case();
+    const DosOutcome& o = outcome();
     if (!s.on_screen) {
-        EXPECT_EQ(o.output, dos_lines(s.output));
+        EXPECT_EQ(o.file("OUT"), dos_lines(s.output));
     }
-    EXPECT_EQ(o.errorlevel, "0\r\n");
+    EXPECT_EQ(o.file("RC"), "0\r\n");
     // Every file and folder afterwards, with nothing left over (no working copy).
     expect_folder_files(o.folder.files, s.after);
     // Attributes of a file that stays stay too (FAT disks only).

@@ -14,12 +14,9 @@
 // no test waits a fixed time.
 #include <gtest/gtest.h>
 
-#include "tests/dos/dosbox.h"
-#include "tests/dos/freedos.h"
-#include "tests/dos/host_tools.h"
+#include "tests/dos/engines/dos_table.h"
 #include "tests/support/banner.h"
 #include "tests/support/sample.h"
-#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -220,30 +217,41 @@ void PrintTo(const ConsoleCase& c, std::ostream* out) {
 
 class Console : public ::testing::TestWithParam<ConsoleCase> {};
 
+// BRENNICK.COM under COUNT2F.COM on the console, from B:\ where QBASIC.EXE
+// is; PROBE.COM after it, then PAUSE. Before it, where the case says,
+// CONHOLD.COM (its line read back) and break checking off; read back too is
+// BRENNICK's output where it is redirected.
+DosRow row_of(const ConsoleCase& c) {
+    DosRow row;
+    row.name = "CONSOLE";
+    row.folder = {{"QBASIC.EXE", c.large ? kLarge : kSmall}};
+    if (c.directory_bak) row.folder["QBASIC.BAK"] = kDirectoryEntry;
+    row.programs = {{"BRENNICK.COM", BRENNICK_COM},
+                    {"PROBE.COM", PROBE_COM},
+                    {"COUNT2F.COM", COUNT2F_COM},
+                    {"CONHOLD.COM", CONHOLD_COM}};
+    row.batch = [&c](const DosNames& at) {
+        std::vector<std::string> lines;
+        if (c.console_holds_breaks) lines.push_back(at.command("CONHOLD.COM") + " > " + at.file("CONHOLD"));
+        if (c.break_off) lines.push_back(at.command("PROBE.COM") + " OFF > NUL");
+        const std::string option = c.count2f_option.empty() ? "" : c.count2f_option + " ";
+        lines.push_back(at.command("COUNT2F.COM") + " " + option + at.path("BRENNICK.COM") +
+                        (c.output_to_file ? " > " + at.file("LOG") : ""));
+        lines.push_back(at.command("PROBE.COM"));
+        lines.push_back("PAUSE");
+        return dos_lines(lines);
+    };
+    if (c.console_holds_breaks) row.outputs.push_back("CONHOLD");
+    if (c.output_to_file) row.outputs.push_back("LOG");
+    row.dos_version = c.dos_version;
+    return row;
+}
+
 TEST_P(Console, OnTheFreeDosScreen) {
     SKIP_WITHOUT_FREEDOS();
     const ConsoleCase& c = GetParam();
-    TempDir root;
-    const std::string data = root.file("data.img");
-    const std::string& program = c.large ? kLarge : kSmall;
-    make_floppy(data);
-    floppy_put(data, "/QBASIC.EXE", program);
-    if (c.directory_bak) floppy_mkdir(data, "/QBASIC.BAK");
-    FreedosBoot boot;
-    boot.folder = root.path();
-    boot.files = {{"BRENNICK.COM", read_file(BRENNICK_COM)},
-                  {"PROBE.COM", read_file(PROBE_COM)},
-                  {"COUNT2F.COM", read_file(COUNT2F_COM)},
-                  {"CONHOLD.COM", read_file(CONHOLD_COM)}};
-    const std::string option = c.count2f_option.empty() ? "" : c.count2f_option + " ";
-    const std::string run = "A:COUNT2F " + option + "A:\\BRENNICK.COM" + (c.output_to_file ? " > A:\\LOG.TXT" : "");
-    boot.batch = dos_lines({"B:", run, "A:PROBE", "PAUSE"});
-    if (c.break_off) boot.batch = dos_lines({"A:PROBE OFF > NUL"}) + boot.batch;
-    if (c.console_holds_breaks) boot.batch = dos_lines({"A:CONHOLD > A:CONHOLD.OUT"}) + boot.batch;
-    boot.dos_version = c.dos_version;
-    boot.data_image = data;
-    boot.monitor = true;
-    FreedosMachine machine(boot);
+    FreedosRow run(row_of(c));
+    FreedosMachine& machine = run.machine();
 
     // What goes wrong on the way is told once the version is known: a row
     // for another DOS version is skipped, not failed.
@@ -273,17 +281,17 @@ TEST_P(Console, OnTheFreeDosScreen) {
     }
     const std::string screen = screen_text(machine.wait_for_screen(kNextProgram));
     machine.send_key("x");  // ends the PAUSE
-    machine.finish();
-    SKIP_UNLESS_DOS_VERSION(c.dos_version, machine.dos_version());
+    const DosOutcome o = run.finish();
+    SKIP_UNLESS_DOS_VERSION(c.dos_version, o.dos_version);
     if (c.console_holds_breaks) {
-        const std::string held = machine.boot_file("CONHOLD.OUT");
+        const std::string& held = o.file("CONHOLD");
         if (held.compare(0, 17, "holds ^C at 0070:") != 0)
             GTEST_SKIP() << "the boot floppy's console keeps its breaks its own way, CONHOLD.COM found no "
                             "holding byte to stand in with: "
                          << held;
     }
-    if (c.multiplex && std::stoi(machine.dos_version()) < 3)
-        GTEST_SKIP() << "the kernel reported DOS " << machine.dos_version() << ", which has no INT 2Fh to call";
+    if (c.multiplex && std::stoi(o.dos_version) < 3)
+        GTEST_SKIP() << "the kernel reported DOS " << o.dos_version << ", which has no INT 2Fh to call";
 
     for (const std::string& problem : problems) ADD_FAILURE() << problem;
     for (const std::string& text : c.on_screen)
@@ -292,11 +300,12 @@ TEST_P(Console, OnTheFreeDosScreen) {
         EXPECT_EQ(screen.find(text), std::string::npos) << text << "\n" << screen;
     }
     if (c.output_to_file) {
-        const std::string log = machine.boot_file("LOG.TXT");
+        const std::string& log = o.file("LOG");
         EXPECT_NE(log.find("Patch complete...\r\n"), std::string::npos) << log;
         EXPECT_EQ(log.find("^C"), std::string::npos) << log;
     }
-    EXPECT_TRUE(floppy_get(data, "/QBASIC.EXE") ==
+    const std::string& program = c.large ? kLarge : kSmall;
+    EXPECT_TRUE(o.folder.files.at("QBASIC.EXE") ==
                 (c.patched ? patched_at(program, c.large ? 650001 : 1001) : program));
 }
 

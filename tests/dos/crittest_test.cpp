@@ -4,41 +4,24 @@
 // 3.00 has it but neither the allowed-answer bits nor Fail, 3.10 and later
 // have all of them. Then the Abort ending: DOS ends the program itself, and
 // PROBE.COM checks what the next program finds.
-#include <sys/stat.h>
-
 #include <iterator>
-#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "tests/dos/dos_engines.h"
-#include "tests/support/dos_version.h"
-#include "tests/support/temp_dir.h"
+#include "tests/dos/engines/dos_table.h"
 
 namespace {
 
-// "" is the engine's own version: DOSBox reports 5.00; a boot floppy's
-// kernel reports its own (FreeDOS 7.10), read by DOSVER.COM.
-const char* const kVersions[] = {"", "3.30", "3.10", "3.00", "2.10"};
-
-std::string version_file(const std::string& version) {
-    return version.empty() ? "OWN" : "V" + version.substr(0, 1) + version.substr(2);
-}
-
-// The major version CRITTEST is to report: the one asked for, else DOSBox's
-// own, or the one the FreeDOS machine's kernel reported ("7.10").
-std::string expected_major(Engine engine, const std::string& version, const std::string& reported) {
-    if (!version.empty()) return version.substr(0, version.find('.'));
-    return engine == Engine::kDosbox ? "5" : reported.substr(0, reported.find('.'));
-}
-
-// CRITTEST's list of its cases, written once per session or boot.
-std::string names_batch() {
-    return dos_lines({"CRITTEST N > NAMES.OUT"});
-}
+// A DOS version CRITTEST runs under: "" is the engine's own (DOSBox reports
+// 5.00; a boot floppy's kernel its own, FreeDOS 7.10, read by DOSVER.COM).
+struct Version {
+    std::string name;  // the row's
+    std::string version;
+};
+const Version kVersions[] = {{"OWN", ""}, {"V330", "3.30"}, {"V310", "3.10"}, {"V300", "3.00"}, {"V210", "2.10"}};
 
 // The names in CRITTEST's list ("case <name>" lines), checked against the
 // count it reports after them, so that a list cut short is seen.
@@ -66,136 +49,76 @@ std::vector<std::string> case_names(const std::string& list) {
 }
 
 // The abort runs, with a probe before and after each: with break checking
-// on before them, then off.
-std::string abort_batch() {
-    return dos_lines({"PROBE ON > P0", "CRITTEST L > ABORTL.OUT", "PROBE > P1", "CRITTEST P > ABORTP.OUT", "PROBE > P2",
-                      "PROBE OFF > Q0", "CRITTEST L > ABORTLQ.OUT", "PROBE > Q1", "CRITTEST P > ABORTPQ.OUT",
-                      "PROBE > Q2"});
+// on before them (P0 to P2), then off (Q0 to Q2).
+const char* const kAbortFiles[] = {"ABORTL", "ABORTP", "P0", "P1", "P2", "ABORTLQ", "ABORTPQ", "Q0", "Q1", "Q2"};
+
+std::string abort_batch(const DosNames& at) {
+    const std::string crittest = at.command("CRITTEST.COM"), probe = at.command("PROBE.COM");
+    return dos_lines({probe + " ON > " + at.file("P0"), crittest + " L > " + at.file("ABORTL"),
+                      probe + " > " + at.file("P1"), crittest + " P > " + at.file("ABORTP"),
+                      probe + " > " + at.file("P2"), probe + " OFF > " + at.file("Q0"),
+                      crittest + " L > " + at.file("ABORTLQ"), probe + " > " + at.file("Q1"),
+                      crittest + " P > " + at.file("ABORTPQ"), probe + " > " + at.file("Q2")});
 }
 
-const char* const kAbortFiles[] = {"ABORTL.OUT",  "ABORTP.OUT",  "P0", "P1", "P2",
-                                   "ABORTLQ.OUT", "ABORTPQ.OUT", "Q0", "Q1", "Q2"};
-
-// What the runs wrote, by file name; on FreeDOS also the version the kernel
-// reported, under kReported.
-using Files = std::map<std::string, std::string>;
-const std::string kReported = "reported version";
-
-Files run_on_dosbox(const TempDir& root) {
-    const std::string c = root.file("c");
-    make_c_drive(c, {}, {{"CRITTEST.COM", CRITTEST_COM}, {"PROBE.COM", PROBE_COM}});
-    write_file(c + "/NOKEYS", "");
-    std::string batch = names_batch();
-    int label = 0;
-    for (const std::string version : kVersions) {
-        if (!version.empty()) batch += dos_lines({ver_set(version)});
-        const std::string f = version_file(version);
-        batch += batch_run("CRITTEST.COM", "NOKEYS", f + ".OUT", f + ".RC", ++label);
-        if (!version.empty()) batch += dos_lines({"VER SET 5 0"});
-    }
-    batch += abort_batch();
-    run_dosbox({c, {}, batch});
-    Files files;
-    files["NAMES.OUT"] = read_file(c + "/NAMES.OUT");
-    for (const std::string name : kAbortFiles) files[name] = read_file(c + "/" + name);
-    for (const std::string version : kVersions) {
-        const std::string f = version_file(version);
-        files[f + ".OUT"] = read_file(c + "/" + f + ".OUT");
-        files[f + ".RC"] = read_file(c + "/" + f + ".RC");
-    }
-    return files;
+// CRITTEST's list of its cases (NAMES), then CRITTEST under the version (its
+// output and errorlevel check), and under the engine's own version the abort
+// runs too.
+DosRow row_of(const Version& v) {
+    DosRow row;
+    row.name = v.name;
+    row.programs = {{"CRITTEST.COM", CRITTEST_COM}, {"PROBE.COM", PROBE_COM}};
+    row.inputs = {{"NOKEYS", ""}};
+    row.batch = [&v](const DosNames& at) {
+        const std::string crittest = at.command("CRITTEST.COM");
+        return dos_lines({crittest + " N > " + at.file("NAMES")}) +
+               at.run(crittest, at.file("NOKEYS"), at.file("OUT")) + (v.version.empty() ? abort_batch(at) : "");
+    };
+    row.dos_version = v.version;
+    row.outputs = {"NAMES", "OUT", "RC"};
+    if (v.version.empty()) row.outputs.insert(row.outputs.end(), std::begin(kAbortFiles), std::end(kAbortFiles));
+    return row;
 }
 
-SharedDosboxSession<Files> dosbox_session(run_on_dosbox);
-
-// One FreeDOS boot: CRITTEST under the version, and the abort runs under the
-// kernel's own version.
-Files freedos_files(const std::string& version) {
-    TempDir root;
-    FreedosBoot boot;
-    boot.folder = root.path();
-    boot.files = {{"CRITTEST.COM", read_file(CRITTEST_COM)}, {"PROBE.COM", read_file(PROBE_COM)}, {"NOKEYS", ""}};
-    boot.dos_version = version;
-    const std::string f = version_file(version);
-    boot.batch =
-        dos_lines({"A:", "CD \\"}) + names_batch() + batch_run("CRITTEST.COM", "NOKEYS", f + ".OUT", f + ".RC", 1);
-    if (version.empty()) boot.batch += abort_batch();
-    FreedosMachine machine(boot);
-    machine.finish();
-    Files files;
-    files["NAMES.OUT"] = machine.boot_file("NAMES.OUT");
-    files[f + ".OUT"] = machine.boot_file(f + ".OUT");
-    files[f + ".RC"] = machine.boot_file(f + ".RC");
-    if (version.empty()) {
-        for (const std::string name : kAbortFiles) files[name] = machine.boot_file(name);
-    }
-    files[kReported] = machine.dos_version();
-    return files;
-}
-
-struct Row {
-    Engine engine;
-    std::string version;
-};
-
-void PrintTo(const Row& row, std::ostream* out) {
-    *out << engine_name(row.engine) << " " << version_file(row.version);
-}
-
-std::vector<Row> rows(Engine engine) {
-    std::vector<Row> all;
-    all.reserve(std::size(kVersions));
-    for (const char* v : kVersions) all.push_back({engine, v});
-    return all;
-}
-
-class CriticalErrorHarness : public ::testing::TestWithParam<Row> {
-protected:
-    Files files() const {
-        return GetParam().engine == Engine::kDosbox ? dosbox_session.outcomes() : freedos_files(GetParam().version);
-    }
-};
+class CriticalErrorHarness : public DosTableTest<Version, kVersions, row_of> {};
 
 TEST_P(CriticalErrorHarness, EveryCaseHolds) {
-    if (GetParam().engine == Engine::kFreedos) SKIP_WITHOUT_FREEDOS();
-    const Files f = files();
-    const std::string reported = GetParam().engine == Engine::kFreedos ? f.at(kReported) : "";
-    if (GetParam().engine == Engine::kFreedos) SKIP_UNLESS_DOS_VERSION(GetParam().version, reported);
-    const std::string name = version_file(GetParam().version);
+    const Version& v = test_case();
+    const DosOutcome& o = outcome();
+    // The major version CRITTEST is to report: the one its programs met.
+    const std::string major = o.dos_version.substr(0, o.dos_version.find('.'));
     // Every case CRITTEST lists, each passed, in its order.
-    const std::vector<std::string> cases = case_names(f.at("NAMES.OUT"));
-    ASSERT_FALSE(cases.empty()) << f.at("NAMES.OUT");
-    std::vector<std::string> expected = {"dos " + expected_major(GetParam().engine, GetParam().version, reported)};
+    const std::vector<std::string> cases = case_names(o.file("NAMES"));
+    ASSERT_FALSE(cases.empty()) << o.file("NAMES");
+    std::vector<std::string> expected = {"dos " + major};
     for (const std::string& c : cases) expected.push_back("ok " + c);
     expected.push_back("all passed");
-    EXPECT_EQ(f.at(name + ".OUT"), dos_lines(expected));
-    EXPECT_EQ(f.at(name + ".RC"), "0\r\n");
+    EXPECT_EQ(o.file("OUT"), dos_lines(expected));
+    EXPECT_EQ(o.file("RC"), "0\r\n");
 
     // An INT 24h that allows only Retry, while breaks are held: Abort, and
     // DOS ends the program. DOS puts back only INT 22h-24h; break checking
     // (on before one pair of runs, off before the other) and INT 1Bh are the
     // program's to have put back already.
-    if (!GetParam().version.empty()) return;
+    if (!v.version.empty()) return;
     // Before 3.10 the handlers answer Ignore, which DOS always allows: no
     // Abort to end by (a DOS 2 boot floppy's own version, say).
-    if (!reported.empty() && reported < "3.10")
-        GTEST_SKIP() << "the kernel reported DOS " << reported << ", where no Abort answer ends a program";
-    const std::string dos = "dos " + expected_major(GetParam().engine, "", reported) + "\r\n";
+    if (o.dos_version < "3.10")
+        GTEST_SKIP() << "the kernel reported DOS " << o.dos_version << ", where no Abort answer ends a program";
+    const std::string dos = "dos " + major + "\r\n";
     for (const std::string& run : {std::string("P"), std::string("Q")}) {
-        const std::string tail = run == "P" ? ".OUT" : "Q.OUT";
-        EXPECT_EQ(f.at("ABORTL" + tail), dos + "abort under the library's handler\r\n");
-        EXPECT_EQ(f.at("ABORTP" + tail), dos + "abort under the platform's handler\r\n");
-        EXPECT_EQ(f.at(run + "0").substr(0, 9), run == "P" ? "break 1\r\n" : "break 0\r\n");
-        EXPECT_EQ(f.at(run + "1"), f.at(run + "0"));
-        EXPECT_EQ(f.at(run + "2"), f.at(run + "0"));
+        const std::string tail = run == "P" ? "" : "Q";
+        EXPECT_EQ(o.file("ABORTL" + tail), dos + "abort under the library's handler\r\n");
+        EXPECT_EQ(o.file("ABORTP" + tail), dos + "abort under the platform's handler\r\n");
+        EXPECT_EQ(o.file(run + "0").substr(0, 9), run == "P" ? "break 1\r\n" : "break 0\r\n");
+        EXPECT_EQ(o.file(run + "1"), o.file(run + "0"));
+        EXPECT_EQ(o.file(run + "2"), o.file(run + "0"));
     }
 }
 
-std::string row_name(const ::testing::TestParamInfo<Row>& info) {
-    return version_file(info.param.version);
-}
-
-INSTANTIATE_TEST_SUITE_P(Dosbox, CriticalErrorHarness, ::testing::ValuesIn(rows(Engine::kDosbox)), row_name);
-INSTANTIATE_TEST_SUITE_P(FreeDos, CriticalErrorHarness, ::testing::ValuesIn(rows(Engine::kFreedos)), row_name);
+INSTANTIATE_TEST_SUITE_P(Dosbox, CriticalErrorHarness, ::testing::ValuesIn(engine_rows(Engine::kDosbox, kVersions)),
+                         row_name<Version>);
+INSTANTIATE_TEST_SUITE_P(FreeDos, CriticalErrorHarness, ::testing::ValuesIn(engine_rows(Engine::kFreedos, kVersions)),
+                         row_name<Version>);
 
 }  // namespace

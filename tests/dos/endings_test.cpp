@@ -3,19 +3,14 @@
 // and INT 1Bh, as they were. PROBE.COM (probe.s) sets the break state and
 // prints it with the three vectors before each run and prints them again
 // after it. DOSBox runs every row in one session, FreeDOS boots one per row.
-#include <sys/stat.h>
-
-#include <iterator>
-#include <map>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "tests/dos/dos_engines.h"
-#include "tests/dos/host_tools.h"
+#include "tests/dos/engines/dos_table.h"
 #include "tests/support/banner.h"
-#include "tests/support/dos_version.h"
 #include "tests/support/sample.h"
-#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -74,98 +69,46 @@ bool ends_with(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-// What a run left: BRENNICK.COM's output and errorlevel check, the probe
-// before and the probe after.
-struct Outcome {
-    std::string output, errorlevel, before, after;
-    std::string dos_version{};  // FreeDOS: what the kernel reported
-};
-
-// The programs as the batch runs them, and the folder of the files written.
-struct Tools {
-    std::string probe, brennick, files;
-};
-const Tools kDosboxTools = {"C:\\PROBE.COM", "C:\\BRENNICK.COM", "C:\\"};
-const Tools kFreedosTools = {"A:PROBE", "A:BRENNICK", "A:\\"};
-
-// The batch lines of one row.
-std::string row_batch(const Ending& e, const Tools& t, int label) {
-    const std::string& probe = t.probe;
-    const std::string& brennick = t.brennick;
-    const std::string& tools = t.files;
-    return dos_lines({probe + " " + (e.break_on ? "ON" : "OFF") + " > " + tools + "B\\" + e.name}) +
-           batch_run(brennick, e.keys_from_program ? "QBASIC.EXE" : tools + "KEYS\\" + e.name, tools + "OUT\\" + e.name,
-                     tools + "RC\\" + e.name, label) +
-           dos_lines({probe + " > " + tools + "A\\" + e.name});
+// A row as the engines run it: PROBE.COM sets the break state and reports
+// it with the vectors (BEFORE), BRENNICK.COM runs with its keys and output
+// redirected, and PROBE.COM reports again (AFTER). Read back are those, the
+// output and its errorlevel check.
+DosRow row_of(const Ending& e) {
+    DosRow row;
+    row.name = e.name;
+    if (e.program_file) row.folder["QBASIC.EXE"] = e.contents;
+    if (e.directory_bak) row.folder["QBASIC.BAK"] = kDirectoryEntry;
+    row.programs = {{"BRENNICK.COM", BRENNICK_COM}, {"PROBE.COM", PROBE_COM}};
+    row.inputs = {{"KEYS", e.keys}};
+    row.batch = [&e](const DosNames& at) {
+        const std::string probe = at.command("PROBE.COM");
+        return dos_lines({probe + " " + (e.break_on ? "ON" : "OFF") + " > " + at.file("BEFORE")}) +
+               at.run(at.command("BRENNICK.COM"), e.keys_from_program ? "QBASIC.EXE" : at.file("KEYS"),
+                      at.file("OUT")) +
+               dos_lines({probe + " > " + at.file("AFTER")});
+    };
+    row.outputs = {"OUT", "RC", "BEFORE", "AFTER"};
+    row.dos_version = e.dos_version;
+    return row;
 }
 
-std::map<std::string, Outcome> run_on_dosbox(const TempDir& root) {
-    const std::string c = root.file("c");
-    make_c_drive(c, {"KEYS", "OUT", "RC", "B", "A", "S"}, {{"BRENNICK.COM", BRENNICK_COM}, {"PROBE.COM", PROBE_COM}});
-    std::string batch;
-    int label = 0;
-    for (const Ending& e : kEndings) {
-        const std::string dir = c + "/S/" + e.name;
-        mkdir(dir.c_str(), 0755);
-        if (e.program_file) write_file(dir + "/QBASIC.EXE", e.contents);
-        if (e.directory_bak) mkdir((dir + "/QBASIC.BAK").c_str(), 0755);
-        write_file(c + "/KEYS/" + e.name, e.keys);
-        batch += dos_lines({"CD \\S\\" + e.name});
-        if (!e.dos_version.empty()) batch += dos_lines({ver_set(e.dos_version)});
-        batch += row_batch(e, kDosboxTools, ++label);
-        if (!e.dos_version.empty()) batch += dos_lines({"VER SET 5 0"});
-    }
-    batch += dos_lines({"CD \\"});
-    run_dosbox({c, {}, batch});
-    std::map<std::string, Outcome> outcomes;
-    for (const Ending& e : kEndings) {
-        outcomes[e.name] = {read_file(c + "/OUT/" + e.name), read_file(c + "/RC/" + e.name),
-                            read_file(c + "/B/" + e.name), read_file(c + "/A/" + e.name)};
-    }
-    return outcomes;
-}
-
-SharedDosboxSession<std::map<std::string, Outcome>> dosbox_session(run_on_dosbox);
-
-Outcome freedos_outcome(const Ending& e) {
-    TempDir root;
-    const std::string data = root.file("data.img");
-    make_floppy(data);
-    if (e.program_file) floppy_put(data, "/QBASIC.EXE", e.contents);
-    if (e.directory_bak) floppy_mkdir(data, "/QBASIC.BAK");
-    FreedosBoot boot;
-    boot.folder = root.path();
-    boot.folders = {"KEYS", "OUT", "RC", "B", "A"};
-    boot.files = {
-        {"BRENNICK.COM", read_file(BRENNICK_COM)}, {"PROBE.COM", read_file(PROBE_COM)}, {"KEYS/" + e.name, e.keys}};
-    boot.dos_version = e.dos_version;
-    boot.data_image = data;
-    boot.batch = dos_lines({"B:"}) + row_batch(e, kFreedosTools, 1);
-    FreedosMachine machine(boot);
-    machine.finish();
-    return {machine.boot_file("OUT/" + e.name), machine.boot_file("RC/" + e.name), machine.boot_file("B/" + e.name),
-            machine.boot_file("A/" + e.name), machine.dos_version()};
-}
-
-using Row = EngineRow<Ending>;
-
-class BrennickComEndings : public ::testing::TestWithParam<Row> {};
+class BrennickComEndings : public DosTableTest<Ending, kEndings, row_of> {};
 
 // The run took its path, and the probe after it saw what the probe before saw.
 TEST_P(BrennickComEndings, PutBackTheBreakStateAndTheVectors) {
-    if (GetParam().engine == Engine::kFreedos) SKIP_WITHOUT_FREEDOS();
-    const Ending& e = *GetParam().test_case;
-    const Outcome o = GetParam().engine == Engine::kDosbox ? dosbox_session.outcomes().at(e.name) : freedos_outcome(e);
-    if (GetParam().engine == Engine::kFreedos) SKIP_UNLESS_DOS_VERSION(e.dos_version, o.dos_version);
-    EXPECT_TRUE(ends_with(o.output, e.output_tail)) << o.output;
-    EXPECT_EQ(o.errorlevel, "0\r\n");
+    const Ending& e = test_case();
+    const DosOutcome& o = outcome();
+    const std::string& output = o.file("OUT");
+    const std::string& before = o.file("BEFORE");
+    EXPECT_TRUE(ends_with(output, e.output_tail)) << output;
+    EXPECT_EQ(o.file("RC"), "0\r\n");
     // The probe reports the state it set and three vectors.
-    EXPECT_EQ(o.before.substr(0, 9), std::string("break ") + (e.break_on ? '1' : '0') + "\r\n");
+    EXPECT_EQ(before.substr(0, 9), std::string("break ") + (e.break_on ? '1' : '0') + "\r\n");
     for (const char* vector : {"\r\nint 1B ", "\r\nint 23 ", "\r\nint 24 "}) {
-        EXPECT_NE(o.before.find(vector), std::string::npos) << o.before;
+        EXPECT_NE(before.find(vector), std::string::npos) << before;
     }
-    EXPECT_EQ(o.before.size(), 9u + 3 * 18);
-    EXPECT_EQ(o.after, o.before);
+    EXPECT_EQ(before.size(), 9u + 3 * 18);
+    EXPECT_EQ(o.file("AFTER"), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dosbox, BrennickComEndings, ::testing::ValuesIn(engine_rows(Engine::kDosbox, kEndings)),

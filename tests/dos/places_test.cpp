@@ -5,23 +5,18 @@
 // folder afterwards; two device messages and two DOS codes among them, so
 // that two places or two messages swapped are seen. On DOSBox (one session)
 // and on FreeDOS (a boot per row).
-#include <sys/stat.h>
-
 #include <stdio.h>
 #include <stdlib.h>
 #include <time.h>
 
-#include <iterator>
 #include <map>
 
 #include <gtest/gtest.h>
 
-#include "tests/dos/dos_engines.h"
-#include "tests/dos/host_tools.h"
+#include "tests/dos/engines/dos_table.h"
 #include "tests/support/banner.h"
 #include "tests/support/folder_files.h"
 #include "tests/support/sample.h"
-#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -84,63 +79,28 @@ const PlaceCase kCases[] = {
      {{"QBASIC.BAK", kSmall}, {"QBASIC.$$$", kPatched}}},
 };
 
-struct Outcome {
-    std::string output, errorlevel;
-    FolderState folder;
-};
-
-std::map<std::string, Outcome> run_on_dosbox(const TempDir& root) {
-    const std::string c = root.file("c");
-    make_c_drive(c, {"OUT", "RC", "S"}, {{"PLACES.COM", PLACES_COM}});
-    write_file(c + "/ENTER", "\r");
-    std::string batch;
-    int label = 0;
-    for (const PlaceCase& p : kCases) {
-        const std::string dir = c + "/S/" + p.name;
-        mkdir(dir.c_str(), 0755);
-        for (const auto& [name, bytes] : p.files) write_file(dir + "/" + name, bytes);
-        batch += dos_lines({"CD \\S\\" + p.name}) + batch_run("C:\\PLACES.COM " + p.rules, "C:\\ENTER",
-                                                              "C:\\OUT\\" + p.name, "C:\\RC\\" + p.name, ++label);
-    }
-    batch += dos_lines({"CD \\"});
-    run_dosbox({c, {}, batch});
-    std::map<std::string, Outcome> outcomes;
-    for (const PlaceCase& p : kCases) {
-        outcomes[p.name] = {read_file(c + "/OUT/" + p.name), read_file(c + "/RC/" + p.name),
-                            host_folder_state(c + "/S/" + p.name)};
-    }
-    return outcomes;
+// PLACES.COM with the row's rules, Enter as its keys and its output
+// redirected; read back are the output, its errorlevel check and the folder.
+DosRow row_of(const PlaceCase& p) {
+    return {.name = p.name,
+            .folder = p.files,
+            .programs = {{"PLACES.COM", PLACES_COM}},
+            .inputs = {{"KEYS", "\r"}},
+            .batch =
+                [&p](const DosNames& at) {
+                    return at.run(at.command("PLACES.COM") + " " + p.rules, at.file("KEYS"), at.file("OUT"));
+                },
+            .outputs = {"OUT", "RC"}};
 }
 
-SharedDosboxSession<std::map<std::string, Outcome>> dosbox_session(run_on_dosbox);
-
-Outcome freedos_outcome(const PlaceCase& p) {
-    TempDir root;
-    const std::string data = root.file("data.img");
-    make_floppy(data);
-    for (const auto& [name, bytes] : p.files) floppy_put(data, "/" + name, bytes);
-    FreedosBoot boot;
-    boot.folder = root.path();
-    boot.files = {{"PLACES.COM", read_file(PLACES_COM)}, {"ENTER", "\r"}};
-    boot.data_image = data;
-    boot.batch = dos_lines({"B:"}) + batch_run("A:PLACES " + p.rules, "A:\\ENTER", "A:\\OUT.TXT", "A:\\RC.TXT", 1);
-    FreedosMachine machine(boot);
-    machine.finish();
-    return {machine.boot_file("OUT.TXT"), machine.boot_file("RC.TXT"),
-            floppy_folder_state(data, "", root.file("read"))};
-}
-
-using Row = EngineRow<PlaceCase>;
-
-class ReportPlaces : public ::testing::TestWithParam<Row> {};
+class ReportPlaces : public DosTableTest<PlaceCase, kCases, row_of> {};
 
 TEST_P(ReportPlaces, MessagePlaceAndFolder) {
-    if (GetParam().engine == Engine::kFreedos) SKIP_WITHOUT_FREEDOS();
-    const PlaceCase& p = *GetParam().test_case;
-    const Outcome o = GetParam().engine == Engine::kDosbox ? dosbox_session.outcomes().at(p.name) : freedos_outcome(p);
+    const PlaceCase& p = test_case();
+    const DosOutcome& o = outcome();
     // The harness's last line: the stack the run took, which must fit what
     // the linker script reserves for it.
-    std::string output = o.output;
+    std::string output = o.file("OUT");
     const size_t stack_line = output.rfind("stack used ");
     ASSERT_NE(stack_line, std::string::npos) << output;
     char* end = nullptr;
@@ -156,7 +116,7 @@ TEST_P(ReportPlaces, MessagePlaceAndFolder) {
     const std::string tail = dos_lines(p.tail);
     ASSERT_GE(output.size(), tail.size()) << output;
     EXPECT_EQ(output.substr(output.size() - tail.size()), tail);
-    EXPECT_EQ(o.errorlevel, "0\r\n");
+    EXPECT_EQ(o.file("RC"), "0\r\n");
     // The names afterwards, then the bytes of each.
     expect_folder_files(o.folder.files, p.after);
 }
@@ -166,14 +126,14 @@ TEST_P(ReportPlaces, MessagePlaceAndFolder) {
 // its DOS date apart from the BIOS midnight flag (measured: the date stays).
 TEST(FreeDosPauseAcrossMidnight, LeavesDosItsDateChange) {
     SKIP_WITHOUT_FREEDOS();
-    TempDir root;
-    FreedosBoot boot;
-    boot.folder = root.path();
-    boot.files = {{"PLACES.COM", read_file(PLACES_COM)}};
-    boot.batch = dos_lines({"A:PLACES MIDNIGHT > A:\\OUT.TXT"});
-    FreedosMachine machine(boot);
-    machine.finish();
-    const std::string output = machine.boot_file("OUT.TXT");
+    DosRow row;
+    row.name = "MIDNIGHT";
+    row.programs = {{"PLACES.COM", PLACES_COM}};
+    row.batch = [](const DosNames& at) {
+        return dos_lines({at.command("PLACES.COM") + " MIDNIGHT > " + at.file("OUT")});
+    };
+    row.outputs = {"OUT"};
+    const std::string output = run_on_freedos(row).file("OUT");
     struct tm before = {}, after = {};
     ASSERT_EQ(output.compare(0, 5, "date "), 0) << output;
     ASSERT_NE(strptime(output.c_str() + 5, "%Y-%m-%d", &before), nullptr) << output;

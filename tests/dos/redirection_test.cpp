@@ -11,21 +11,16 @@
 // onto a file of that name in another folder is none of the program's: that
 // run patches. FreeDOS under its own version reads the name from DOS's
 // system file table; under 2.10, and on DOSBox, size, date and time decide.
-#include <sys/stat.h>
-
 #include <map>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "tests/dos/dos_engines.h"
-#include "tests/dos/host_tools.h"
+#include "tests/dos/engines/dos_table.h"
 #include "tests/support/banner.h"
-#include "tests/support/dos_version.h"
 #include "tests/support/folder_files.h"
 #include "tests/support/sample.h"
-#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -110,13 +105,27 @@ std::string command_line(const RedirectCase& r, const std::string& program, cons
     return program + " < " + (r.in.empty() ? keys : r.in) + (r.append ? " >> " : " > ") + (r.out.empty() ? out : r.out);
 }
 
-struct Outcome {
-    std::string output;  // the output file, when it was not one of the folder's
-    std::string screen;  // FreeDOS: the screen once the run ended
-    FolderState folder;
-    std::string fsck{};  // on a FAT image: what fsck.fat found wrong, "" when nothing
-    std::string dos_version{};
-};
+// A case as the engines run it: BRENNICK.COM with the case's redirections,
+// in its folder; its output file read back when it is not one of the
+// folder's. On FreeDOS the machine then waits (PAUSE) while the test reads
+// the screen.
+DosRow row_of(const RedirectCase& r) {
+    DosRow row;
+    row.name = r.name;
+    row.folder = r.before;
+    row.fat = r.fat;
+    row.in_subfolder = true;
+    row.programs = {{"BRENNICK.COM", BRENNICK_COM}};
+    row.inputs = {{"KEYS", "\rx"}};
+    row.batch = [&r](const DosNames& at) {
+        std::vector<std::string> lines = {command_line(r, at.command("BRENNICK.COM"), at.file("KEYS"), at.file("OUT"))};
+        if (at.engine() == Engine::kFreedos) lines.push_back("PAUSE");
+        return dos_lines(lines);
+    };
+    if (r.out.empty()) row.outputs = {"OUT"};
+    row.dos_version = r.dos_version;
+    return row;
+}
 
 // What fsck.fat finds wrong in a case's folder on an image, or on the disk as
 // a whole (lost clusters), "" when nothing: its report has a block per file,
@@ -157,90 +166,43 @@ std::string fsck_report(const std::string& image) {
     return fsck.out + fsck.err;
 }
 
-std::map<std::string, Outcome> run_on_dosbox(const TempDir& root) {
-    const std::string c = root.file("c");
-    make_c_drive(c, {"OUT", "S"}, {{"BRENNICK.COM", BRENNICK_COM}});
-    write_file(c + "/KEYS", "\rx");
-    const std::string image = root.file("floppy.img");
-    make_floppy(image);
-    std::string batch;
-    for (const RedirectCase& r : kDosboxCases) {
-        if (r.fat) {
-            floppy_mkdir(image, "/" + r.name);
-            for (const auto& [name, bytes] : r.before) floppy_put(image, "/" + r.name + "/" + name, bytes);
-            batch += dos_lines({"A:", "CD \\" + r.name});
-        } else {
-            const std::string dir = c + "/S/" + r.name;
-            mkdir(dir.c_str(), 0755);
-            for (const auto& [name, bytes] : r.before) write_file(dir + "/" + name, bytes);
-            batch += dos_lines({"C:", "CD \\S\\" + r.name});
+class OwnFileRedirected : public DosTableTest<RedirectCase, kDosboxCases, row_of> {
+protected:
+    // On FreeDOS the screen is read before the PAUSE is let go; a FAT image
+    // is checked with fsck.fat.
+    DosOutcome run_row() override {
+        const RedirectCase& r = test_case();
+        if (GetParam().engine == Engine::kDosbox) {
+            DosOutcome o = DosTableTest::run_row();
+            if (!o.image.empty()) fsck_ = fsck_findings(fsck_report(o.image), r, Engine::kDosbox);
+            return o;
         }
-        batch += dos_lines({command_line(r, "C:\\BRENNICK.COM", "C:\\KEYS", "C:\\OUT\\" + r.name)});
+        FreedosRow run(row_of(r));
+        screen_ = screen_text(run.machine().wait_for_screen("Press any key"));
+        run.machine().send_key("x");
+        DosOutcome o = run.finish();
+        fsck_ = fsck_findings(fsck_report(run.image()), r, Engine::kFreedos);
+        return o;
     }
-    batch += dos_lines({"C:", "CD \\"});
-    run_dosbox({c, {"imgmount a \"" + image + "\" -t floppy"}, batch});
-    const std::string fsck = fsck_report(image);
-    std::map<std::string, Outcome> outcomes;
-    for (const RedirectCase& r : kDosboxCases) {
-        Outcome& o = outcomes[r.name];
-        if (r.out.empty()) o.output = read_file(c + "/OUT/" + r.name);
-        if (r.fat) {
-            o.folder = floppy_folder_state(image, "/" + r.name, root.file("read-" + r.name));
-            o.fsck = fsck_findings(fsck, r, Engine::kDosbox);
-        } else {
-            o.folder = host_folder_state(c + "/S/" + r.name);
-        }
-    }
-    return outcomes;
-}
 
-SharedDosboxSession<std::map<std::string, Outcome>> dosbox_session(run_on_dosbox);
-
-Outcome freedos_outcome(const RedirectCase& r) {
-    TempDir root;
-    const std::string data = root.file("data.img");
-    make_floppy(data);
-    floppy_mkdir(data, "/" + r.name);
-    for (const auto& [name, bytes] : r.before) floppy_put(data, "/" + r.name + "/" + name, bytes);
-    FreedosBoot boot;
-    boot.folder = root.path();
-    boot.files = {{"BRENNICK.COM", read_file(BRENNICK_COM)}, {"KEYS", "\rx"}};
-    boot.batch = dos_lines({"B:", "CD \\" + r.name, command_line(r, "A:BRENNICK", "A:KEYS", "A:OUT.TXT"), "PAUSE"});
-    boot.dos_version = r.dos_version;
-    boot.data_image = data;
-    FreedosMachine machine(boot);
-    Outcome o;
-    o.screen = screen_text(machine.wait_for_screen("Press any key"));
-    machine.send_key("x");
-    machine.finish();
-    if (r.out.empty()) o.output = machine.boot_file("OUT.TXT");
-    o.folder = floppy_folder_state(data, "/" + r.name, root.file("read"));
-    o.fsck = fsck_findings(fsck_report(data), r, Engine::kFreedos);
-    o.dos_version = machine.dos_version();
-    return o;
-}
-
-using Row = EngineRow<RedirectCase>;
-
-class OwnFileRedirected : public ::testing::TestWithParam<Row> {};
+    std::string screen_;  // FreeDOS: the screen once the run ended
+    std::string fsck_;    // on a FAT image: what fsck.fat found wrong, "" when nothing
+};
 
 TEST_P(OwnFileRedirected, ChangesNothingAndSaysSo) {
-    const RedirectCase& r = *GetParam().test_case;
-    const bool freedos = GetParam().engine == Engine::kFreedos;
-    if (freedos) SKIP_WITHOUT_FREEDOS();
-    const Outcome o = freedos ? freedos_outcome(r) : dosbox_session.outcomes().at(r.name);
-    if (freedos) SKIP_UNLESS_DOS_VERSION(r.dos_version, o.dos_version);
+    const RedirectCase& r = test_case();
+    const DosOutcome& o = outcome();
     expect_folder_files(o.folder.files, r.after);
-    EXPECT_EQ(o.fsck, "");
+    EXPECT_EQ(fsck_, "");
     if (r.patches) {
-        EXPECT_EQ(o.screen.find(kRefused), std::string::npos) << o.screen;
+        EXPECT_EQ(screen_.find(kRefused), std::string::npos) << screen_;
     } else if (output_is_own(r)) {
         // DOSBox's screen is not read: there the files tell.
-        if (freedos) {
-            EXPECT_NE(o.screen.find("|" + kRefused + "\n"), std::string::npos) << o.screen;
+        if (GetParam().engine == Engine::kFreedos) {
+            EXPECT_NE(screen_.find("|" + kRefused + "\n"), std::string::npos) << screen_;
         }
     } else {
-        EXPECT_EQ(o.output, dos_lines({kRefused}));
+        EXPECT_EQ(o.file("OUT"), dos_lines({kRefused}));
     }
 }
 

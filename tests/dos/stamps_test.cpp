@@ -11,9 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/dos/dosbox.h"
-#include "tests/dos/freedos.h"
-#include "tests/dos/host_tools.h"
+#include "tests/dos/engines/dos_table.h"
 #include "tests/support/files.h"
 #include "tests/support/sample.h"
 #include "tests/support/temp_dir.h"
@@ -80,15 +78,14 @@ TEST(FreeDosStamps, NewProgramHasTheRunsTimeAndTheBackupTheOriginals) {
     ASSERT_EQ(put.exit_code, 0) << put.err;
     const Stamp before = root_stamp(data, "QBASIC  EXE");
 
-    FreedosBoot boot;
-    boot.folder = root.path();
-    boot.files = {{"BRENNICK.COM", read_file(BRENNICK_COM)}, {"KEYS", "\rx"}};
-    boot.batch = dos_lines({"B:"}) + batch_run("A:BRENNICK", "A:\\KEYS", "A:\\OUT.TXT", "A:\\RC.TXT", 1);
-    boot.data_image = data;
+    DosRow row;
+    row.name = "STAMPS";
+    row.programs = {{"BRENNICK.COM", BRENNICK_COM}};
+    row.inputs = {{"KEYS", "\rx"}};
+    row.batch = [](const DosNames& at) { return at.run(at.command("BRENNICK.COM"), at.file("KEYS"), at.file("OUT")); };
     // The run lies between these two, to the two seconds of a DOS stamp.
     const Stamp started = dos_stamp(time(nullptr) - 2);
-    FreedosMachine machine(boot);
-    machine.finish();
+    FreedosRow(row, data).finish();
     const Stamp ended = dos_stamp(time(nullptr) + 2);
 
     EXPECT_EQ(floppy_get(data, "/QBASIC.EXE"), patched_at(kSmall, 1001));

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "tests/doc/guide_text.h"
-#include "tests/dos/dosbox.h"
-#include "tests/dos/freedos.h"
-#include "tests/dos/host_tools.h"
+#include "tests/dos/engines/dosbox.h"
+#include "tests/dos/engines/freedos.h"
+#include "tests/dos/engines/host_tools.h"
 #include "tests/support/banner.h"
 #include "tests/support/files.h"
 #include "tests/support/folder_files.h"

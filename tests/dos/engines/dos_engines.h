@@ -10,8 +10,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "tests/dos/dosbox.h"
-#include "tests/dos/freedos.h"
+#include "tests/dos/engines/dosbox.h"
+#include "tests/dos/engines/freedos.h"
 
 enum class Engine { kDosbox, kFreedos };
 

@@ -1,5 +1,5 @@
-# Text routines of the bare harness programs (PROBE.COM, COUNT2F.COM), which
-# have no start-up of their own and so no C++ either: both write their lines
+# Text routines of the bare harness programs (bare.inc), which have no
+# start-up of the platform's and so no C++ either: they write their lines
 # into a buffer with these, print it and end.
     .code16
     .text

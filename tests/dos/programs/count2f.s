@@ -29,19 +29,10 @@
 #     COUNT2F [/P | /C | /A | /B | /E] PROGRAM
 # Plain assembly with no start-up of its own.
 
-    .section .startup, "ax"
-    .code16
-    .arch i386
-    .globl _start
-_start:
-    cld
-    movw $stack_top, %sp
-    # Give the memory beyond our stack back to DOS, for the program to run in
-    # (ES is our PSP at entry).
-    movw $stack_top + 15, %bx
-    shrw $4, %bx
-    movb $0x4a, %ah
-    int $0x21
+    .include "tests/dos/programs/bare.inc"
+
+    bare_start
+    own_memory_only
 
     # The option, if any, then the program's name: blanks before each
     # skipped, the name up to a blank or CR.
@@ -57,23 +48,7 @@ _start:
     movb %al, option
     jmp 1b
 7:
-    movw $program, %di
-2:
-    cmpb $0x0d, %al
-    je 3f
-    cmpb $' ', %al
-    je 3f
-    stosb
-    lodsb
-    jmp 2b
-3:
-    movb $0, %al
-    stosb
-
-    movw %cs, %ax
-    movw %ax, exec_block + 4    # the segments of the tail and the two FCBs
-    movw %ax, exec_block + 8
-    movw %ax, exec_block + 12
+    call take_child_name
 
     movw $0x352f, %ax           # ES:BX = INT 2Fh as it is
     int $0x21
@@ -116,21 +91,7 @@ _start:
     movw $0x1c0d, %cx
     call type_key
 16:
-    # DOS 2's EXEC keeps no register, SS and SP included.
-    movw %sp, saved_sp
-    movw %ss, saved_ss
-    movw $0x4b00, %ax
-    movw $program, %dx
-    movw $exec_block, %bx
-    int $0x21
-    cli
-    movw %cs:saved_ss, %ss
-    movw %cs:saved_sp, %sp
-    sti
-    pushw %cs
-    popw %ds
-    pushw %cs
-    popw %es
+    call run_child
     jnc 4f
     movb $1, exec_failed
 4:
@@ -148,10 +109,7 @@ _start:
     movw $buffer, %di
     cmpb $0, exec_failed
     je 5f
-    movw $text_cannot, %si
-    call copy
-    movw $program, %si
-    call copy
+    call say_cannot_run
     jmp 6f
 5:
     movw $text_calls, %si
@@ -390,11 +348,11 @@ is_end_line:
     popw %si
     ret
 
-# hex, copy and print_and_end: text.s.
+# take_child_name, run_child and say_cannot_run: child.s; hex, copy and
+# print_and_end: text.s.
 
     .section .rodata
 text_calls:     .asciz "int 2F calls "
-text_cannot:    .asciz "cannot run "
 text_keys:      .asciz "keys left "
 text_patch:     .ascii "Patch"
 
@@ -403,12 +361,6 @@ text_patch:     .ascii "Patch"
 old2f:          .long 0
 old21:          .long 0
 count:          .word 0
-saved_sp:       .word 0
-saved_ss:       .word 0
-# EXEC's block: the environment (0: ours), the tail, the two FCBs (segments
-# filled in at run time).
-exec_block:     .word 0, empty_tail, 0, 0x5c, 0, 0x6c, 0
-empty_tail:     .byte 0, 0x0d
 exec_failed:    .byte 0
 option:         .byte 0
 pending_zero:   .byte 0
@@ -418,8 +370,4 @@ end_line_typed: .byte 0
     .set stage_cell, 0xf0
 
     .bss
-program:        .skip 128
 buffer:         .skip 160
-    .balign 2
-stack:          .skip 512
-stack_top:

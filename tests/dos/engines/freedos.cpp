@@ -1,4 +1,4 @@
-#include "tests/dos/freedos.h"
+#include "tests/dos/engines/freedos.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -16,9 +16,9 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "tests/dos/dosbox.h"
-#include "tests/dos/host_tools.h"
-#include "tests/dos/watchdog.h"
+#include "tests/dos/engines/dosbox.h"
+#include "tests/dos/engines/host_tools.h"
+#include "tests/dos/engines/watchdog.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -73,7 +73,7 @@ std::string config_sys(const std::string& original, const FreedosBoot& boot) {
 }
 
 // The boot floppy the build was last configured with, as it wrote it
-// (tests/dos/CMakeLists.txt): read when the tests run, not when they were
+// (tests/dos/engines/CMakeLists.txt): read when the tests run, not when they were
 // built. "" when there is none.
 std::string boot_floppy() {
     std::string path;
@@ -125,7 +125,6 @@ FreedosMachine::FreedosMachine(const FreedosBoot& boot)
                dos_lines({"ECHO OFF", "A:DOSVER > A:\\DOSVER.OUT"}) + boot.batch + dos_lines({"A:POWEROFF"}));
     floppy_put(image_, "/POWEROFF.COM", kPowerOff);
     floppy_put(image_, "/DOSVER.COM", read_file(DOSVER_COM));
-    for (const std::string& folder : boot.folders) floppy_mkdir(image_, "/" + folder);
     for (const auto& [name, bytes] : boot.files) floppy_put(image_, "/" + name, bytes);
 
     std::vector<std::string> args = {tool_path("qemu-system-i386"),
@@ -368,10 +367,4 @@ std::string FreedosMachine::dos_version() const {
         line.compare(line.size() - 2, 2, "\r\n") != 0)
         throw std::runtime_error("DOSVER.COM printed no version: \"" + line + "\"");
     return line.substr(head.size(), line.size() - head.size() - 2);
-}
-
-std::string run_freedos(const FreedosBoot& boot) {
-    FreedosMachine machine(boot);
-    machine.finish();
-    return boot.folder + "/boot.img";
 }

@@ -18,6 +18,8 @@
 # while INT 24h runs gets the chosen extended error (0 stands for none of
 # interest). Everything else goes on to DOS.
 
+    .include "platform/dos/registers.inc"
+
     .text
     .code16
     .arch i386
@@ -71,14 +73,7 @@ hook21_entry:
     jne 6f
     movb $3, %cs:hook_raises    # a write-protected delete
 6:
-    pushw %bx
-    pushw %cx
-    pushw %dx
-    pushw %si
-    pushw %di
-    pushw %bp
-    pushw %ds
-    pushw %es
+    save_registers
 
     xorw %bx, %bx               # the INT 24h vector in force at the fault
     movw %bx, %ds
@@ -142,14 +137,7 @@ hook21_entry:
     decb %cs:hook_raises
     jnz .Lraise
 7:
-    popw %es
-    popw %ds
-    popw %bp
-    popw %di
-    popw %si
-    popw %dx
-    popw %cx
-    popw %bx
+    restore_registers
     cmpb $2, %cs:hook_response
     je .Labort
     sti                         # INT cleared IF; DOS returns with it set

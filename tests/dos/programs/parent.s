@@ -20,17 +20,10 @@
 # The lines go through DOS handle 1, after whatever the program printed.
 # Plain assembly with no start-up of its own.
 
-    .section .startup, "ax"
-    .code16
-    .arch i386
-    .globl _start
-_start:
-    cld
-    movw $stack_top, %sp
-    movw $stack_top + 15, %bx   # only what this program needs (ES is our PSP)
-    shrw $4, %bx
-    movb $0x4a, %ah
-    int $0x21
+    .include "tests/dos/programs/bare.inc"
+
+    bare_start
+    own_memory_only
 
     movw $0x81, %si
     call skip_blanks
@@ -57,23 +50,7 @@ _start:
     movw %bx, block_size
     call skip_blanks
 2:
-    movw $program, %di
-4:
-    cmpb $0x0d, %al
-    je 5f
-    cmpb $' ', %al
-    je 5f
-    stosb
-    lodsb
-    jmp 4b
-5:
-    movb $0, %al
-    stosb
-
-    movw %cs, %ax
-    movw %ax, exec_block + 4    # the segments of the tail and the two FCBs
-    movw %ax, exec_block + 8
-    movw %ax, exec_block + 12
+    call take_child_name
 
     cmpb $'H', option
     jne 6f
@@ -140,27 +117,10 @@ _start:
     popw %es
 
 .Lexec:
-    # DOS 2's EXEC keeps no register, SS and SP included.
-    movw %sp, saved_sp
-    movw %ss, saved_ss
-    movw $0x4b00, %ax
-    movw $program, %dx
-    movw $exec_block, %bx
-    int $0x21
-    cli
-    movw %cs:saved_ss, %ss
-    movw %cs:saved_sp, %sp
-    sti
-    pushw %cs
-    popw %ds
-    pushw %cs
-    popw %es
+    call run_child
     movw $buffer, %di
     jnc 8f
-    movw $text_cannot, %si
-    call copy
-    movw $program, %si
-    call copy
+    call say_cannot_run
     jmp .Lend
 8:
     cmpb $'M', option
@@ -247,10 +207,10 @@ skip_blanks:
     je skip_blanks
     ret
 
-# hex, copy and print_and_end: text.s.
+# take_child_name, run_child and say_cannot_run: child.s; hex, copy and
+# print_and_end: text.s.
 
     .section .rodata
-text_cannot:    .asciz "cannot run "
 text_intact:    .asciz "memory above intact"
 text_changed:   .asciz "memory above changed at "
 text_frame:     .asciz "memory above intact but for the loader's frame"
@@ -259,21 +219,11 @@ nul_name:       .asciz "NUL"
 
     .data
     .balign 2
-saved_sp:       .word 0
-saved_ss:       .word 0
 block_size:     .word 0
 below:          .word 0
 above:          .word 0
 above_words:    .word 0
-# EXEC's block: the environment (0: ours), the tail, the two FCBs (segments
-# filled in at run time).
-exec_block:     .word 0, empty_tail, 0, 0x5c, 0, 0x6c, 0
-empty_tail:     .byte 0, 0x0d
 option:         .byte 0
 
     .bss
-program:        .skip 128
 buffer:         .skip 64
-    .balign 2
-stack:          .skip 512
-stack_top:

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/dos/watchdog.h"
+#include "tests/dos/engines/watchdog.h"
 
 // Empty when the DOS boot floppy is there to be read; otherwise the line
 // that says what is missing and how to name it.
@@ -45,14 +45,12 @@ std::string dos_version_unmet(const std::string& wanted, const std::string& repo
 
 struct FreedosBoot {
     std::string folder;                        // scratch folder of this boot (images, socket)
-    std::vector<std::string> folders;          // made on A:\ before the boot ("OUT", ...)
-    std::map<std::string, std::string> files;  // copied to A:\ before the boot ("OUT/X" in a folder)
+    std::map<std::string, std::string> files;  // copied to A:\ before the boot
     std::string batch;                         // AUTOEXEC.BAT's lines, joined with CR LF (dos_lines)
     std::string dos_version;                   // "" for the kernel's own, else "x.yy" (CONFIG.SYS VERSION=)
     int config_files = 0;                      // CONFIG.SYS FILES= when not 0 (the floppy's own otherwise)
     std::string data_image;                    // attached as B: when not empty
     bool data_read_only = false;               // B: write-protected: its first write raises INT 24h
-    bool monitor = false;                      // keys are typed and the screen read (the monitor is always open)
 };
 
 // One running machine. The destructor stops one that is still running.
@@ -108,10 +106,6 @@ private:
     int status_ = 0;
     int monitor_fd_ = -1;
 };
-
-// Boots, runs the batch without a monitor and waits for the power-off.
-// Returns the boot floppy's image, where the batch's output files are.
-std::string run_freedos(const FreedosBoot& boot);
 
 // The screen as one text, for a failure message.
 std::string screen_text(const std::vector<std::string>& rows);

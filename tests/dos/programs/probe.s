@@ -10,12 +10,9 @@
 # "PROBE ON" and "PROBE OFF" first set break checking (AX=3301h), standing in
 # for the BREAK command, which DOSBox 0.74's shell lacks ("Illegal command").
 
-    .section .startup, "ax"
-    .code16
-    .arch i386
-    .globl _start
-_start:
-    cld
+    .include "tests/dos/programs/bare.inc"
+
+    bare_start
     movw $0x81, %si             # the command tail
 1:
     lodsb

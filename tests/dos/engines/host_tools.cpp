@@ -1,4 +1,4 @@
-#include "tests/dos/host_tools.h"
+#include "tests/dos/engines/host_tools.h"
 
 #include <dirent.h>
 #include <stdlib.h>

@@ -17,11 +17,9 @@
 # another DOS, whose console keeps its breaks its own way.
 # Plain assembly with no start-up of its own.
 
-    .section .startup, "ax"
-    .code16
-    .arch i386
-    .globl _start
-_start:
+    .include "tests/dos/programs/bare.inc"
+
+    bare_start
     jmp install
 
 # What stays resident, up to resident_end, at the start of the program:
@@ -42,7 +40,6 @@ held_at:        .word 0
 resident_end:
 
 install:
-    cld
     movw $buffer, %di
     movw $0x3000, %ax           # BH: the kernel's OEM number, FDh for FreeDOS
     int $0x21

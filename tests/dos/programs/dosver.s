@@ -5,12 +5,9 @@
 # a test knows the version its programs met rather than the one it asked for.
 # Plain assembly with no start-up of its own.
 
-    .section .startup, "ax"
-    .code16
-    .arch i386
-    .globl _start
-_start:
-    cld
+    .include "tests/dos/programs/bare.inc"
+
+    bare_start
     movw $buffer, %di
     movw $text_dos, %si
     call copy

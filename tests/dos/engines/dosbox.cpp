@@ -1,4 +1,4 @@
-#include "tests/dos/dosbox.h"
+#include "tests/dos/engines/dosbox.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -12,8 +12,8 @@
 
 #include <stdexcept>
 
-#include "tests/dos/host_tools.h"
-#include "tests/dos/watchdog.h"
+#include "tests/dos/engines/host_tools.h"
+#include "tests/dos/engines/watchdog.h"
 #include "tests/support/files.h"
 
 void make_c_drive(const std::string& c, const std::vector<std::string>& subfolders,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -42,8 +43,8 @@ std::string dos_lines(const std::vector<std::string>& lines);
 template <typename Outcomes>
 class SharedDosboxSession {
 public:
-    using Run = Outcomes (*)(const TempDir& root);
-    explicit SharedDosboxSession(Run run) : run_(run) {}
+    using Run = std::function<Outcomes(const TempDir& root)>;
+    explicit SharedDosboxSession(Run run) : run_(std::move(run)) {}
 
     const Outcomes& outcomes() {
         if (!root_) {

@@ -1,4 +1,4 @@
-#include "tests/dos/watchdog.h"
+#include "tests/dos/engines/watchdog.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

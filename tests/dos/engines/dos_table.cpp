@@ -1,0 +1,177 @@
+#include "tests/dos/engines/dos_table.h"
+
+#include <sys/stat.h>
+
+#include <set>
+#include <stdexcept>
+
+#include "tests/support/dos_version.h"
+#include "tests/support/files.h"
+
+namespace {
+
+// The row's folder on a FAT image (dir "" for its root): its files, its
+// folders and then the attributes, flag by flag.
+void fill_image(const std::string& image, const std::string& dir, const DosRow& row) {
+    if (!dir.empty()) floppy_mkdir(image, dir);
+    for (const auto& [name, bytes] : row.folder) {
+        if (bytes == kDirectoryEntry) {
+            floppy_mkdir(image, dir + "/" + name);
+        } else {
+            floppy_put(image, dir + "/" + name, bytes);
+        }
+    }
+    for (const auto& [name, flags] : row.attributes) {
+        for (const std::string& flag : flags) floppy_attrib(image, dir + "/" + name, flag);
+    }
+}
+
+void fill_host_folder(const std::string& dir, const DosRow& row) {
+    // A mounted host folder has no DOS attributes to set.
+    if (!row.attributes.empty()) throw std::logic_error("row " + row.name + " sets attributes: it needs a FAT disk");
+    mkdir(dir.c_str(), 0755);
+    for (const auto& [name, bytes] : row.folder) {
+        if (bytes == kDirectoryEntry) {
+            mkdir((dir + "/" + name).c_str(), 0755);
+        } else {
+            write_file(dir + "/" + name, bytes);
+        }
+    }
+}
+
+// Every row in one DOSBox session: C: holds the programs, a folder per kind
+// of row file (C:\KEYS\ROW, ...) and the host folders under C:\S; the FAT
+// rows' folders are on one image as A:.
+std::map<std::string, DosOutcome> run_rows_on_dosbox(const TempDir& root, const std::vector<DosRow>& rows) {
+    const std::string c = root.file("c");
+    std::set<std::string> kinds = {"RC"}, names;
+    std::map<std::string, std::string> programs;
+    bool any_fat = false;
+    for (const DosRow& row : rows) {
+        if (!names.insert(row.name).second) throw std::logic_error("two rows of the table are named " + row.name);
+        for (const auto& input : row.inputs) kinds.insert(input.first);
+        kinds.insert(row.outputs.begin(), row.outputs.end());
+        for (const auto& [name, host_path] : row.programs) {
+            if (!programs.emplace(name, host_path).second && programs[name] != host_path)
+                throw std::logic_error("two programs named " + name);
+        }
+        any_fat = any_fat || row.fat;
+    }
+    std::vector<std::string> subfolders(kinds.begin(), kinds.end());
+    subfolders.push_back("S");
+    make_c_drive(c, subfolders, {programs.begin(), programs.end()});
+    const std::string image = root.file("floppy.img");
+    std::vector<std::string> setup;
+    if (any_fat) {
+        make_floppy(image);
+        setup.push_back("imgmount a \"" + image + "\" -t floppy");
+    }
+
+    std::string batch;
+    int label = 0;
+    for (const DosRow& row : rows) {
+        for (const auto& [kind, bytes] : row.inputs) write_file(c + "/" + kind + "/" + row.name, bytes);
+        if (row.fat) {
+            fill_image(image, "/" + row.name, row);
+            batch += dos_lines({"A:", "CD \\" + row.name});
+        } else {
+            fill_host_folder(c + "/S/" + row.name, row);
+            batch += dos_lines({"C:", "CD \\S\\" + row.name});
+        }
+        // DOSBox's own version, 5.00, again after a row that asked for another.
+        if (!row.dos_version.empty()) batch += dos_lines({ver_set(row.dos_version)});
+        batch += row.batch(DosNames(Engine::kDosbox, row.name, ++label));
+        if (!row.dos_version.empty()) batch += dos_lines({"VER SET 5 0"});
+    }
+    batch += dos_lines({"C:", "CD \\"});
+    run_dosbox({c, setup, batch});
+
+    std::map<std::string, DosOutcome> outcomes;
+    for (const DosRow& row : rows) {
+        DosOutcome& o = outcomes[row.name];
+        for (const std::string& kind : row.outputs) o.files[kind] = read_file(c + "/" + kind + "/" + row.name);
+        if (row.fat) {
+            o.image = image;
+            o.folder_on_image = "/" + row.name;
+            o.folder = floppy_folder_state(image, o.folder_on_image, root.file("read-" + row.name));
+        } else {
+            o.folder = host_folder_state(c + "/S/" + row.name);
+        }
+        o.dos_version = row.dos_version.empty() ? "5.00" : row.dos_version;
+    }
+    return outcomes;
+}
+
+}  // namespace
+
+DosNames::DosNames(Engine engine, std::string row, int label) : engine_(engine), row_(std::move(row)), label_(label) {}
+
+std::string DosNames::command(const std::string& program) const {
+    if (engine_ == Engine::kDosbox) return "C:\\" + program;
+    return "A:" + program.substr(0, program.find('.'));
+}
+
+std::string DosNames::path(const std::string& program) const {
+    return (engine_ == Engine::kDosbox ? "C:\\" : "A:\\") + program;
+}
+
+std::string DosNames::file(const std::string& name) const {
+    if (engine_ == Engine::kDosbox) return "C:\\" + name + "\\" + row_;
+    return "A:\\" + name;
+}
+
+std::string DosNames::run(const std::string& command, const std::string& in, const std::string& out) const {
+    return batch_run(command, in, out, file("RC"), label_);
+}
+
+const std::string& DosOutcome::file(const std::string& name) const {
+    const auto found = files.find(name);
+    if (found == files.end()) throw std::logic_error("the row read back no file " + name);
+    return found->second;
+}
+
+FreedosRow::FreedosRow(const DosRow& row, const std::string& data_image)
+    : row_(row), data_(data_image.empty() ? root_.file("data.img") : data_image) {
+    if (data_image.empty()) make_floppy(data_);
+    fill_image(data_, row.in_subfolder ? "/" + row.name : "", row);
+    FreedosBoot boot;
+    boot.folder = root_.path();
+    for (const auto& [name, host_path] : row.programs) boot.files[name] = read_file(host_path);
+    for (const auto& [name, bytes] : row.inputs) boot.files[name] = bytes;
+    std::vector<std::string> enter = {"B:"};
+    if (row.in_subfolder) enter.push_back("CD \\" + row.name);
+    boot.batch = dos_lines(enter) + row.batch(DosNames(Engine::kFreedos, row.name, 1));
+    boot.dos_version = row.dos_version;
+    boot.config_files = row.config_files;
+    boot.data_image = data_;
+    boot.data_read_only = row.write_protected;
+    machine_ = std::make_unique<FreedosMachine>(boot);
+}
+
+DosOutcome FreedosRow::finish() {
+    machine_->finish();
+    DosOutcome o;
+    for (const std::string& name : row_.outputs) o.files[name] = machine_->boot_file(name);
+    o.image = data_;
+    o.folder_on_image = row_.in_subfolder ? "/" + row_.name : "";
+    o.folder = floppy_folder_state(data_, o.folder_on_image, root_.file("read"));
+    o.dos_version = machine_->dos_version();
+    return o;
+}
+
+DosOutcome run_on_freedos(const DosRow& row) {
+    FreedosRow run(row);
+    DosOutcome o = run.finish();
+    o.image.clear();
+    return o;
+}
+
+DosboxRows::DosboxRows(std::function<std::vector<DosRow>()> rows)
+    : session_([rows = std::move(rows)](const TempDir& root) { return run_rows_on_dosbox(root, rows()); }) {}
+
+DosOutcome DosboxRows::outcome(const std::string& name) {
+    const auto& outcomes = session_.outcomes();
+    const auto found = outcomes.find(name);
+    if (found == outcomes.end()) throw std::logic_error("DOSBox ran no row " + name);
+    return found->second;
+}
