@@ -39,6 +39,7 @@ struct Row {
     Said said = Said::kOnError;  // where the refusal goes
     std::string first{};         // what the shell does before it runs the program
     bool alias = false;          // the other folder's ALIAS: a second name of QBASIC.EXE
+    bool linked = false;         // the folder's QBASIC.BAK is a link to the other's
     bool patches = false;        // none of the program's files: the run goes on
 };
 
@@ -53,7 +54,8 @@ std::string in_case(const std::string& name, bool lower) {
 // Each of the three names in either case, with `<`, `>` and `>>`; then
 // standard error onto the file as well, and the other folder: its ALIAS, a
 // second name of QBASIC.EXE (also once that name is gone while the shell
-// keeps it open), and its own QBASIC.BAK.
+// keeps it open), and its own QBASIC.BAK, also where the folder's QBASIC.BAK
+// is a link to it (a link is never followed).
 std::vector<Row> rows() {
     std::vector<Row> all;
     for (const char* name : {"QBASIC.EXE", "QBASIC.BAK", "QBASIC.$$$"}) {
@@ -68,6 +70,7 @@ std::vector<Row> rows() {
     all.push_back({.redirect = ">> @OTHER@/ALIAS", .alias = true});
     all.push_back({.redirect = ">&3 3>&-", .first = "exec 3>> @OTHER@/ALIAS && rm @OTHER@/ALIAS && ", .alias = true});
     all.push_back({.redirect = ">> @OTHER@/QBASIC.BAK", .patches = true});
+    all.push_back({.redirect = ">> @OTHER@/QBASIC.BAK", .linked = true, .patches = true});
     return all;
 }
 
@@ -85,13 +88,17 @@ FolderFiles files_of(const TempDir& dir) {
 
 TEST(MainFlow, InputOrOutputOnItsOwnFilesChangesNothing) {
     for (const Row& row : rows()) {
-        SCOPED_TRACE(row.first + row.redirect + (row.lower ? ", small letters" : ""));
+        SCOPED_TRACE(row.first + row.redirect + (row.lower ? ", small letters" : "") + (row.linked ? ", linked" : ""));
         TempDir dir, other;
         FolderFiles before = {{in_case("QBASIC.EXE", row.lower), kOriginal},
                               {in_case("QBASIC.BAK", row.lower), kOldBackup},
                               {in_case("QBASIC.$$$", row.lower), kLeftover}};
-        for (const auto& [name, bytes] : before) dir.write(name, bytes);
         other.write("QBASIC.BAK", kOldBackup);
+        if (row.linked) {
+            before.erase("QBASIC.BAK");
+            ASSERT_EQ(0, symlink(other.file("QBASIC.BAK").c_str(), dir.file("QBASIC.BAK").c_str()));
+        }
+        for (const auto& [name, bytes] : before) dir.write(name, bytes);
         if (row.alias) {
             ASSERT_EQ(0, link(dir.file("QBASIC.EXE").c_str(), other.file("ALIAS").c_str()));
         }
