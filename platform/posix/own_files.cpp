@@ -33,13 +33,13 @@ bool ends_with(const char* text, const char* end) {
     return length >= end_length && strcmp(text + length - end_length, end) == 0;
 }
 
-// Whether the file may have one of the three names. Looking a name up that
-// is not spelled as given lists the whole folder (folder_index.h), which in
-// a large folder costs more than the patch, and the run's usual output is a
-// file with one link: its one name, as the kernel keeps it
-// (/proc/self/fd), tells. So do a pipe's, a socket's and a terminal's. A
-// file of several links may have any of them; a name the kernel marks as
-// deleted may have left another behind.
+// Whether the file may be one that the three names find. A name not spelled
+// as given is looked up through a listing of the whole folder
+// (folder_index.h), which in a large folder costs more than the patch; the
+// kernel's name for a file of one link (/proc/self/fd) rules most out for
+// nothing: a log file's, a pipe's, a terminal's. A file of several links may
+// be found by another name, and so may one whose name the kernel marks
+// deleted (another link may be left) or whose name cannot be read.
 bool may_have_own_name(int fd, const struct stat& st) {
     if (st.st_nlink == 0) return false;
     if (st.st_nlink > 1) return true;
@@ -61,8 +61,8 @@ bool is_own_file(int fd) {
     struct stat st;
     if (fstat(fd, &st) != 0 || !may_have_own_name(fd, st)) return false;
     for (const char* own : kOwnNames) {
-        // Found is found: a name spelled as given needs no listing, and one
-        // that could be two files is none the run acts on.
+        // An entry spelled as given is taken without a listing; a name that
+        // could be two files is none the run acts on.
         HostEntry entry;
         if (entry.look_up(own, true) != 0 || !entry.exists()) continue;
         const struct stat found = entry.as_stat();
