@@ -45,8 +45,9 @@ constexpr char kInTheWay[] = "QBASIC.$$$ is in the way so no changes were made t
 constexpr char kTooLarge[] = "QBASIC.EXE is too large to patch so no changes were made to QBASIC.EXE...";
 // The host's only: someone else changed QBASIC.EXE between the copy and the swap.
 constexpr char kChanged[] = "QBASIC.EXE changed while it was copied so no changes were made to QBASIC.EXE...";
-// The DOS program's only: its standard input or output is one of its own
-// files, which DOS would go on writing while the run replaces them.
+// Either program's, before anything else: its standard input or output is one
+// of its own files, which the run would go on reading or writing while it
+// replaces them.
 constexpr char kOwnRedirection[] = "Input or output is QBASIC.EXE, QBASIC.BAK or QBASIC.$$$ so nothing was done...";
 // The host's only: the patched copy could not be given what QBASIC.EXE
 // carries (owner, group, permissions, ACL, attributes), or not committed.

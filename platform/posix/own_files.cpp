@@ -1,0 +1,101 @@
+// Standard input or output redirected onto one of the program's own files
+// (QBASIC.EXE, QBASIC.BAK, QBASIC.$$$). The run renames, copies, replaces and
+// deletes those files while it reads its answer from one or writes its lines
+// into one: measured, `>> QBASIC.EXE` appended the banner to the original
+// before it was copied, so that no file held the original alone; `>
+// QBASIC.EXE` left an empty original whose copy of the banner (it holds
+// '*.TXT') was "patched". So such a run changes nothing: it says so before
+// the main flow runs, as the DOS program does.
+//
+// A descriptor is one of the files when it is the very file (device and
+// inode) that the name finds in the current folder, looked up as the
+// services look names up (host_entry.h): without regard to case, a link
+// never followed, so a link's target is not the program's file.
+#include "platform/posix/own_files.h"
+
+#include <errno.h>
+#include <limits.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/messages.h"
+#include "platform/posix/dos_names.h"
+#include "platform/posix/host_entry.h"
+
+namespace {
+
+const char* const kOwnNames[] = {"QBASIC.EXE", "QBASIC.BAK", "QBASIC.$$$"};
+
+bool ends_with(const char* text, const char* end) {
+    const size_t length = strlen(text), end_length = strlen(end);
+    return length >= end_length && strcmp(text + length - end_length, end) == 0;
+}
+
+// Whether the file may be one that the three names find. A name not spelled
+// as given is looked up through a listing of the whole folder
+// (folder_index.h), which in a large folder costs more than the patch; the
+// kernel's name for a file of one link (/proc/self/fd) rules most out for
+// nothing: a log file's, a pipe's, a terminal's. A file of several links may
+// be found by another name, and so may one whose name the kernel marks
+// deleted (another link may be left) or whose name cannot be read.
+bool may_have_own_name(int fd, const struct stat& st) {
+    if (st.st_nlink == 0) return false;
+    if (st.st_nlink > 1) return true;
+    char link[32], target[PATH_MAX];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t length = readlink(link, target, sizeof target - 1);
+    if (length < 0 || static_cast<size_t>(length) >= sizeof target - 1) return true;
+    target[length] = '\0';
+    if (ends_with(target, " (deleted)")) return true;
+    const char* slash = strrchr(target, '/');
+    const char* name = slash != nullptr ? slash + 1 : target;
+    for (const char* own : kOwnNames) {
+        if (equal_ignoring_case(name, own)) return true;
+    }
+    return false;
+}
+
+bool is_own_file(int fd) {
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !may_have_own_name(fd, st)) return false;
+    for (const char* own : kOwnNames) {
+        // An entry spelled as given is taken without a listing; a name that
+        // could be two files is none the run acts on.
+        HostEntry entry;
+        if (entry.look_up(own, true) != 0 || !entry.exists()) continue;
+        const struct stat found = entry.as_stat();
+        if (found.st_dev == st.st_dev && found.st_ino == st.st_ino) return true;
+    }
+    return false;
+}
+
+void write_line(int fd) {
+    char line[sizeof lines::kOwnRedirection];
+    memcpy(line, lines::kOwnRedirection, sizeof line - 1);
+    line[sizeof line - 1] = '\n';
+    const char* from = line;
+    size_t count = sizeof line;
+    while (count > 0) {
+        const ssize_t n = write(fd, from, count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        from += n;
+        count -= static_cast<size_t>(n);
+    }
+}
+
+}  // namespace
+
+bool refuse_own_redirection() {
+    const bool output_own = is_own_file(STDOUT_FILENO);
+    if (!output_own && !is_own_file(STDIN_FILENO)) return false;
+    // The line goes where the user sees it, never into one of the files:
+    // standard error when the output is one, and nowhere when that is one
+    // too (`2>&1`).
+    const int to = output_own ? STDERR_FILENO : STDOUT_FILENO;
+    if (output_own && is_own_file(to)) return true;
+    write_line(to);
+    return true;
+}
