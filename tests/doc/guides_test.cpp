@@ -1,67 +1,44 @@
-// The user's guides carry every line that ends a run, as the program prints
-// it (core/messages.h): README.md, the man page as man shows it, and the
-// DOS guide BRENNICK.TXT. A new ending without its documentation fails here.
-// A guide wraps long lines, so runs of spaces and line ends count as one
-// space on both sides. The man page and BRENNICK.TXT show the banner too,
-// line for line.
+// The user's guides carry what the program itself holds: every line that
+// ends a run, as the program prints it (core/messages.h), in README.md, the
+// man page as man shows it and the DOS guide BRENNICK.TXT; the banner, line
+// for line, in the man page and BRENNICK.TXT; and the places of the report
+// (patch/untrapped.h), each guide's table of places the program's own list.
+// A new ending or place without its documentation fails here. A guide wraps
+// long lines, so runs of spaces and line ends count as one space on both
+// sides.
 #include <gtest/gtest.h>
 
 #include <iterator>
-#include <stdexcept>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/messages.h"
-#include "tests/support/files.h"
-#include "tests/support/run_program.h"
+#include "patch/untrapped.h"
+#include "tests/doc/guide_text.h"
+#include "tests/support/printed.h"
 
 namespace {
 
-const std::string kSource = BRENNICK_SOURCE_DIR;
+struct Guide {
+    const char* name;
+    std::string text;
+};
 
 // The banner's lines up to its prompt, without the two empty lines after it.
 const size_t kBannerShown = std::size(lines::kBanner) - 2;
 
-std::string folded(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        const bool space = c == ' ' || c == '\t' || c == '\r' || c == '\n';
-        if (!space) {
-            out += c;
-        } else if (out.empty() || out.back() != ' ') {
-            out += ' ';
-        }
-    }
-    return out;
-}
-
-// The man page as text: no bold or underline, no hyphenation, lines long
-// enough that none of the program's is broken.
-RunResult rendered_man_page() {
-    return run_tool("groff", {"-man", "-Tascii", "-P-cbou", "-rHY=0", "-rLL=300n", kSource + "/doc/brennick.1"});
-}
-
 TEST(Guides, CarryEveryLineThatEndsARun) {
-    RunResult man;
-    try {
-        man = rendered_man_page();
-    } catch (const std::runtime_error& missing) {
-        GTEST_SKIP() << missing.what();
-    }
-    ASSERT_EQ(man.exit_code, 0) << man.err;
-    const struct {
-        const char* name;
-        std::string text;
-    } guides[] = {
-        {"README.md", read_file(kSource + "/README.md")},
-        {"doc/brennick.1", man.out},
-        {"doc/BRENNICK.TXT", read_file(kSource + "/doc/BRENNICK.TXT")},
+    if (!guide::man_renderer_installed()) GTEST_SKIP() << "groff is not installed";
+    const Guide guides[] = {
+        {"README.md", guide::source_file("README.md")},
+        {"doc/brennick.1", guide::rendered_man_page()},
+        {"doc/BRENNICK.TXT", guide::source_file("doc/BRENNICK.TXT")},
     };
-    for (const auto& guide : guides) {
-        const std::string text = folded(guide.text);
-        for (const char* line : lines::kEndLines) {
-            EXPECT_NE(text.find(folded(line)), std::string::npos) << guide.name << " does not say: " << line;
-        }
+    for (const Guide& g : guides) {
+        for (const char* line : lines::kEndLines)
+            EXPECT_TRUE(guide::says(g.text, line)) << g.name << " does not say: " << line;
     }
 }
 
@@ -70,14 +47,10 @@ TEST(Guides, CarryEveryLineThatEndsARun) {
 // lines after it are told in words). Empty where the guide has no banner.
 std::vector<std::string> banner_in(const std::string& text) {
     std::vector<std::string> lines;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(at, end - at);
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
         while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
         lines.push_back(line);
-        at = end + 1;
     }
     const std::string title = lines::kBanner[0];
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -94,22 +67,39 @@ std::vector<std::string> banner_in(const std::string& text) {
 }
 
 TEST(Guides, ShowTheBannerAsTheProgramPrintsIt) {
-    RunResult man;
-    try {
-        man = rendered_man_page();
-    } catch (const std::runtime_error& missing) {
-        GTEST_SKIP() << missing.what();
-    }
-    ASSERT_EQ(man.exit_code, 0) << man.err;
+    if (!guide::man_renderer_installed()) GTEST_SKIP() << "groff is not installed";
     const std::vector<std::string> banner(std::begin(lines::kBanner), std::begin(lines::kBanner) + kBannerShown);
+    const Guide guides[] = {
+        {"doc/brennick.1", guide::rendered_man_page()},
+        {"doc/BRENNICK.TXT", guide::source_file("doc/BRENNICK.TXT")},
+    };
+    for (const Guide& g : guides) EXPECT_EQ(banner_in(g.text), banner) << g.name;
+}
+
+// The places a guide's table lists, in its order: the SSSS:OOOO that starts
+// each of its rows, as pattern finds it (its first group).
+std::vector<std::string> places_in(const std::string& text, const std::string& pattern) {
+    std::vector<std::string> places;
+    const std::regex row(pattern, std::regex::multiline);
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), row); it != std::sregex_iterator(); ++it)
+        places.push_back((*it)[1]);
+    return places;
+}
+
+TEST(Guides, ListEveryPlaceOfTheReport) {
+    std::vector<std::string> program;
+    for (const ErrorPlace& place : kPlaces) program.push_back(place_text(place));
     const struct {
         const char* name;
-        std::string text;
+        std::string places_row;  // how a row of its table of places starts
     } guides[] = {
-        {"doc/brennick.1", man.out},
-        {"doc/BRENNICK.TXT", read_file(kSource + "/doc/BRENNICK.TXT")},
+        {"README.md", R"(^\| ([0-9A-F]{4}:[0-9A-F]{4}) \|)"},            // | place | step | the folder afterwards |
+        {"doc/brennick.1", R"(^\.TP\n\.B ([0-9A-F]{4}:[0-9A-F]{4})$)"},  // a tagged paragraph
+        {"doc/BRENNICK.TXT", R"(^  ([0-9A-F]{4}:[0-9A-F]{4})  \S)"},     // the place, then its step
     };
-    for (const auto& guide : guides) EXPECT_EQ(banner_in(guide.text), banner) << guide.name;
+    for (const auto& g : guides) {
+        EXPECT_EQ(places_in(guide::source_file(g.name), g.places_row), program) << g.name;
+    }
 }
 
 }  // namespace

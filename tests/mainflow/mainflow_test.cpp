@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/mainflow/expected.h"
+#include "tests/support/printed.h"
 #include "tests/support/run_program.h"
 #include "tests/support/sample.h"
 #include "tests/support/temp_dir.h"
@@ -27,7 +27,7 @@ TEST(MainFlow, NoProgramFile) {
     dir.write("QBASIC.BAK", "stale backup");
     RunResult r = run_program(kProgram, dir.path(), "x");
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.out, kNotThere + kFinalWait) << "no banner, no clear, one wait";
+    EXPECT_EQ(r.out, as_text({lines::kNoProgram}) + kFinalWaitText) << "no banner, no clear, one wait";
     EXPECT_EQ(dir.names(), (Names{"QBASIC.BAK"}));
     EXPECT_EQ(dir.read("QBASIC.BAK"), "stale backup") << "the only copy of the original may be this one";
 }
@@ -48,7 +48,7 @@ TEST(MainFlow, AnyKeyButEnterAborts) {
         dir.write("QBASIC.BAK", "stale backup");
         RunResult r = run_program(kProgram, dir.path(), c.keys);
         EXPECT_EQ(r.exit_code, 0);
-        EXPECT_EQ(r.out, kBanner + kAborted) << "ends at once, without the final wait";
+        EXPECT_EQ(r.out, kBannerText + as_text({lines::kAborted})) << "ends at once, without the final wait";
         EXPECT_EQ(dir.names(), (Names{"QBASIC.BAK", "QBASIC.EXE"}));
         EXPECT_EQ(dir.read("QBASIC.EXE"), original);
         EXPECT_EQ(dir.read("QBASIC.BAK"), "stale backup");
@@ -61,7 +61,7 @@ TEST(MainFlow, EndOfInputAtThePromptChangesNothing) {
     dir.write("QBASIC.EXE", original);
     RunResult r = run_program(kProgram, dir.path(), "");
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.out, kBanner);
+    EXPECT_EQ(r.out, kBannerText);
     EXPECT_EQ(dir.names(), (Names{"QBASIC.EXE"}));
     EXPECT_EQ(dir.read("QBASIC.EXE"), original);
 }
@@ -91,7 +91,7 @@ TEST(MainFlow, EnterPatchesTheFirstOccurrence) {
         if (c.stale_backup) dir.write("QBASIC.BAK", "stale backup");
         RunResult r = run_program(kProgram, dir.path(), c.keys);
         EXPECT_EQ(r.exit_code, 0);
-        EXPECT_EQ(r.out, kBanner + kCopying + kComplete + kFinalWait);
+        EXPECT_EQ(r.out, run_ending_with(lines::kComplete));
         EXPECT_EQ(dir.names(), (Names{"QBASIC.BAK", "QBASIC.EXE"}));
         EXPECT_EQ(dir.read("QBASIC.BAK"), c.original) << "the backup is the file as it was";
         EXPECT_EQ(dir.read("QBASIC.EXE"), patched_at(c.original, c.patched_position))
@@ -110,7 +110,7 @@ TEST(MainFlow, PatternAbsentChangesNothing) {
     ASSERT_EQ(0, stat(dir.file("QBASIC.EXE").c_str(), &before));
     RunResult r = run_program(kProgram, dir.path(), "\r\n");
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.out, kBanner + kCopying + kNotFound + kFinalWait);
+    EXPECT_EQ(r.out, run_ending_with(lines::kNotFound));
     EXPECT_EQ(dir.names(), (Names{"QBASIC.BAK", "QBASIC.EXE"})) << "no working copy is left";
     EXPECT_EQ(dir.read("QBASIC.EXE"), original);
     EXPECT_EQ(dir.read("QBASIC.BAK"), "stale backup");
@@ -166,12 +166,12 @@ TEST(MainFlow, LeftoverWorkingCopy) {
         EXPECT_EQ(r.exit_code, 0);
         struct stat st;
         if (c.kind == kFile || c.kind == kReadOnlyFile) {
-            EXPECT_EQ(r.out, kBanner + kCopying + kComplete + kFinalWait);
+            EXPECT_EQ(r.out, run_ending_with(lines::kComplete));
             EXPECT_EQ(dir.names(), (Names{"QBASIC.BAK", "QBASIC.EXE"}));
             EXPECT_EQ(dir.read("QBASIC.EXE"), patched_at(original, 2000));
             EXPECT_EQ(dir.read("QBASIC.BAK"), original);
         } else {
-            EXPECT_EQ(r.out, kBanner + kCopying + kInTheWay + kFinalWait);
+            EXPECT_EQ(r.out, run_ending_with(lines::kInTheWay));
             EXPECT_EQ(dir.names(), (Names{"QBASIC.$$$", "QBASIC.EXE"}));
             EXPECT_EQ(dir.read("QBASIC.EXE"), original);
             ASSERT_EQ(0, lstat(leftover.c_str(), &st));
@@ -188,10 +188,10 @@ TEST(MainFlow, UntrappedErrors) {
         const char* what;
         bool directory;  // a directory named QBASIC.BAK, else a read-only file of that name
         const char* message;
-        const char* place;
+        ErrorPlace place;
     } cases[] = {
-        {"a directory named QBASIC.BAK", true, "File already exists", "0007:0001"},
-        {"a read-only QBASIC.BAK", false, "Path/File access error", "0002:0001"},
+        {"a directory named QBASIC.BAK", true, "File already exists", kPlaceRenameToBackup},
+        {"a read-only QBASIC.BAK", false, "Path/File access error", kPlaceDeleteStaleBackup},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -205,7 +205,7 @@ TEST(MainFlow, UntrappedErrors) {
         }
         RunResult r = run_program(kProgram, dir.path(), "\r\r");
         EXPECT_EQ(r.exit_code, 0);
-        EXPECT_EQ(r.out, kBanner + kCopying + report_text(c.message, c.place));
+        EXPECT_EQ(r.out, as_text(untrapped_lines(c.message, c.place)));
         EXPECT_EQ(dir.names(), (Names{"QBASIC.BAK", "QBASIC.EXE"})) << "no working copy is left";
         EXPECT_EQ(dir.read("QBASIC.EXE"), original) << "QBASIC.EXE keeps its name and its bytes";
         if (!c.directory) {
@@ -224,7 +224,7 @@ TEST(MainFlow, FullDiskChangesNothing) {
     write_file(disk.path() + "/QBASIC.EXE", original);
     RunResult r = run_program(kProgram, disk.path(), "\r\r");
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.out, kBanner + kCopying + kCopyFailed + kFinalWait);
+    EXPECT_EQ(r.out, run_ending_with(lines::kCopyFailed));
     EXPECT_FALSE(path_exists(disk.path() + "/QBASIC.$$$"));
     EXPECT_FALSE(path_exists(disk.path() + "/QBASIC.BAK"));
     EXPECT_TRUE(read_file(disk.path() + "/QBASIC.EXE") == original);
