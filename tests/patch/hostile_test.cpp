@@ -16,9 +16,12 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <time.h>
@@ -95,9 +98,10 @@ struct Launch {
 // What a row needs of the machine; a row whose needs are not met is skipped.
 struct Needs {
     bool root = false;
-    bool acl = false;     // ACLs and user attributes on the temporary folder
-    bool chattr = false;  // immutable and append-only files there
-    bool tmpfs = false;   // a small tmpfs mounted for the row
+    bool acl = false;                        // ACLs and user attributes on the temporary folder
+    bool chattr = false;                     // immutable and append-only files there
+    bool tmpfs = false;                      // a small tmpfs mounted for the row
+    bool small_disk_where_possible = false;  // the same where one can be mounted, else the temporary folder
     // A disk image of the row's own (LoopDisk), the folder and the outside
     // file on it, with or without birth times.
     std::optional<LoopDisk::Birth> disk{};
@@ -692,7 +696,97 @@ void program_in_folder(const Scene& s) {
     ASSERT_EQ(0, chmod(in_folder(s, "QBASIC.EXE").c_str(), 0644));
 }
 
+// Makes a socket file of that name and leaves it behind.
+bool make_socket(const std::string& path) {
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return false;
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0) return false;
+    memcpy(address.sun_path, path.c_str(), path.size());
+    const bool made = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return made;
+}
+
+// The original, and a leftover QBASIC.$$$ that make leaves.
+std::function<void(Scene&)> leftover(void (*make)(const std::string& path)) {
+    return [make](Scene& s) {
+        program_only(s);
+        make(in_folder(s, "QBASIC.$$$"));
+    };
+}
+
+// What was in the way is left as it was: not made a file.
+void leftover_not_a_file(Scene& s) {
+    struct stat st;
+    ASSERT_EQ(0, lstat(in_folder(s, "QBASIC.$$$").c_str(), &st));
+    EXPECT_FALSE(S_ISREG(st.st_mode)) << "what was in the way is left as it was";
+}
+
+// A sparse QBASIC.EXE of 2 GiB (it costs no disk) with that mode.
+std::function<void(Scene&)> two_gibibytes(mode_t mode) {
+    return [mode](Scene& s) {
+        const std::string exe = in_folder(s, "QBASIC.EXE");
+        write_file(exe, "MZ *.TXT");
+        ASSERT_EQ(0, truncate(exe.c_str(), off_t{1} << 31));
+        ASSERT_EQ(0, chmod(exe.c_str(), mode));
+    };
+}
+
+void two_gibibytes_kept(Scene& s) {
+    struct stat st;
+    ASSERT_EQ(0, stat(in_folder(s, "QBASIC.EXE").c_str(), &st));
+    EXPECT_EQ(st.st_size, off_t{1} << 31);
+}
+
 const std::vector<Row> kRows = {
+    // QBASIC.$$$ is the program's own name: a leftover file of that name,
+    // even a read-only one or a hard link of another file, is replaced;
+    // anything there that is not a file is named in the message and stays
+    // as it was, and nothing else changes.
+    {.name = "LeftoverFile",
+     .what = "a leftover QBASIC.$$$",
+     .prepare = leftover([](const std::string& path) { write_file(path, "leftover"); }),
+     .out = kDone,
+     .after = {kBackedUp, kPatchedProgram}},
+    {.name = "LeftoverReadOnlyFile",
+     .what = "a read-only leftover QBASIC.$$$",
+     .prepare = leftover([](const std::string& path) {
+         write_file(path, "leftover");
+         ASSERT_EQ(0, chmod(path.c_str(), 0444));
+     }),
+     .out = kDone,
+     .after = {kBackedUp, kPatchedProgram}},
+    {.name = "LeftoverDirectory",
+     .what = "a directory named QBASIC.$$$: it is in the way",
+     .prepare = leftover([](const std::string& path) { ASSERT_EQ(0, mkdir(path.c_str(), 0755)); }),
+     .out = run_ending_with(lines::kInTheWay),
+     .after = {{"QBASIC.$$$"}, kUntouched},
+     .also = leftover_not_a_file},
+    {.name = "LeftoverFifo",
+     .what = "a FIFO named QBASIC.$$$: it is in the way",
+     .prepare = leftover([](const std::string& path) { ASSERT_EQ(0, mkfifo(path.c_str(), 0644)); }),
+     .out = run_ending_with(lines::kInTheWay),
+     .after = {{"QBASIC.$$$"}, kUntouched},
+     .also = leftover_not_a_file},
+    {.name = "LeftoverSocket",
+     .what = "a socket named QBASIC.$$$: it is in the way",
+     .prepare = leftover([](const std::string& path) { ASSERT_TRUE(make_socket(path)); }),
+     .out = run_ending_with(lines::kInTheWay),
+     .after = {{"QBASIC.$$$"}, kUntouched},
+     .also = leftover_not_a_file},
+    {.name = "LeftoverLinkOutOfTheFolder",
+     .what = "qbasic.$$$ a link to another's file outside the folder: never written through",
+     .prepare =
+         [](Scene& s) {
+             program_only(s);
+             their_file(s);
+             ASSERT_EQ(0, symlink(outside_file(s).c_str(), in_folder(s, "qbasic.$$$").c_str()));
+         },
+     .out = kCopyRefused,
+     .after = {kUntouched},  // the link goes with the copy that failed
+     .outside_after = kOutside},
     {.name = "HardLinkOfTheProgram",
      .what = "QBASIC.$$$ a hard link of QBASIC.EXE",
      .prepare =
@@ -1022,18 +1116,23 @@ const std::vector<Row> kRows = {
      .launch = {.fault = "seek@QBASIC.$$$:2:device=12"},
      .out = kUnreadable,
      .after = {kUntouched}},
+    // Positions are 32 bits: a QBASIC.EXE of 2 GiB is refused before
+    // anything is copied. On a small tmpfs, where one can be mounted, a copy
+    // that began anyway would fail at once.
+    {.name = "TwoGibibytes",
+     .what = "a sparse QBASIC.EXE of 2 GiB: too large, nothing copied",
+     .needs = {.small_disk_where_possible = true},
+     .prepare = two_gibibytes(0644),
+     .out = kBannerText + as_text({lines::kTooLarge}) + kFinalWaitText,
+     .after = {{"QBASIC.EXE", std::nullopt, 0644}},
+     .also = two_gibibytes_kept},
     {.name = "ReadOnlyTwoGibibytes",
      .what = "a read-only sparse QBASIC.EXE of 2 GiB: too large, nothing copied",
      .needs = {.root = true, .tmpfs = true},
-     .prepare =
-         [](Scene& s) {
-             const std::string exe = s.folder + "/QBASIC.EXE";
-             write_file(exe, "MZ *.TXT");
-             ASSERT_EQ(0, truncate(exe.c_str(), off_t{1} << 31));
-             ASSERT_EQ(0, chmod(exe.c_str(), 0444));
-         },
+     .prepare = two_gibibytes(0444),
      .out = kBannerText + as_text({lines::kTooLarge}) + kFinalWaitText,
-     .after = {{"QBASIC.EXE", std::nullopt, 0444}}},
+     .after = {{"QBASIC.EXE", std::nullopt, 0444}},
+     .also = two_gibibytes_kept},
     {.name = "DeviceErrorOnTheBackupsLstat",
      .what = "every look at QBASIC.BAK fails with EIO: a device error where it is needed, not a missing file",
      .prepare = program_and_stale_backup,
@@ -1479,10 +1578,13 @@ TEST_P(Hostile, KeepsTheOriginalAndTellsTheTruth) {
     scene.outside = &outside;
     scene.folder = dir.path();
     scene.elsewhere = outside.path();
-    if (row.needs.tmpfs) {
+    if (row.needs.tmpfs || (row.needs.small_disk_where_possible && geteuid() == 0)) {
         small = std::make_unique<Tmpfs>(dir.file("disk"), "size=1m");
-        if (!small->mounted()) GTEST_SKIP() << "no tmpfs: " << small->why_not();
-        scene.folder = small->path();
+        if (small->mounted()) {
+            scene.folder = small->path();
+        } else if (row.needs.tmpfs) {
+            GTEST_SKIP() << "no tmpfs: " << small->why_not();
+        }
     }
     if (row.needs.disk) {
         disk = std::make_unique<LoopDisk>(dir.file("disk.img"), dir.file("disk"), *row.needs.disk);
@@ -1563,31 +1665,5 @@ std::string row_name(const ::testing::TestParamInfo<Row>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, Hostile, ::testing::ValuesIn(kRows), row_name);
-
-// Positions are 32 bits: a QBASIC.EXE of 2 GiB (sparse, so that it costs no
-// disk) is refused before anything is copied. On a small tmpfs, where one can
-// be mounted, a copy that began anyway would fail at once.
-TEST(Hostile, TwoGibibytesAreRefusedBeforeTheCopy) {
-    TempDir dir;
-    std::unique_ptr<Tmpfs> small;
-    std::string folder = dir.path();
-    if (geteuid() == 0) {
-        small = std::make_unique<Tmpfs>(dir.file("disk"), "size=1m");
-        if (small->mounted()) folder = small->path();
-    }
-    const std::string exe = folder + "/QBASIC.EXE";
-    write_file(exe, "MZ *.TXT");
-    ASSERT_EQ(0, truncate(exe.c_str(), off_t{1} << 31));
-    ASSERT_EQ(0, chmod(exe.c_str(), 0644));
-    RunResult r = run_program(kProgram, folder, "\r\r");
-    EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.out, kBannerText + as_text({lines::kTooLarge}) + kFinalWaitText);
-    EXPECT_FALSE(path_exists(folder + "/QBASIC.$$$"));
-    EXPECT_FALSE(path_exists(folder + "/QBASIC.BAK"));
-    struct stat st;
-    ASSERT_EQ(0, stat(exe.c_str(), &st));
-    EXPECT_EQ(st.st_size, off_t{1} << 31);
-    EXPECT_EQ(st.st_mode & 07777, 0644u);
-}
 
 }  // namespace

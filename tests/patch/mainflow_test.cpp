@@ -1,10 +1,7 @@
 // The whole program, run as a process in real folders with redirected input:
 // what it prints, what it leaves in the folder, and its exit code.
 #include <gtest/gtest.h>
-#include <string.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <string>
@@ -119,65 +116,6 @@ TEST(MainFlow, PatternAbsentChangesNothing) {
     EXPECT_EQ(before.st_ino, after.st_ino);
     EXPECT_EQ(before.st_mtim.tv_sec, after.st_mtim.tv_sec);
     EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
-}
-
-// Makes a socket file of that name and leaves it behind.
-bool make_socket(const std::string& path) {
-    sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) return false;
-    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    if (fd < 0) return false;
-    memcpy(address.sun_path, path.c_str(), path.size());
-    const bool made = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    close(fd);
-    return made;
-}
-
-// QBASIC.$$$ is the program's own name: a leftover file of that name, even a
-// read-only one, is replaced; anything there that is not a file is named in
-// the message, stays as it was, and nothing else changes.
-TEST(MainFlow, LeftoverWorkingCopy) {
-    const std::string original = sample_program(3000, {{2000, "*.TXT"}});
-    enum Kind { kFile, kReadOnlyFile, kDirectory, kFifo, kSocket };
-    struct Case {
-        const char* what;
-        Kind kind;
-    } cases[] = {
-        {"a file", kFile},     {"a read-only file", kReadOnlyFile}, {"a directory", kDirectory}, {"a FIFO", kFifo},
-        {"a socket", kSocket},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        TempDir dir;
-        dir.write("QBASIC.EXE", original);
-        const std::string leftover = dir.file("QBASIC.$$$");
-        switch (c.kind) {
-            case kFile: dir.write("QBASIC.$$$", "leftover"); break;
-            case kReadOnlyFile:
-                dir.write("QBASIC.$$$", "leftover");
-                ASSERT_EQ(0, chmod(leftover.c_str(), 0444));
-                break;
-            case kDirectory: ASSERT_EQ(0, mkdir(leftover.c_str(), 0755)); break;
-            case kFifo: ASSERT_EQ(0, mkfifo(leftover.c_str(), 0644)); break;
-            case kSocket: ASSERT_TRUE(make_socket(leftover)); break;
-        }
-        RunResult r = run_program(kProgram, dir.path(), "\r\r");
-        EXPECT_EQ(r.exit_code, 0);
-        struct stat st;
-        if (c.kind == kFile || c.kind == kReadOnlyFile) {
-            EXPECT_EQ(r.out, run_ending_with(lines::kComplete));
-            EXPECT_EQ(dir.names(), (Names{"QBASIC.BAK", "QBASIC.EXE"}));
-            EXPECT_EQ(dir.read("QBASIC.EXE"), patched_at(original, 2000));
-            EXPECT_EQ(dir.read("QBASIC.BAK"), original);
-        } else {
-            EXPECT_EQ(r.out, run_ending_with(lines::kInTheWay));
-            EXPECT_EQ(dir.names(), (Names{"QBASIC.$$$", "QBASIC.EXE"}));
-            EXPECT_EQ(dir.read("QBASIC.EXE"), original);
-            ASSERT_EQ(0, lstat(leftover.c_str(), &st));
-            EXPECT_FALSE(S_ISREG(st.st_mode)) << "what was in the way is left as it was";
-        }
-    }
 }
 
 // The deletes and renames that fail end the program with the report of an

@@ -138,19 +138,6 @@ TEST(NeverLoseTheOriginal, LinkOutOfTheFolderIsNeverRead) {
     EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays as it was";
 }
 
-// A working copy of the same name as a link out of the folder is never
-// written through.
-TEST(NeverLoseTheOriginal, WorkingCopyNeverWritesThroughALink) {
-    TempDir outside, dir;
-    outside.write("precious", "precious");
-    dir.write("QBASIC.EXE", kOriginal);
-    ASSERT_EQ(0, symlink(outside.file("precious").c_str(), dir.file("qbasic.$$$").c_str()));
-    RunResult r = run_program(kProgram, dir.path(), "\r\r");
-    EXPECT_EQ(r.out, run_ending_with(lines::kCopyFailed));
-    EXPECT_TRUE(holds(outside.file("precious"), "precious"));
-    EXPECT_TRUE(holds(dir.file("QBASIC.EXE"), kOriginal));
-}
-
 // The patched QBASIC.EXE looks like the original to its owner, whatever the
 // umask of the run: the original's permission bits, and a read-only original
 // (no owner write bit) makes a read-only successor, with no write bit at all.

@@ -14,8 +14,9 @@ namespace {
 
 struct Sim {
     std::vector<SimFault> faults;
-    std::vector<int> seen;                  // per fault: the calls it has counted
-    std::map<uint16_t, std::string> files;  // the file of each handle the services gave out
+    std::vector<int> seen;                      // per fault: the calls it has counted
+    std::map<uint16_t, std::string> files;      // the file of each handle the services gave out
+    std::map<uint16_t, uint16_t> real_handles;  // a number handed out instead -> the real handle
     int calls[static_cast<int>(SimCall::kCount)] = {};
     int outside_library = 0;
     uint8_t dos_major = 5;
@@ -123,6 +124,11 @@ int sim_calls_outside_library() {
 
 const FindRecord* sim_dta() {
     return sim.dta;
+}
+
+uint16_t sim_real_handle(uint16_t handle) {
+    auto it = sim.real_handles.find(handle);
+    return it == sim.real_handles.end() ? handle : it->second;
 }
 
 void sim_enter_routine(const char* name) {
@@ -244,6 +250,11 @@ struct HandingOut {
         uint16_t given = 0;
         DosError code = real(name, detail, given);
         if (code == DosError::None && given != 0) {
+            if (fault != nullptr && fault->handed_out_as >= 0) {
+                const uint16_t number = static_cast<uint16_t>(fault->handed_out_as);
+                sim.real_handles[number] = given;
+                given = number;
+            }
             handle = given;
             sim.files[given] = name;
         }
@@ -262,8 +273,10 @@ struct Service<SimCall::Close> {
     static DosError run(uint16_t handle) {
         const SimFault* fault = strike(SimCall::Close, file_of(handle));
         if (fault != nullptr && fault->dos_code != DosError::None) return fault->dos_code;
+        const uint16_t host_handle = sim_real_handle(handle);
         sim.files.erase(handle);
-        return real(handle);
+        sim.real_handles.erase(handle);
+        return real(host_handle);
     }
 };
 
@@ -274,7 +287,7 @@ struct Transfer {
     static DosError run(uint16_t handle, Data data, uint16_t count, uint16_t& done) {
         const SimFault* fault = strike(kCall, file_of(handle));
         if (fault != nullptr && fault->dos_code != DosError::None) return fault->dos_code;
-        return real(handle, data, shortened(fault, count), done);
+        return real(sim_real_handle(handle), data, shortened(fault, count), done);
     }
 };
 
@@ -282,6 +295,25 @@ template <>
 struct Service<SimCall::Read> : Transfer<SimCall::Read> {};
 template <>
 struct Service<SimCall::Write> : Transfer<SimCall::Write> {};
+
+// Any other service on a handle (a seek, a stamp): the real handle behind a
+// number handed out instead.
+template <SimCall kCall>
+struct OnHandle {
+    template <auto real, typename... Rest>
+    static DosError run(uint16_t handle, Rest&... rest) {
+        const SimFault* fault = strike(kCall, file_of(handle));
+        if (fault != nullptr && fault->dos_code != DosError::None) return fault->dos_code;
+        return real(sim_real_handle(handle), rest...);
+    }
+};
+
+template <>
+struct Service<SimCall::Seek> : OnHandle<SimCall::Seek> {};
+template <>
+struct Service<SimCall::GetStamp> : OnHandle<SimCall::GetStamp> {};
+template <>
+struct Service<SimCall::SetStamp> : OnHandle<SimCall::SetStamp> {};
 
 template <>
 struct Service<SimCall::ExtendedError> {
