@@ -25,14 +25,7 @@ fi
 
 if [ -x "$prefix/bin/brennick" ]; then
     mkdir "$scratch/empty"
-    output=$(cd "$scratch/empty" && printf '\r' | "$prefix/bin/brennick")
-    status=$?
-    [ "$status" -eq 0 ] || fail "the installed brennick ended with exit code $status"
-    expected=$(program_line kNoProgram) || fail "core/messages.h has no line kNoProgram"
-    printf '%s\n' "$output" | grep -qxF "$expected" || {
-        fail "the installed brennick did not print the not-found line; it printed:"
-        printf '%s\n' "$output" >&2
-    }
+    run_expecting "$prefix/bin/brennick" "$scratch/empty" kNoProgram
     [ -z "$(ls -A "$scratch/empty")" ] || fail "the installed brennick left files in an empty folder"
 fi
 

@@ -46,6 +46,18 @@ void start_folder(const TempDir& dir) {
     dir.write("QBASIC.BAK", kStale);
 }
 
+// Every file the folder holds, with its bytes.
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+void expect_files(const TempDir& dir, const Files& files) {
+    Names names;
+    for (const auto& [name, bytes] : files) {
+        names.push_back(name);
+        EXPECT_TRUE(holds(dir.file(name), bytes)) << name;
+    }
+    EXPECT_EQ(dir.names(), names);
+}
+
 // The folder as a whole patch leaves it.
 void expect_patched(const TempDir& dir) {
     EXPECT_EQ(dir.names(), (Names{"QBASIC.BAK", "QBASIC.EXE"}));
@@ -85,10 +97,13 @@ TEST(MainFlowFaults, FailuresChangeNothing) {
     }
 }
 
-// A size the check cannot have (QBASIC.EXE not opened, or not measured) is
-// no reason to refuse: the copy tries, and says what it finds.
-TEST(MainFlowFaults, SizeThatCannotBeHadIsLeftToTheCopy) {
+// Runs that patch all the same. Without a fault the simulated run is the
+// real one: the tables here prove something only if it patches. A size the
+// check cannot have (QBASIC.EXE not opened, or not measured) is no reason to
+// refuse: the copy tries, and says what it finds.
+TEST(MainFlowFaults, RunsThatPatchAllTheSame) {
     const char* const faults[] = {
+        "",                                      // none
         "OPENFILEREAD/open@QBASIC.EXE:1:dos=5",  // the check cannot open it
         "FILESIZE/seek:2:device=2",              // ... nor measure it (the check's own FILESIZE, not the scan's)
     };
@@ -120,16 +135,6 @@ TEST(MainFlowFaults, FailedCopyThatCannotGoIsLeftForTheNextRun) {
     expect_patched(dir);
 }
 
-// Without a fault the simulated run is the real one: the tables here prove
-// something only if this passes.
-TEST(MainFlowFaults, NoFaultPatches) {
-    TempDir dir;
-    start_folder(dir);
-    RunResult r = run_with_faults("", dir);
-    EXPECT_EQ(r.out, run_ending_with(lines::kComplete));
-    expect_patched(dir);
-}
-
 // Each delete and rename of the main flow has its own place in the report,
 // and the folder keeps the original under one of its two names.
 TEST(MainFlowFaults, EachStepThatFailsReportsItsOwnPlace) {
@@ -140,7 +145,7 @@ TEST(MainFlowFaults, EachStepThatFailsReportsItsOwnPlace) {
         bool stale_backup;
         std::string message;
         ErrorPlace place;
-        std::vector<std::pair<std::string, std::string>> after;  // every file left, with its bytes
+        Files after;  // every file left, with its bytes
     } cases[] = {
         {"the stale backup is write-protected",
          "op-delete@QBASIC.BAK:1:device=0",
@@ -205,12 +210,7 @@ TEST(MainFlowFaults, EachStepThatFailsReportsItsOwnPlace) {
         const bool deleting_the_copy = place_text(c.place) == place_text(kPlaceDeleteWorkingCopy);
         const std::string outcome = deleting_the_copy && no_text ? as_text({lines::kNotFound}) : "";
         EXPECT_EQ(r.out, kBannerText + as_text({lines::kCopying}) + outcome + report_text(c.message, c.place));
-        Names names;
-        for (const auto& [name, bytes] : c.after) {
-            names.push_back(name);
-            EXPECT_TRUE(holds(dir.file(name), bytes)) << name;
-        }
-        EXPECT_EQ(dir.names(), names);
+        expect_files(dir, c.after);
     }
 }
 
@@ -397,7 +397,7 @@ TEST(MainFlowFaults, TermDuringAStepThatFailsIsNotLost) {
         ErrorPlace place;
         const char* stop_at;
         const char* failure;
-        std::vector<std::pair<std::string, std::string>> after;  // every file left, with its bytes
+        Files after;  // every file left, with its bytes
     } cases[] = {
         {kPlaceDeleteStaleBackup,
          "op-delete@QBASIC.BAK:1",
@@ -419,12 +419,7 @@ TEST(MainFlowFaults, TermDuringAStepThatFailsIsNotLost) {
         int status = stopped_then_signalled(dir, c.stop_at, SIGTERM, c.failure);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)
             << (WIFEXITED(status) ? "exited with " + std::to_string(WEXITSTATUS(status)) : "ended otherwise");
-        Names names;
-        for (const auto& [name, bytes] : c.after) {
-            names.push_back(name);
-            EXPECT_TRUE(holds(dir.file(name), bytes)) << name;
-        }
-        EXPECT_EQ(dir.names(), names);
+        expect_files(dir, c.after);
     }
 }
 

@@ -167,10 +167,21 @@ const char* target(const uint16_t& handle, const Rest&...) {
     return file_of(handle);
 }
 
+// The host's own service (real) on the arguments, a handle (which comes
+// first) as the real one behind a number handed out instead.
+template <auto real, typename... Rest>
+auto on_host(Rest&... rest) -> decltype(real(rest...)) {
+    return real(rest...);
+}
+template <auto real, typename... Rest>
+auto on_host(uint16_t& handle, Rest&... rest) -> decltype(real(handle, rest...)) {
+    return real(sim_real_handle(handle), rest...);
+}
+
 // How the simulation does a service of that kind. Unless a kind says
 // otherwise below, a fault may strike the call, a fault's DOS code is the
 // answer of a service that returns one, and else the host's own service
-// (real) does it.
+// does it.
 template <SimCall kCall>
 struct Service {
     template <auto real, typename... Arguments>
@@ -179,7 +190,7 @@ struct Service {
         if constexpr (std::is_same_v<decltype(real(arguments...)), DosError>) {
             if (fault != nullptr && fault->dos_code != DosError::None) return fault->dos_code;
         }
-        return real(arguments...);
+        return on_host<real>(arguments...);
     }
 };
 
@@ -295,25 +306,6 @@ template <>
 struct Service<SimCall::Read> : Transfer<SimCall::Read> {};
 template <>
 struct Service<SimCall::Write> : Transfer<SimCall::Write> {};
-
-// Any other service on a handle (a seek, a stamp): the real handle behind a
-// number handed out instead.
-template <SimCall kCall>
-struct OnHandle {
-    template <auto real, typename... Rest>
-    static DosError run(uint16_t handle, Rest&... rest) {
-        const SimFault* fault = strike(kCall, file_of(handle));
-        if (fault != nullptr && fault->dos_code != DosError::None) return fault->dos_code;
-        return real(sim_real_handle(handle), rest...);
-    }
-};
-
-template <>
-struct Service<SimCall::Seek> : OnHandle<SimCall::Seek> {};
-template <>
-struct Service<SimCall::GetStamp> : OnHandle<SimCall::GetStamp> {};
-template <>
-struct Service<SimCall::SetStamp> : OnHandle<SimCall::SetStamp> {};
 
 template <>
 struct Service<SimCall::ExtendedError> {

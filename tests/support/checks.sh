@@ -36,22 +36,27 @@ check_man_page() {
     grep -q 'DIAGNOSTICS' "$scratch/page.txt" || fail "$1 renders without its DIAGNOSTICS"
 }
 
-# Runs the program at $1 as a user does, Enter at its prompt, in
-# $scratch/dos on a sample that make_sample ($2) makes: it ends with exit
-# code 0, says the patch is complete, and keeps the sample as it was
-# ($scratch/original) as QBASIC.BAK.
+# Runs the program at $1 in the folder $2 as a user does, Enter at its
+# prompt: it must end with exit code 0 and print the line of core/messages.h
+# named $3 (its output is left in $output).
+run_expecting() {
+    output=$(cd "$2" && printf '\r' | "$1")
+    status=$?
+    [ "$status" -eq 0 ] || fail "$1 ended with exit code $status"
+    expected=$(program_line "$3") || fail "core/messages.h has no line $3"
+    printf '%s\n' "$output" | grep -qxF "$expected" || {
+        fail "$1 did not print its $3 line; it printed:"
+        printf '%s\n' "$output" >&2
+    }
+}
+
+# The program at $1 patches a sample that make_sample ($2) makes in
+# $scratch/dos, and keeps it as it was ($scratch/original) as QBASIC.BAK.
 patch_a_sample() {
     mkdir "$scratch/dos"
     "$2" "$scratch/dos/QBASIC.EXE" >/dev/null || fail "make_sample failed"
     cp "$scratch/dos/QBASIC.EXE" "$scratch/original"
-    output=$(cd "$scratch/dos" && printf '\r' | "$1")
-    status=$?
-    [ "$status" -eq 0 ] || fail "$1 ended with exit code $status"
-    complete=$(program_line kComplete) || fail "core/messages.h has no line kComplete"
-    printf '%s\n' "$output" | grep -qxF "$complete" || {
-        fail "$1 did not patch; it printed:"
-        printf '%s\n' "$output" >&2
-    }
+    run_expecting "$1" "$scratch/dos" kComplete
     cmp -s "$scratch/original" "$scratch/dos/QBASIC.BAK" || fail "QBASIC.BAK is not the original"
 }
 
