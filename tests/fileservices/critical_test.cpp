@@ -84,7 +84,7 @@ protected:
 
     // The Last-error number that a routine on the data file leaves under the
     // fault (the file opened and closed behind the simulation's back).
-    static int16_t number_on_data(const SimFault& fault, void (*routine)(FileHandle& handle)) {
+    static int16_t number_on_data(const SimFault& fault, void (*routine)(const FileHandle& handle)) {
         sim_reset();
         sim_inject(fault);
         FileHandle handle = open_data();
@@ -274,17 +274,17 @@ TEST_F(Critical, ShortTransfersHaveTheirRoutinesNumber) {
     const struct {
         const char* routine;
         SimCall call;
-        void (*run)(FileHandle& handle);
+        void (*run)(const FileHandle& handle);
         int16_t number;
     } rows[] = {
         {"READFILE", SimCall::Read,
-         [](FileHandle& handle) {
+         [](const FileHandle& handle) {
              TestString bytes("abcdef");
              READFILE(handle, bytes);
          },
          62},
         {"WRITEFILE", SimCall::Write,
-         [](FileHandle& handle) {
+         [](const FileHandle& handle) {
              TestString bytes("abcdef");
              WRITEFILE(handle, bytes);
          },
@@ -473,8 +473,9 @@ TEST_F(Critical, DosCodesBecomeNumbers) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.code);
-        EXPECT_EQ(number_on_data(dos_error(SimCall::Close, row.code), [](FileHandle& handle) { CLOSEFILE(handle); }),
-                  row.number);
+        EXPECT_EQ(
+            number_on_data(dos_error(SimCall::Close, row.code), [](const FileHandle& handle) { CLOSEFILE(handle); }),
+            row.number);
     }
 }
 

@@ -726,7 +726,7 @@ void leftover_not_a_file(Scene& s) {
 
 // A sparse QBASIC.EXE of 2 GiB (it costs no disk) with that mode.
 std::function<void(Scene&)> two_gibibytes(mode_t mode) {
-    return [mode](Scene& s) {
+    return [mode](const Scene& s) {
         const std::string exe = in_folder(s, "QBASIC.EXE");
         write_file(exe, "MZ *.TXT");
         ASSERT_EQ(0, truncate(exe.c_str(), off_t{1} << 31));

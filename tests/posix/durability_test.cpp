@@ -63,8 +63,7 @@ protected:
         std::istringstream lines(logs.exists("log") ? logs.read("log") : "");
         for (std::string line; std::getline(lines, line);) {
             const size_t at = line.find(' ') + 1;
-            if (line.compare(at, base.size(), base) == 0)
-                line = line.substr(0, at) + "." + line.substr(at + base.size());
+            if (line.compare(at, base.size(), base) == 0) line.replace(at, base.size(), ".");
             seen.push_back(line);
         }
         return seen;

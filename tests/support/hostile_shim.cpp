@@ -509,7 +509,7 @@ ssize_t write(int fd, const void* data, size_t count) {
 int fsync(int fd) {
     note_fd("fsync", fd);
     const char* interrupted = move("eintr-fsync");
-    if (interrupted != nullptr && seen.fsyncs_interrupted < atol(interrupted)) {
+    if (interrupted != nullptr && seen.fsyncs_interrupted < strtol(interrupted, nullptr, 10)) {
         ++seen.fsyncs_interrupted;
         errno = EINTR;
         return -1;
@@ -517,7 +517,7 @@ int fsync(int fd) {
     struct stat st;
     const char* planted = move(fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) ? "fsync-folder" : "fsync-file");
     if (planted != nullptr) {
-        errno = atoi(planted);
+        errno = static_cast<int>(strtol(planted, nullptr, 10));
         return -1;
     }
     return real<int (*)(int)>("fsync")(fd);
