@@ -6,10 +6,10 @@
 // A new ending or place without its documentation fails here. A guide wraps
 // long lines, so runs of spaces and line ends count as one space on both
 // sides.
+#include <ctype.h>
 #include <gtest/gtest.h>
 
 #include <iterator>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -76,29 +76,51 @@ TEST(Guides, ShowTheBannerAsTheProgramPrintsIt) {
     for (const Guide& g : guides) EXPECT_EQ(banner_in(g.text), banner) << g.name;
 }
 
-// The places a guide's table lists, in its order: the SSSS:OOOO that starts
-// each of its rows, as pattern finds it (its first group).
-std::vector<std::string> places_in(const std::string& text, const std::string& pattern) {
+// Whether text is a place as the report writes it: SSSS:OOOO, in capitals.
+bool is_place(const std::string& text) {
+    if (text.size() != 9 || text[4] != ':') return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (i != 4 && !isdigit(static_cast<unsigned char>(text[i])) && (text[i] < 'A' || text[i] > 'F')) return false;
+    }
+    return true;
+}
+
+// How a row of a guide's table of places reads: after a line that is
+// previous_line (when it is not empty), a line that starts with before, the
+// place, and after it what starts with after (or the line's end, when after
+// is empty).
+struct PlacesTable {
+    const char* guide;
+    std::string previous_line, before, after;
+};
+
+// The places the table lists, in its order.
+std::vector<std::string> places_in(const std::string& text, const PlacesTable& table) {
     std::vector<std::string> places;
-    const std::regex row(pattern, std::regex::multiline);
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), row); it != std::sregex_iterator(); ++it)
-        places.push_back((*it)[1]);
+    std::istringstream in(text);
+    std::string previous;
+    for (std::string line; std::getline(in, line); previous = line) {
+        if (!table.previous_line.empty() && previous != table.previous_line) continue;
+        if (line.compare(0, table.before.size(), table.before) != 0) continue;
+        const std::string place = line.substr(table.before.size(), 9);
+        const std::string rest = line.size() > table.before.size() + 9 ? line.substr(table.before.size() + 9) : "";
+        const bool ends_right =
+            table.after.empty() ? rest.empty() : rest.compare(0, table.after.size(), table.after) == 0;
+        if (is_place(place) && ends_right) places.push_back(place);
+    }
     return places;
 }
 
 TEST(Guides, ListEveryPlaceOfTheReport) {
     std::vector<std::string> program;
     for (const ErrorPlace& place : kPlaces) program.push_back(place_text(place));
-    const struct {
-        const char* name;
-        std::string places_row;  // how a row of its table of places starts
-    } guides[] = {
-        {"README.md", R"(^\| ([0-9A-F]{4}:[0-9A-F]{4}) \|)"},            // | place | step | the folder afterwards |
-        {"doc/brennick.1", R"(^\.TP\n\.B ([0-9A-F]{4}:[0-9A-F]{4})$)"},  // a tagged paragraph
-        {"doc/BRENNICK.TXT", R"(^  ([0-9A-F]{4}:[0-9A-F]{4})  \S)"},     // the place, then its step
+    const PlacesTable tables[] = {
+        {"README.md", "", "| ", " | "},        // | place | step | the folder afterwards |
+        {"doc/brennick.1", ".TP", ".B ", ""},  // a tagged paragraph
+        {"doc/BRENNICK.TXT", "", "  ", "  "},  // the place, then its step
     };
-    for (const auto& g : guides) {
-        EXPECT_EQ(places_in(guide::source_file(g.name), g.places_row), program) << g.name;
+    for (const PlacesTable& table : tables) {
+        EXPECT_EQ(places_in(guide::source_file(table.guide), table), program) << table.guide;
     }
 }
 

@@ -190,6 +190,9 @@ TEST_F(Durability, CreateNeverFollowsALinkPutInPlaceBeforeItsOpen) {
         const std::vector<std::string> seen = during([&] { created = svc_create("QBASIC.$$$", 0, handle); },
                                                      "symlink@create=" + outside.file("OUTSIDE.EXE"));
         EXPECT_EQ(1u, count_of(seen, "symlink QBASIC.$$$")) << "the link was put in place";
+        char target[PATH_MAX] = "";
+        EXPECT_GT(readlink("QBASIC.$$$", target, sizeof target - 1), 0);
+        EXPECT_EQ(outside.file("OUTSIDE.EXE"), target) << "the link leads to the outside file";
         EXPECT_NE(DosError::None, created);
         if (created == DosError::None) {
             uint16_t done = 0;

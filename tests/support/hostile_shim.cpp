@@ -120,9 +120,9 @@ __attribute__((constructor)) void read_moves_at_start() {
     (void)current_moves();
 }
 
-// The value of a move in BRENNICK_SHIM, or null when it is not asked for.
-const char* move(const char* kind) {
-    static char value[4096];
+// The value of a move in BRENNICK_SHIM, copied into value, or null when it
+// is not asked for.
+const char* move_into(const char* kind, char (&value)[4096]) {
     const char* all = current_moves();
     if (all == nullptr) return nullptr;
     const size_t length = strlen(kind);
@@ -140,6 +140,12 @@ const char* move(const char* kind) {
         at = *end == ',' ? end + 1 : end;
     }
     return nullptr;
+}
+
+// The same, in a buffer that the next call of move reuses.
+const char* move(const char* kind) {
+    static char value[4096];
+    return move_into(kind, value);
 }
 
 bool ends_with(const char* path, const char* name) {
@@ -176,9 +182,11 @@ void path_of(int fd, char (&path)[4096]) {
     path[n > 0 ? n : 0] = '\0';
 }
 
-// A line "WHAT FILE" appended to the log, when one is asked for.
+// A line "WHAT FILE" appended to the log, when one is asked for; a value
+// that move gave before stays as it was.
 void note(const char* what, const char* file) {
-    const char* log = move("log");
+    static char log_path[4096];
+    const char* log = move_into("log", log_path);
     if (log == nullptr) return;
     const int fd = real_open(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return;
@@ -190,7 +198,8 @@ void note(const char* what, const char* file) {
 }
 
 void note_fd(const char* what, int fd) {
-    if (move("log") == nullptr) return;
+    char log_path[4096];
+    if (move_into("log", log_path) == nullptr) return;
     char path[4096];
     path_of(fd, path);
     note(what, path);
