@@ -51,6 +51,19 @@ def fail(message):
     sys.exit("bench: " + message)
 
 
+def program_line(name):
+    """A line brennick prints, by its name in core/messages.h, its one home."""
+    messages = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "core", "messages.h")
+    with open(messages, encoding="ascii") as f:
+        found = re.search(r'^constexpr char ' + name + r'\[\] = "(.*)";', f.read(), re.MULTILINE)
+    if found is None:
+        fail("core/messages.h has no line " + name)
+    return found.group(1).encode("ascii")
+
+
+PATCH_COMPLETE = program_line("kComplete")
+
+
 class Bench:
     def __init__(self, build, work):
         self.build = os.path.abspath(build)
@@ -108,7 +121,7 @@ class Bench:
             seconds, self.last_cpu = run_process(list(wrap) + [self.brennick], cwd=folder, stdin=keys,
                                                  stdout=out, stderr=subprocess.STDOUT, env=env)
         with open(out_path, "rb") as out:
-            if b"Patch complete..." not in out.read():
+            if PATCH_COMPLETE not in out.read():
                 fail("brennick did not patch in " + folder)
         with open(os.path.join(folder, "QBASIC.EXE"), "rb") as exe:
             exe.seek(position - 1)

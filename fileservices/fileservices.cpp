@@ -100,37 +100,38 @@ void CLOSEFILE(const FileHandle& handle) {
     if (code != DosError::None) record(code);
 }
 
-void READFILE(const FileHandle& handle, String& buffer) {
-    const Frame frame;
-    if (buffer.length == 0) {
+namespace {
+
+// A read or a write of the whole of a String, by the DOS service given: one
+// of no bytes is refused (a write of 0 bytes would have DOS cut the file at
+// its position), and fewer bytes moved than asked is the routine's own short
+// code.
+template <typename Bytes, DosError (*kService)(uint16_t, Bytes*, uint16_t, uint16_t&)>
+void transfer(const FileHandle& handle, Bytes* bytes, uint16_t length, LibraryCode short_code) {
+    if (length == 0) {
         record(LibraryCode::BufferTooShort);
         return;
     }
     uint16_t done = 0;
-    const DosError code = svc_read(dos_handle(handle), buffer.bytes, buffer.length, done);
+    const DosError code = kService(dos_handle(handle), bytes, length, done);
     if (device_error_struck()) return;
     if (code != DosError::None) {
         record(code);
-    } else if (done < buffer.length) {
-        record(LibraryCode::ShortRead);
+    } else if (done < length) {
+        record(short_code);
     }
+}
+
+}  // namespace
+
+void READFILE(const FileHandle& handle, String& buffer) {
+    const Frame frame;
+    transfer<void, svc_read>(handle, buffer.bytes, buffer.length, LibraryCode::ShortRead);
 }
 
 void WRITEFILE(const FileHandle& handle, const String& data) {
     const Frame frame;
-    // DOS would truncate the file at its position on a write of 0 bytes.
-    if (data.length == 0) {
-        record(LibraryCode::BufferTooShort);
-        return;
-    }
-    uint16_t done = 0;
-    const DosError code = svc_write(dos_handle(handle), data.bytes, data.length, done);
-    if (device_error_struck()) return;
-    if (code != DosError::None) {
-        record(code);
-    } else if (done < data.length) {
-        record(LibraryCode::ShortWrite);
-    }
+    transfer<const void, svc_write>(handle, data.bytes, data.length, LibraryCode::ShortWrite);
 }
 
 void SEEKFILE(const FileHandle& handle, const Position& offset) {

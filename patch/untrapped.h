@@ -22,6 +22,12 @@ static const ErrorPlace kPlaceSwapIn = {0x0007, 0x0002};             // QBASIC.$
 static const ErrorPlace kPlaceDeleteWorkingCopy = {0x000B, 0x0001};  // QBASIC.$$$ after a failure
 static const ErrorPlace kPlaceRenameBack = {0x000B, 0x0002};         // QBASIC.BAK -> QBASIC.EXE after that
 
+// Every place, in the order of their numbers: a test holds them against the
+// tables of places in the user's guides (README.md, doc/brennick.1,
+// doc/BRENNICK.TXT), so a new one must be documented in all three.
+static const ErrorPlace kPlaces[] = {kPlaceDeleteStaleBackup, kPlaceRenameToBackup, kPlaceSwapIn,
+                                     kPlaceDeleteWorkingCopy, kPlaceRenameBack};
+
 // The run-time error numbers that a delete or a rename meets.
 ErrorNumber delete_error(const OpOutcome& outcome);
 ErrorNumber rename_error(const OpOutcome& outcome);

@@ -17,17 +17,27 @@
 #include "core/string.h"
 #include "platform/services.h"
 
-// Outcome of a delete or a rename done by the platform outside the library.
+// What became of a plat_delete or a plat_rename.
 struct OpOutcome {
-    DosError code;        // None, or the DOS error code of the refusal
-    int16_t device_code;  // -1, or the device error code (as INT 24h gets it) that stopped it
+    // None when the step was done; else the DOS error code of the refusal:
+    // FileNotFound for a name that holds no file the step may take, or that
+    // is no DOS name; PathNotFound for a missing folder on the way;
+    // AccessDenied for a file the step may not take (read-only, say) or a
+    // new name that is taken; SharingViolation for a file in use. Beside a
+    // device error it tells nothing more.
+    DosError code;
+    int16_t device_code;  // -1, or the device error code (as INT 24h gets it) that stopped the step
     // A rename refused for want of permission while nothing has the new name
     // (a platform that cannot tell leaves it false).
     bool target_absent = false;
 };
 
-// What became of a patched copy made whole (plat_finish_copy).
-enum class CopyFinish : uint8_t { Done, Changed, NotCarried };
+// What plat_finish_copy found.
+enum class CopyFinish : uint8_t {
+    Done,        // the copy may take the original's name
+    Changed,     // the original is no longer the file that was copied
+    NotCarried,  // what the original carries could not be given to the copy
+};
 
 // The keys the main flow and the keyboards name, as the one byte of a key.
 static const uint8_t kEnter = 13;
@@ -52,14 +62,35 @@ void plat_wait_key(String& key);  // one key, no echo; end of input ends the pro
 bool plat_console_interactive();  // standard input and standard output are both the console
 void plat_pause_short();          // a short pause before the untrapped-error prompt
 void plat_flush_keyboard();       // drops keys already typed
-// The patched copy is whole: it gets what the platform carries over beyond
-// the DOS attributes (the host: owner, group, mode, ACL, extended
-// attributes), and nothing is written to it after that. Changed when the
-// original is no longer the file it was copied from, unchanged since (a
-// platform that cannot tell goes on); NotCarried when what is carried could
-// not be given to the copy, or not committed, otherwise than in the ways that
-// a thing cannot be carried at all.
+// The patched copy is whole and nothing more is written to it: it gets what
+// the platform carries over beyond the DOS attributes (the host: owner,
+// group, permission bits, ACL and extended attributes, read from the file
+// under the original's name and committed with the copy; DOS: nothing), and
+// the original is looked at once more.
+//   Done        the copy is ready to take the original's name.
+//   Changed     the original's name no longer leads to the file copied, as
+//               it was when it was copied (rewritten, replaced or gone since;
+//               or a name that is no DOS name). A platform that cannot tell
+//               says Done.
+//   NotCarried  what is carried could not be given to the copy, or not
+//               committed, otherwise than in the ways a thing cannot be
+//               carried at all (which are passed over); or the copy's name no
+//               longer holds the run's own copy.
+// On anything but Done the main flow discards the copy.
 CopyFinish plat_finish_copy(const String& original, const String& copy);
+// The main flow's own delete and rename. They run outside the file
+// services' frame, under the platform's own critical-error handler, so a
+// device error comes back in the outcome instead of reaching the user. Each
+// is one DOS step with DOS's rules: a read-only file is not deleted, and a
+// rename never replaces what has the new name (but for the host's put-off
+// file, below).
+//
+// The host puts off the delete of a file that the run did not make (the
+// backup of an earlier run): plat_delete says None at once, and the file
+// goes with the next plat_rename onto its name, in the same step, so that a
+// rename that fails leaves it where it was. Any other plat_delete or
+// plat_rename, plat_unlock_folder and plat_end_program delete it first; a
+// delete done then tells no one whether it went.
 OpOutcome plat_delete(const String& name);
 OpOutcome plat_rename(const String& from, const String& to);
 // From the user's yes until the outcome is printed no second run may work in

@@ -1,13 +1,18 @@
 // The DOS file services that the file services (fileservices/) call: one
-// call each, named after the INT 21h function that provides it on DOS.
-// platform/posix/services.cpp and platform/dos/services.cpp each provide all
-// of them, and CMake links exactly one; the core
-// itself has no platform conditionals. What the main flow asks of the
-// machine besides is platform/program.h.
+// INT 21h function each on DOS (services.def names it beside each), but for
+// svc_library_int24 and svc_critical_take, which stand for the library's own
+// critical-error handler. platform/posix/services.cpp and
+// platform/dos/services.cpp each provide all of them, and CMake links exactly
+// one; the core itself has no platform conditionals. What the main flow asks
+// of the machine besides is platform/program.h.
 //
-// Each returns DosError::None on success or the DOS error code of the failure
-// (1..18 as DOS numbers them; a platform whose own errors fit none of these
-// returns 1, or a code above 33).
+// A service that returns a DosError returns None on success or the DOS error
+// code of the failure (1..18 as DOS numbers them; a platform whose own errors
+// fit none of these returns 1, or a code above 33). Its last arguments, taken
+// by reference, hold its answer after None only; a failure leaves them as
+// they were, but for the done of svc_read and svc_write, which always counts
+// the bytes moved (after a failure: 0 on DOS, those moved before it on the
+// host).
 //
 // The names are C names, and the tests wrap them at link time
 // (-Wl,--wrap=svc_open): tests/sim puts device errors and DOS answers in
@@ -39,11 +44,11 @@ struct Int24Vector {
     uint32_t value;
 };
 
-// What a copy carries over from its source, as the platform keeps it (DOS:
-// the packed date and time words; POSIX: the full-precision modification
-// time); opaque to the core.
+// What a copy carries over from its source, as the platform keeps it;
+// opaque to the core. DOS: the packed time and date words, and 0; POSIX:
+// the modification time's seconds (low and high word) and nanoseconds.
 struct FileStamp {
-    uint32_t part[6];
+    uint32_t part[3];
 };
 
 // What the critical-error handler recorded.

@@ -127,7 +127,7 @@ DosError svc_get_stamp(uint16_t handle, FileStamp& stamp) {
     if (!carry) {
         stamp.part[0] = time;
         stamp.part[1] = date;
-        stamp.part[2] = stamp.part[3] = 0;
+        stamp.part[2] = 0;
     }
     return dos_outcome(carry, ax);
 }

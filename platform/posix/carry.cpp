@@ -11,6 +11,8 @@
 #include <attr/libattr.h>
 #include <sys/acl.h>
 
+#include "platform/posix/owning_group.h"
+
 namespace {
 
 // The refusals that mean a thing cannot be carried, as opposed to a carry
@@ -20,25 +22,11 @@ bool cannot_be_carried(int err) {
     return err == ENOTSUP || err == EOPNOTSUPP || err == ENOSYS || err == EPERM || err == EACCES || err == EINVAL;
 }
 
-// The group class bits an ACL really grants its owning group: with an ACL
-// the mode's group bits are its mask, which may be wider.
+// The group class bits an ACL really grants its owning group (none where no
+// ACL can be read).
 mode_t owning_group_bits(int fd) {
-    acl_t acl = acl_get_fd(fd);
-    if (acl == nullptr) return 0;
     mode_t bits = 0;
-    acl_entry_t entry;
-    for (int got = acl_get_entry(acl, ACL_FIRST_ENTRY, &entry); got == 1;
-         got = acl_get_entry(acl, ACL_NEXT_ENTRY, &entry)) {
-        acl_tag_t tag;
-        acl_permset_t permset;
-        if (acl_get_tag_type(entry, &tag) != 0 || tag != ACL_GROUP_OBJ) continue;
-        if (acl_get_permset(entry, &permset) != 0) break;
-        if (acl_get_perm(permset, ACL_READ) == 1) bits |= S_IRGRP;
-        if (acl_get_perm(permset, ACL_WRITE) == 1) bits |= S_IWGRP;
-        if (acl_get_perm(permset, ACL_EXECUTE) == 1) bits |= S_IXGRP;
-    }
-    acl_free(acl);
-    return bits;
+    return acl_owning_group_bits(fd, bits) ? bits : 0;
 }
 
 // An ACL of the mode alone, what a file without one has: a copy that

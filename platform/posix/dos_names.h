@@ -7,12 +7,7 @@
 // file takes the name as written. "\" and "/" both separate components.
 #pragma once
 
-#include <errno.h>
 #include <stddef.h>
-
-// What a look-up (host_entry.h) gives for an ambiguous name: the services
-// refuse it as access denied, and find-first counts it as found.
-const int kAmbiguousName = EACCES;
 
 // The last component of a DOS name or a host path: what follows its last
 // "/" or "\" (the whole name when there is none).

@@ -15,7 +15,7 @@ DosState& dos_state() {
     return state;
 }
 
-DosError fail(int err) {
+DosError dos_answer(int err) {
     HostError error = host_error(err);
     if (!error.device) {
         state.extended = error.extended;

@@ -26,14 +26,15 @@ struct DosState {
 
 DosState& dos_state();
 
-// A failed host call (an errno value) in DOS terms, remembered as the
-// extended error. A device error under the library's critical-error handler
-// is recorded for svc_critical_take and the service then "succeeds" (None), as
-// DOS does after an Ignore. Without that handler it fails as MS-DOS fails a
-// function whose handler answered Fail: with the function's own code (that of
-// the RunningFunction, code_after_fail), and 53h ("fail on INT 24h") only as
-// the extended error.
-DosError fail(int err);
+// What a service answers for a host call that failed with err, remembered
+// as the extended error: the DOS code of an ordinary refusal. A device error
+// under the library's critical-error handler is recorded for
+// svc_critical_take, and the answer is then None, as DOS answers after an
+// Ignore. Without that handler the service fails as MS-DOS fails a function
+// whose handler answered Fail: with the function's own code (that of the
+// RunningFunction, code_after_fail), and 53h ("fail on INT 24h") only as the
+// extended error.
+DosError dos_answer(int err);
 
 // The DOS function the running service stands for, for as long as this
 // lives: a Fail answer ends it with that function's code. A service that

@@ -26,6 +26,7 @@
 #include "platform/posix/host_entry.h"
 #include "platform/posix/host_files.h"
 #include "platform/posix/interrupts.h"
+#include "platform/posix/owning_group.h"
 #include "platform/program.h"
 
 namespace {
@@ -65,20 +66,10 @@ bool group_may_write(int folder, const struct stat& st) {
     if ((st.st_mode & S_IWGRP) == 0) return false;
     const int fd = kept_high(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd < 0) return false;
-    acl_t acl = acl_extended_fd(fd) == 1 ? acl_get_fd(fd) : nullptr;
+    mode_t bits = 0;
+    const bool acl = acl_extended_fd(fd) == 1 && acl_owning_group_bits(fd, bits);
     close(fd);
-    if (acl == nullptr) return true;
-    bool may = false;
-    acl_entry_t entry;
-    for (int got = acl_get_entry(acl, ACL_FIRST_ENTRY, &entry); got == 1;
-         got = acl_get_entry(acl, ACL_NEXT_ENTRY, &entry)) {
-        acl_tag_t tag;
-        acl_permset_t permset;
-        if (acl_get_tag_type(entry, &tag) != 0 || tag != ACL_GROUP_OBJ) continue;
-        may = acl_get_permset(entry, &permset) == 0 && acl_get_perm(permset, ACL_WRITE) == 1;
-    }
-    acl_free(acl);
-    return may;
+    return !acl || (bits & S_IWGRP) != 0;
 }
 
 // The folder's writers may write the lock file, and no one else: its owner

@@ -30,8 +30,9 @@ bool has_entry(int folder, const char* name, bool directory) {
 // The spelling in the folder of the one entry that equals wanted without
 // regard to case, into spelled: every candidate of the listing is checked
 // against the folder itself, and so is wanted's own spelling (the listing may
-// be older than an entry of it). 0, or kAmbiguousName; an entry that nothing
-// matches keeps the name as given.
+// be older than an entry of it). 0, or EACCES when more than one entry
+// matches (an ambiguous name is refused as access denied); an entry that
+// nothing matches keeps the name as given.
 int spelling(int folder, const char* wanted, bool directory, bool exact_first, char (&spelled)[256]) {
     strcpy(spelled, wanted);
     const bool exact = has_entry(folder, wanted, directory);
@@ -39,12 +40,12 @@ int spelling(int folder, const char* wanted, bool directory, bool exact_first, c
     Spellings spellings;
     // A folder that cannot be read (mode 0300) still finds the exact spelling.
     if (!entries_like(folder, wanted, spellings)) return 0;
-    if (spellings.count > kMostSpellings) return kAmbiguousName;
+    if (spellings.count > kMostSpellings) return EACCES;
     int found = exact ? 1 : 0;
     for (int i = 0; i < spellings.count; ++i) {
         const char* name = spellings.names[i];
         if (strcmp(name, wanted) == 0 || !has_entry(folder, name, directory)) continue;
-        if (++found > 1) return kAmbiguousName;
+        if (++found > 1) return EACCES;
         strcpy(spelled, name);
     }
     return 0;

@@ -42,7 +42,7 @@ void on_signal(int sig) {
     sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
     // Only a stop comes back here, once the program is continued.
     install(sig);
-    terminal_reenter_raw();
+    terminal_raw_after_handled_stop();
     errno = saved_errno;
 }
 
@@ -50,7 +50,7 @@ void on_signal(int sig) {
 // put its own terminal settings back meanwhile.
 void on_continue(int) {
     int saved_errno = errno;
-    terminal_reapply_raw();
+    terminal_raw_after_unseen_stop();
     errno = saved_errno;
 }
 

@@ -20,7 +20,7 @@ void start_host_program() {
     // A reader that went away must not change the exit code.
     signal(SIGPIPE, SIG_IGN);
     install_signal_handlers();
-    if (isatty(STDIN_FILENO)) terminal_enter_raw();
+    if (isatty(STDIN_FILENO)) terminal_save_and_enter_raw();
 }
 
 void plat_end_program() {

@@ -92,7 +92,7 @@ int run_file_created(const char* path, int fd) {
     return EMFILE;
 }
 
-void run_file_found(const HostEntry& entry) {
+void run_file_source_opened(const HostEntry& entry) {
     const struct statx& sx = entry.what();
     source.file.used = keep_path(source.file, entry.path());
     read_identity(sx, source.file);

@@ -16,9 +16,9 @@ class HostEntry;
 // it that failed (then it is not the run's, and the caller takes it away).
 int run_file_created(const char* path, int fd);
 
-// The file the run is copying, found at path and open for reading (the last
-// such open counts).
-void run_file_found(const HostEntry& entry);
+// A file the run did not make was opened for reading: the original it
+// copies, as found (the last such open counts).
+void run_file_source_opened(const HostEntry& entry);
 
 // Whether path is the name of a file this run created.
 bool run_file_is_created(const char* path);

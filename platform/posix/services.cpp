@@ -111,7 +111,7 @@ void svc_library_int24(Int24Vector& vector) {
 DosError svc_create(const char* name, uint16_t attributes, uint16_t& handle) {
     const RunningFunction running(DosFunction::Create);
     HostEntry entry;
-    if (int err = entry.look_up(name)) return fail(err);
+    if (int err = entry.look_up(name)) return dos_answer(err);
     run_file_create_asked(entry.path());
     const bool read_only_wanted = (attributes & kAttrReadOnly) != 0;
 
@@ -121,28 +121,28 @@ DosError svc_create(const char* name, uint16_t attributes, uint16_t& handle) {
     // writable regular file goes; a link, directory, FIFO or device of that
     // name is refused like a read-only file, as DOS refuses a read-only one.
     if (entry.exists()) {
-        if (!entry.is_regular() || entry.is_read_only()) return fail(EACCES);
-        if (unlinkat(entry.folder(), entry.name(), 0) != 0) return fail(errno);
+        if (!entry.is_regular() || entry.is_read_only()) return dos_answer(EACCES);
+        if (unlinkat(entry.folder(), entry.name(), 0) != 0) return dos_answer(errno);
         run_file_link_removed(entry.fd());
     }
-    // Private until the caller widens it (the stamp): nobody else may open a
-    // file that is still being written, whatever the umask. O_EXCL: a new
-    // file, never one that took the name meanwhile, nor a link (which O_EXCL
-    // never follows).
+    // Private, whatever the umask: nobody else may open a file that is still
+    // being written. The main flow's copy gets the original's mode once it is
+    // whole (plat_finish_copy). O_EXCL: a new file, never one that took the
+    // name meanwhile, nor a link (which O_EXCL never follows).
     const mode_t mode = read_only_wanted ? 0400 : 0600;
     const int fd =
         kept_high(openat(entry.folder(), entry.name(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode));
-    if (fd < 0) return fail(errno);
+    if (fd < 0) return dos_answer(errno);
     // An ordinary file is one its owner may write, whatever the umask.
     struct stat st;
     if (fstat(fd, &st) == 0 && (st.st_mode & 0777) != mode) fchmod(fd, mode);
     if (int err = run_file_created(entry.path(), fd)) {
         close(fd);
-        return fail(err);
+        return dos_answer(err);
     }
     folder_listing_added(entry.folder(), entry.name());
     sync_folder(entry.folder());
-    if (int err = take_handle(fd, handle)) return fail(err);
+    if (int err = take_handle(fd, handle)) return dos_answer(err);
     mark_written(handle);
     return DosError::None;
 }
@@ -157,26 +157,26 @@ DosError svc_open(const char* name, uint8_t mode, uint16_t& handle) {
         default: return fail_with(DosError::InvalidAccessCode);
     }
     HostEntry entry;
-    if (int err = entry.look_up(name)) return fail(err);
-    if (!entry.exists()) return fail(ENOENT);
+    if (int err = entry.look_up(name)) return dos_answer(err);
+    if (!entry.exists()) return dos_answer(ENOENT);
     if (entry.is_link()) {
         // Refused as what it leads to would be, were it a file: never opened.
         struct stat st;
-        return fail(where_it_leads(entry, st) && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) ? EACCES : ENOENT);
+        return dos_answer(where_it_leads(entry, st) && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) ? EACCES : ENOENT);
     }
-    if (entry.is_directory()) return fail(EACCES);
+    if (entry.is_directory()) return dos_answer(EACCES);
     // A name of the run's own must still hold the file it made there.
-    if (int err = run_file_check(entry)) return fail(err);
-    if (flags != O_RDONLY && entry.is_regular() && entry.is_read_only()) return fail(EACCES);
+    if (int err = run_file_check(entry)) return dos_answer(err);
+    if (flags != O_RDONLY && entry.is_regular() && entry.is_read_only()) return dos_answer(EACCES);
     // Only a regular file is reopened; a FIFO, socket or device is not there.
-    if (int err = open_found(entry, flags, handle)) return fail(err);
+    if (int err = open_found(entry, flags, handle)) return dos_answer(err);
     // A file read that the run did not make is the original it copies.
-    if (flags == O_RDONLY && !run_file_is_created(entry.path())) run_file_found(entry);
+    if (flags == O_RDONLY && !run_file_is_created(entry.path())) run_file_source_opened(entry);
     return DosError::None;
 }
 
 DosError svc_close(uint16_t handle) {
-    if (!own_handle(handle)) return fail(EBADF);
+    if (!own_handle(handle)) return dos_answer(EBADF);
     int err = 0;
     if (was_written(handle)) {
         int flushed;
@@ -189,17 +189,17 @@ DosError svc_close(uint16_t handle) {
     }
     forget_handle(handle);
     if (close(handle) != 0 && err == 0 && errno != EINTR) err = errno;
-    return err ? fail(err) : DosError::None;
+    return err ? dos_answer(err) : DosError::None;
 }
 
 DosError svc_read(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) {
     done = 0;
-    if (!usable_handle(handle)) return fail(EBADF);
+    if (!usable_handle(handle)) return dos_answer(EBADF);
     unsigned char* at = static_cast<unsigned char*>(buffer);
     while (done < count) {
         ssize_t n = read(handle, at + done, count - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return fail(errno);
+        if (n < 0) return dos_answer(errno);
         if (n == 0) break;
         done = static_cast<uint16_t>(done + n);
     }
@@ -208,13 +208,13 @@ DosError svc_read(uint16_t handle, void* buffer, uint16_t count, uint16_t& done)
 
 DosError svc_write(uint16_t handle, const void* data, uint16_t count, uint16_t& done) {
     done = 0;
-    if (!usable_handle(handle)) return fail(EBADF);
+    if (!usable_handle(handle)) return dos_answer(EBADF);
     mark_written(handle);
     if (count == 0) {
         // DOS cuts the file at its position on a write of nothing.
         if (!own_handle(handle)) return DosError::None;
         off_t at = lseek(handle, 0, SEEK_CUR);
-        if (at < 0 || ftruncate(handle, at) != 0) return fail(errno);
+        if (at < 0 || ftruncate(handle, at) != 0) return dos_answer(errno);
         return DosError::None;
     }
     const unsigned char* from = static_cast<const unsigned char*>(data);
@@ -224,7 +224,7 @@ DosError svc_write(uint16_t handle, const void* data, uint16_t count, uint16_t& 
         // A full disk, a quota or the largest file the system holds: DOS
         // reports the bytes that went, a short write, and no error.
         if (n < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) break;
-        if (n < 0) return fail(errno);
+        if (n < 0) return dos_answer(errno);
         done = static_cast<uint16_t>(done + n);
     }
     return DosError::None;
@@ -233,11 +233,11 @@ DosError svc_write(uint16_t handle, const void* data, uint16_t count, uint16_t& 
 DosError svc_delete(const char* name) {
     const RunningFunction running(DosFunction::Delete);
     int err = host_delete(name);
-    return err ? fail(err) : DosError::None;
+    return err ? dos_answer(err) : DosError::None;
 }
 
 DosError svc_seek(uint16_t handle, uint8_t origin, int32_t offset, uint32_t& position) {
-    if (!usable_handle(handle)) return fail(EBADF);
+    if (!usable_handle(handle)) return dos_answer(EBADF);
     // The target is worked out first, so that a refused seek leaves the
     // position where it was; only a move from the current position needs to
     // ask for it (one system call a block is what a scan should cost).
@@ -246,21 +246,21 @@ DosError svc_seek(uint16_t handle, uint8_t origin, int32_t offset, uint32_t& pos
         case kSeekStart: target = static_cast<uint32_t>(offset); break;  // DOS: CX:DX unsigned
         case kSeekCurrent: {
             off_t current = lseek(handle, 0, SEEK_CUR);
-            if (current < 0) return fail(errno);
+            if (current < 0) return dos_answer(errno);
             target = static_cast<int64_t>(current) + offset;
             break;
         }
         case kSeekEnd: {
             struct stat st;
-            if (fstat(handle, &st) != 0) return fail(errno);
+            if (fstat(handle, &st) != 0) return dos_answer(errno);
             target = static_cast<int64_t>(st.st_size) + offset;
             break;
         }
         default: return fail_with(DosError::InvalidFunction);
     }
-    if (target < 0) return fail(EINVAL);
+    if (target < 0) return dos_answer(EINVAL);
     if (target > INT32_MAX) return fail_with(kPositionTooLarge);  // the position stays where it was
-    if (lseek(handle, static_cast<off_t>(target), SEEK_SET) < 0) return fail(errno);
+    if (lseek(handle, static_cast<off_t>(target), SEEK_SET) < 0) return dos_answer(errno);
     position = static_cast<uint32_t>(target);
     return DosError::None;
 }
@@ -268,8 +268,8 @@ DosError svc_seek(uint16_t handle, uint8_t origin, int32_t offset, uint32_t& pos
 DosError svc_get_attributes(const char* name, uint16_t& attributes) {
     const RunningFunction running(DosFunction::GetAttributes);
     HostEntry entry;
-    if (int err = entry.look_up(name)) return fail(err);
-    if (!entry.exists()) return fail(ENOENT);
+    if (int err = entry.look_up(name)) return dos_answer(err);
+    if (!entry.exists()) return dos_answer(ENOENT);
     struct stat st;
     if (!where_it_leads(entry, st)) {
         attributes = kAttrArchive;  // a dangling link: a name in the folder, but no file
@@ -284,14 +284,14 @@ DosError svc_get_attributes(const char* name, uint16_t& attributes) {
 DosError svc_set_attributes(const char* name, uint16_t attributes) {
     const RunningFunction running(DosFunction::SetAttributes);
     HostEntry entry;
-    if (int err = entry.look_up(name)) return fail(err);
-    if (!entry.exists()) return fail(ENOENT);
-    if (!entry.is_regular()) return fail(EACCES);
-    if (int err = run_file_check(entry)) return fail(err);  // the run's own file, or none
+    if (int err = entry.look_up(name)) return dos_answer(err);
+    if (!entry.exists()) return dos_answer(ENOENT);
+    if (!entry.is_regular()) return dos_answer(EACCES);
+    if (int err = run_file_check(entry)) return dos_answer(err);  // the run's own file, or none
     const mode_t mode = entry.what().stx_mode & 07777;
     const mode_t wanted = mode_for_attributes(mode, attributes);
     if (wanted != mode) {
-        if (int err = chmod_found(entry.fd(), wanted)) return fail(err);
+        if (int err = chmod_found(entry.fd(), wanted)) return dos_answer(err);
     }
     return DosError::None;
 }
@@ -301,15 +301,15 @@ DosError svc_find_first(const char* name, uint16_t attributes) {
     if (has_wildcards(last)) {
         char folder_name[PATH_MAX];
         size_t length = static_cast<size_t>(last - name);
-        if (length >= sizeof folder_name) return fail(ENAMETOOLONG);
+        if (length >= sizeof folder_name) return dos_answer(ENAMETOOLONG);
         memcpy(folder_name, name, length);
         folder_name[length] = '\0';
         if (length == 0) strcpy(folder_name, ".");
         HostEntry folder;
-        if (int err = folder.look_up(folder_name)) return fail(err);
+        if (int err = folder.look_up(folder_name)) return dos_answer(err);
         struct stat st;
-        if (!folder.exists() || !where_it_leads(folder, st) || !S_ISDIR(st.st_mode)) return fail(ENOTDIR);
-        if (int err = find_in_folder(folder.folder(), folder.name(), last, attributes)) return fail(err);
+        if (!folder.exists() || !where_it_leads(folder, st) || !S_ISDIR(st.st_mode)) return dos_answer(ENOTDIR);
+        if (int err = find_in_folder(folder.folder(), folder.name(), last, attributes)) return dos_answer(err);
         return DosError::None;
     }
 
@@ -317,17 +317,18 @@ DosError svc_find_first(const char* name, uint16_t attributes) {
     // listing of the folder.
     HostEntry entry;
     if (int err = entry.look_up(name, true)) {
-        // An ambiguous name is there, only not one file: "not found" would
-        // tell the user something that is not so.
-        if (err != kAmbiguousName) return fail(err);
+        // EACCES: an ambiguous name, there but not one file, or a folder on
+        // the way that refused the look, behind which the name may well be:
+        // "not found" would tell the user what may not be so.
+        if (err != EACCES) return dos_answer(err);
         struct stat none = {};
         none.st_mode = S_IFREG | S_IWUSR;
         fill_find_record(last, none, kAttrArchive);
         return DosError::None;
     }
     struct stat st;
-    if (!entry.exists() || !where_it_leads(entry, st)) return fail(ENOENT);
-    if (!search_matches(st, attributes)) return fail(ENOENT);
+    if (!entry.exists() || !where_it_leads(entry, st)) return dos_answer(ENOENT);
+    if (!search_matches(st, attributes)) return dos_answer(ENOENT);
     fill_find_record(entry.name(), st, attributes_of(st));
     return DosError::None;
 }
@@ -335,9 +336,9 @@ DosError svc_find_first(const char* name, uint16_t attributes) {
 // The stamp: the modification time (seconds in two words, nanoseconds). What
 // else the new QBASIC.EXE carries over is given once it is whole (carry.h).
 DosError svc_get_stamp(uint16_t handle, FileStamp& stamp) {
-    if (!usable_handle(handle)) return fail(EBADF);
+    if (!usable_handle(handle)) return dos_answer(EBADF);
     struct stat st;
-    if (fstat(handle, &st) != 0) return fail(errno);
+    if (fstat(handle, &st) != 0) return dos_answer(errno);
     uint64_t seconds = static_cast<uint64_t>(st.st_mtim.tv_sec);
     stamp.part[0] = static_cast<uint32_t>(seconds);
     stamp.part[1] = static_cast<uint32_t>(seconds >> 32);
@@ -346,13 +347,13 @@ DosError svc_get_stamp(uint16_t handle, FileStamp& stamp) {
 }
 
 DosError svc_set_stamp(uint16_t handle, const FileStamp& stamp) {
-    if (!usable_handle(handle)) return fail(EBADF);
+    if (!usable_handle(handle)) return dos_answer(EBADF);
     struct timespec times[2];
     times[0].tv_sec = 0;
     times[0].tv_nsec = UTIME_OMIT;  // the access time is not DOS's business
     times[1].tv_sec = static_cast<time_t>((static_cast<uint64_t>(stamp.part[1]) << 32) | stamp.part[0]);
     times[1].tv_nsec = static_cast<long>(stamp.part[2]);
-    if (futimens(handle, times) != 0) return fail(errno);
+    if (futimens(handle, times) != 0) return dos_answer(errno);
     return DosError::None;
 }
 

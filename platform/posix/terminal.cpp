@@ -40,7 +40,7 @@ int put_byte(int c) {
     return c;
 }
 
-// Safe in a signal handler, as terminal_reapply_raw needs.
+// Safe in a signal handler, as terminal_raw_after_unseen_stop needs.
 void apply_raw() {
     struct termios before;
     const bool cooked =
@@ -59,7 +59,7 @@ void apply_raw() {
 
 }  // namespace
 
-void terminal_enter_raw() {
+void terminal_save_and_enter_raw() {
     if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
     have_saved = 1;
     apply_raw();
@@ -71,11 +71,11 @@ void terminal_restore() {
     raw = 0;
 }
 
-void terminal_reenter_raw() {
+void terminal_raw_after_handled_stop() {
     if (have_saved && !raw) apply_raw();
 }
 
-void terminal_reapply_raw() {
+void terminal_raw_after_unseen_stop() {
     // Only the foreground may set the terminal: a program continued in the
     // background would stop again (SIGTTOU); it reapplies when it is back.
     if (!have_saved || !raw || tcgetpgrp(STDIN_FILENO) != getpgrp()) return;

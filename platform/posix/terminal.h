@@ -5,19 +5,20 @@
 // Saves the terminal's settings and switches to raw mode: no echo, no line
 // editing, no signal keys (Ctrl+C arrives as 3), Enter as 13. Output keeps its
 // processing, so "\n" still returns the carriage.
-void terminal_enter_raw();
+void terminal_save_and_enter_raw();
 
 // Puts the saved settings back; safe in a signal handler, harmless when raw
 // mode was never entered or was already left.
 void terminal_restore();
 
-// Raw mode again after the program was stopped and continued.
-void terminal_reenter_raw();
+// Raw mode again for a program continued after a stop its handler saw
+// (Ctrl+Z), which put the saved settings back first.
+void terminal_raw_after_handled_stop();
 
-// Raw mode once more as it was, for a program continued after a stop it did
-// not see (SIGSTOP): whoever had the terminal meanwhile may have changed it.
+// Raw mode set once more for a program continued after a stop it did not
+// see (SIGSTOP): whoever had the terminal meanwhile may have changed it.
 // Safe in a signal handler.
-void terminal_reapply_raw();
+void terminal_raw_after_unseen_stop();
 
 // Raw mode with the signal keys on (Ctrl+C, Ctrl+Z, Ctrl+\ raise their
 // signals), for a wait in which no key is read; off again with false.

@@ -8,6 +8,7 @@
 
 #include "tests/doc/guide_text.h"
 #include "tests/support/folder_files.h"
+#include "tests/support/printed.h"
 #include "tests/support/run_program.h"
 #include "tests/support/sample.h"
 #include "tests/support/temp_dir.h"
@@ -29,7 +30,7 @@ TEST(ReadmeUndo, HostCommandsPutTheOriginalBackAfterAPatch) {
     TempDir dir;
     dir.write("QBASIC.EXE", kOriginal);
     const RunResult run = run_program(BRENNICK_BINARY, dir.path(), "\r\r");
-    ASSERT_NE(run.out.find("Patch complete...\n"), std::string::npos) << run.out;
+    ASSERT_NE(run.out.find(as_text({lines::kComplete})), std::string::npos) << run.out;
     expect_folder_files(files_of(dir), {{"QBASIC.EXE", kPatched}, {"QBASIC.BAK", kOriginal}});
 
     for (const std::string& command : undo) {

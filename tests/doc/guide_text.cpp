@@ -18,6 +18,15 @@ std::string rendered_man_page() {
     return man.out;
 }
 
+bool man_renderer_installed() {
+    try {
+        (void)tool_path("groff");
+        return true;
+    } catch (const std::runtime_error&) {
+        return false;
+    }
+}
+
 std::string folded(const std::string& text) {
     std::string out;
     for (char c : text) {

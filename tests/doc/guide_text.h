@@ -13,8 +13,10 @@ std::string source_file(const std::string& path);
 
 // The man page as text: no bold or underline, no hyphenation, lines long
 // enough that no sentence of interest is broken. Throws std::runtime_error
-// when groff is missing.
+// when groff is missing or fails; a test without groff skips, after asking
+// man_renderer_installed.
 std::string rendered_man_page();
+bool man_renderer_installed();
 
 // Runs of blanks and line ends as one space, on both sides of a search, as
 // a guide wraps its lines where it likes.

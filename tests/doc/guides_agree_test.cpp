@@ -4,7 +4,6 @@
 // needs first, and it says where a line of the program's wraps.
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -30,14 +29,6 @@ struct Guide {
 const std::string kDosGuide = guide::source_file("doc/BRENNICK.TXT");
 const std::string kPackageGuide = guide::source_file("doc/README.package");
 
-std::string man_page_or_skip() {
-    try {
-        return guide::rendered_man_page();
-    } catch (const std::runtime_error& missing) {
-        return "";
-    }
-}
-
 std::string joined(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) text += line + "\n";
@@ -45,8 +36,8 @@ std::string joined(const std::vector<std::string>& lines) {
 }
 
 TEST(GuidesAgree, OnePlacementOfBrennickCom) {
-    const std::string man = man_page_or_skip();
-    if (man.empty()) GTEST_SKIP() << "groff is not installed";
+    if (!guide::man_renderer_installed()) GTEST_SKIP() << "groff is not installed";
+    const std::string man = guide::rendered_man_page();
     const std::vector<Guide> guides = {
         {"README.md", guide::source_file("README.md")},
         {"doc/brennick.1", man},
@@ -58,8 +49,8 @@ TEST(GuidesAgree, OnePlacementOfBrennickCom) {
 }
 
 TEST(GuidesAgree, OneUndo) {
-    const std::string man = man_page_or_skip();
-    if (man.empty()) GTEST_SKIP() << "groff is not installed";
+    if (!guide::man_renderer_installed()) GTEST_SKIP() << "groff is not installed";
+    const std::string man = guide::rendered_man_page();
     const std::vector<std::string> undo = guide::readme_code("## Undo");
     const std::vector<std::string> host = guide::host_commands(undo);
     const std::vector<std::string> dos = guide::dos_commands(undo);

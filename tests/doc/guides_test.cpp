@@ -1,67 +1,44 @@
-// The user's guides carry every line that ends a run, as the program prints
-// it (core/messages.h): README.md, the man page as man shows it, and the
-// DOS guide BRENNICK.TXT. A new ending without its documentation fails here.
-// A guide wraps long lines, so runs of spaces and line ends count as one
-// space on both sides. The man page and BRENNICK.TXT show the banner too,
-// line for line.
+// The user's guides carry what the program itself holds: every line that
+// ends a run, as the program prints it (core/messages.h), in README.md, the
+// man page as man shows it and the DOS guide BRENNICK.TXT; the banner, line
+// for line, in the man page and BRENNICK.TXT; and the places of the report
+// (patch/untrapped.h), each guide's table of places the program's own list.
+// A new ending or place without its documentation fails here. A guide wraps
+// long lines, so runs of spaces and line ends count as one space on both
+// sides.
+#include <ctype.h>
 #include <gtest/gtest.h>
 
 #include <iterator>
-#include <stdexcept>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/messages.h"
-#include "tests/support/files.h"
-#include "tests/support/run_program.h"
+#include "patch/untrapped.h"
+#include "tests/doc/guide_text.h"
+#include "tests/support/printed.h"
 
 namespace {
 
-const std::string kSource = BRENNICK_SOURCE_DIR;
+struct Guide {
+    const char* name;
+    std::string text;
+};
 
 // The banner's lines up to its prompt, without the two empty lines after it.
 const size_t kBannerShown = std::size(lines::kBanner) - 2;
 
-std::string folded(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        const bool space = c == ' ' || c == '\t' || c == '\r' || c == '\n';
-        if (!space) {
-            out += c;
-        } else if (out.empty() || out.back() != ' ') {
-            out += ' ';
-        }
-    }
-    return out;
-}
-
-// The man page as text: no bold or underline, no hyphenation, lines long
-// enough that none of the program's is broken.
-RunResult rendered_man_page() {
-    return run_tool("groff", {"-man", "-Tascii", "-P-cbou", "-rHY=0", "-rLL=300n", kSource + "/doc/brennick.1"});
-}
-
 TEST(Guides, CarryEveryLineThatEndsARun) {
-    RunResult man;
-    try {
-        man = rendered_man_page();
-    } catch (const std::runtime_error& missing) {
-        GTEST_SKIP() << missing.what();
-    }
-    ASSERT_EQ(man.exit_code, 0) << man.err;
-    const struct {
-        const char* name;
-        std::string text;
-    } guides[] = {
-        {"README.md", read_file(kSource + "/README.md")},
-        {"doc/brennick.1", man.out},
-        {"doc/BRENNICK.TXT", read_file(kSource + "/doc/BRENNICK.TXT")},
+    if (!guide::man_renderer_installed()) GTEST_SKIP() << "groff is not installed";
+    const Guide guides[] = {
+        {"README.md", guide::source_file("README.md")},
+        {"doc/brennick.1", guide::rendered_man_page()},
+        {"doc/BRENNICK.TXT", guide::source_file("doc/BRENNICK.TXT")},
     };
-    for (const auto& guide : guides) {
-        const std::string text = folded(guide.text);
-        for (const char* line : lines::kEndLines) {
-            EXPECT_NE(text.find(folded(line)), std::string::npos) << guide.name << " does not say: " << line;
-        }
+    for (const Guide& g : guides) {
+        for (const char* line : lines::kEndLines)
+            EXPECT_TRUE(guide::says(g.text, line)) << g.name << " does not say: " << line;
     }
 }
 
@@ -70,14 +47,10 @@ TEST(Guides, CarryEveryLineThatEndsARun) {
 // lines after it are told in words). Empty where the guide has no banner.
 std::vector<std::string> banner_in(const std::string& text) {
     std::vector<std::string> lines;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(at, end - at);
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
         while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
         lines.push_back(line);
-        at = end + 1;
     }
     const std::string title = lines::kBanner[0];
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -94,22 +67,61 @@ std::vector<std::string> banner_in(const std::string& text) {
 }
 
 TEST(Guides, ShowTheBannerAsTheProgramPrintsIt) {
-    RunResult man;
-    try {
-        man = rendered_man_page();
-    } catch (const std::runtime_error& missing) {
-        GTEST_SKIP() << missing.what();
-    }
-    ASSERT_EQ(man.exit_code, 0) << man.err;
+    if (!guide::man_renderer_installed()) GTEST_SKIP() << "groff is not installed";
     const std::vector<std::string> banner(std::begin(lines::kBanner), std::begin(lines::kBanner) + kBannerShown);
-    const struct {
-        const char* name;
-        std::string text;
-    } guides[] = {
-        {"doc/brennick.1", man.out},
-        {"doc/BRENNICK.TXT", read_file(kSource + "/doc/BRENNICK.TXT")},
+    const Guide guides[] = {
+        {"doc/brennick.1", guide::rendered_man_page()},
+        {"doc/BRENNICK.TXT", guide::source_file("doc/BRENNICK.TXT")},
     };
-    for (const auto& guide : guides) EXPECT_EQ(banner_in(guide.text), banner) << guide.name;
+    for (const Guide& g : guides) EXPECT_EQ(banner_in(g.text), banner) << g.name;
+}
+
+// Whether text is a place as the report writes it: SSSS:OOOO, in capitals.
+bool is_place(const std::string& text) {
+    if (text.size() != 9 || text[4] != ':') return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (i != 4 && !isdigit(static_cast<unsigned char>(text[i])) && (text[i] < 'A' || text[i] > 'F')) return false;
+    }
+    return true;
+}
+
+// How a row of a guide's table of places reads: after a line that is
+// previous_line (when it is not empty), a line that starts with before, the
+// place, and after it what starts with after (or the line's end, when after
+// is empty).
+struct PlacesTable {
+    const char* guide;
+    std::string previous_line, before, after;
+};
+
+// The places the table lists, in its order.
+std::vector<std::string> places_in(const std::string& text, const PlacesTable& table) {
+    std::vector<std::string> places;
+    std::istringstream in(text);
+    std::string previous;
+    for (std::string line; std::getline(in, line); previous = line) {
+        if (!table.previous_line.empty() && previous != table.previous_line) continue;
+        if (line.compare(0, table.before.size(), table.before) != 0) continue;
+        const std::string place = line.substr(table.before.size(), 9);
+        const std::string rest = line.size() > table.before.size() + 9 ? line.substr(table.before.size() + 9) : "";
+        const bool ends_right =
+            table.after.empty() ? rest.empty() : rest.compare(0, table.after.size(), table.after) == 0;
+        if (is_place(place) && ends_right) places.push_back(place);
+    }
+    return places;
+}
+
+TEST(Guides, ListEveryPlaceOfTheReport) {
+    std::vector<std::string> program;
+    for (const ErrorPlace& place : kPlaces) program.push_back(place_text(place));
+    const PlacesTable tables[] = {
+        {"README.md", "", "| ", " | "},        // | place | step | the folder afterwards |
+        {"doc/brennick.1", ".TP", ".B ", ""},  // a tagged paragraph
+        {"doc/BRENNICK.TXT", "", "  ", "  "},  // the place, then its step
+    };
+    for (const PlacesTable& table : tables) {
+        EXPECT_EQ(places_in(guide::source_file(table.guide), table), program) << table.guide;
+    }
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/dos/engines/dos_table.h"
-#include "tests/support/banner.h"
+#include "tests/support/printed.h"
 #include "tests/support/folder_files.h"
 #include "tests/support/sample.h"
 
@@ -23,7 +23,7 @@ const std::string kPatched = patched_at(kProgram, 30001);
 const std::string kLeftover = "a leftover working copy\r\n";
 
 std::vector<std::string> ended(const std::string& outcome) {
-    return then_lines(banner_then({kCopyingLine, outcome}), kFinalWaitLines);
+    return then_lines(banner_then({lines::kCopying, outcome}), kFinalWaitLines);
 }
 
 // The folder after a run: each name's bytes (kDirectoryEntry for a folder)
@@ -62,7 +62,7 @@ struct AttributesCase {
     Run second;  // kProgramAttributes only: after a fresh QBASIC.EXE with the same flags
 };
 
-const std::vector<std::string> kPatchComplete = ended(kCompleteLine);
+const std::vector<std::string> kPatchComplete = ended(lines::kComplete);
 
 // A run that patched: the original as QBASIC.BAK with these attributes, the
 // new QBASIC.EXE with them and the archive bit, as a file just written.
@@ -100,7 +100,7 @@ const AttributesCase kCases[] = {
     {"LeftoverFolder",
      Kind::kLeftoverFolder,
      {},
-     {ended(kInTheWayLine), {{{"QBASIC.EXE", kProgram}, {"QBASIC.$$$", kDirectoryEntry}}, {{"QBASIC.EXE", "A"}}}},
+     {ended(lines::kInTheWay), {{{"QBASIC.EXE", kProgram}, {"QBASIC.$$$", kDirectoryEntry}}, {{"QBASIC.EXE", "A"}}}},
      {}},
     {"CtrlCDuringTheCopy",
      Kind::kCtrlCDuringCopy,
@@ -181,7 +181,7 @@ TEST_P(FreeDosFolder, ProtectionsAndLeftovers) {
     FreedosRow first(first_run(c));
     if (c.kind == Kind::kCtrlCDuringCopy) {
         const std::string screen = ctrl_c_during_copy(first.machine());
-        EXPECT_NE(screen.find(kCompleteLine), std::string::npos) << screen;
+        EXPECT_NE(screen.find(lines::kComplete), std::string::npos) << screen;
         EXPECT_EQ(screen.find("^C"), std::string::npos) << screen;
         expect_folder(first.finish().folder, c.first.after);
     } else {

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/dos/engines/dos_table.h"
-#include "tests/support/banner.h"
+#include "tests/support/printed.h"
 #include "tests/support/folder_files.h"
 #include "tests/support/sample.h"
 
@@ -20,12 +20,9 @@ namespace {
 
 const std::vector<std::string>& kBanner = kBannerLines;
 const std::vector<std::string>& kHitAnyKey = kFinalWaitLines;
-const std::string& kMaking = kCopyingLine;
-const std::string& kNotLocated = kNotFoundLine;
-const std::string& kCopyFailed = kCopyFailedLine;
-const std::vector<std::string> kNoFile = then_lines({kNotThereLine}, kHitAnyKey);
-const std::vector<std::string> kAborted = banner_then({kAbortedLine});
-const std::vector<std::string> kPatched = then_lines(banner_then({kMaking, kCompleteLine}), kHitAnyKey);
+const std::vector<std::string> kNoFile = then_lines({lines::kNoProgram}, kHitAnyKey);
+const std::vector<std::string> kAborted = banner_then({lines::kAborted});
+const std::vector<std::string> kPatched = then_lines(banner_then({lines::kCopying, lines::kComplete}), kHitAnyKey);
 
 // Several copy chunks and scan blocks before the text, a few after it.
 const std::string kSample = sample_program(20000, {{12001, "*.TXT"}});
@@ -89,7 +86,7 @@ const std::vector<Scenario> kScenarios = {
     {.name = "NOTFOUND",
      .files = {{"QBASIC.EXE", kNoPattern}},
      .keys = "\rx",
-     .output = then_lines(banner_then({kMaking, kNotLocated}), kHitAnyKey),
+     .output = then_lines(banner_then({lines::kCopying, lines::kNotFound}), kHitAnyKey),
      .after = {{"QBASIC.EXE", kNoPattern}}},
     // Small letters, across the boundary of the first 4096-byte block.
     {.name = "ACROSS",
@@ -181,7 +178,7 @@ std::vector<Scenario> write_protected_scenarios() {
             s.keys = "\rx";
             s.dos_version = version;
             s.on_screen = false;
-            s.output = then_lines(banner_then({kMaking, kCopyFailed}), kHitAnyKey);
+            s.output = then_lines(banner_then({lines::kCopying, lines::kCopyFailed}), kHitAnyKey);
             s.after = s.files;
             s.write_protected = true;
             all.push_back(s);
@@ -208,7 +205,7 @@ std::vector<Scenario> real_dos_scenarios() {
     full.files = {{"QBASIC.EXE", kHalfFloppy}, {"QBASIC.BAK", kOldBackup}};
     full.keys = "\rx";
     full.on_screen = false;
-    full.output = then_lines(banner_then({kMaking, kCopyFailed}), kHitAnyKey);
+    full.output = then_lines(banner_then({lines::kCopying, lines::kCopyFailed}), kHitAnyKey);
     full.after = full.files;
     all.push_back(full);
     // A parent that closed handles 3 and 4: the program's own opens are

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/dos/engines/dos_table.h"
-#include "tests/support/banner.h"
+#include "tests/support/printed.h"
 #include "tests/support/sample.h"
 
 namespace {
@@ -41,7 +41,7 @@ std::string memory_above(Engine engine) {
 
 std::string expected_output(const MemoryCase& m, Engine engine) {
     if (!m.patched) return dos_lines({"Not enough memory"}) + memory_above(engine);
-    return dos_lines(then_lines(banner_then({kCopyingLine, kCompleteLine}), kFinalWaitLines)) + memory_above(engine);
+    return dos_lines(then_lines(banner_then({lines::kCopying, lines::kComplete}), kFinalWaitLines)) + memory_above(engine);
 }
 
 // PARENT.COM runs BRENNICK.COM in the block, its keys and output

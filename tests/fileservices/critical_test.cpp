@@ -81,6 +81,29 @@ protected:
         EXPECT_EQ(sim_vector(), kPreviousHandler);
         EXPECT_EQ(sim_calls_outside_library(), 0);
     }
+
+    // The Last-error number that a routine on the data file leaves under the
+    // fault (the file opened and closed behind the simulation's back).
+    static int16_t number_on_data(const SimFault& fault, void (*routine)(const FileHandle& handle)) {
+        sim_reset();
+        sim_inject(fault);
+        FileHandle handle = open_data();
+        const uint16_t opened = static_cast<uint16_t>(handle);
+        routine(handle);
+        __real_svc_close(opened);
+        return ERRORNUMBER();
+    }
+
+    // FILEEXISTS on DOS of that major version, under the fault: no, with
+    // that Last-error number.
+    static void expect_not_there(const SimFault& fault, int16_t number, uint8_t dos_major = 5) {
+        sim_reset();
+        sim_set_dos_major(dos_major);
+        sim_inject(fault);
+        TestString name("DATA.BIN");
+        EXPECT_EQ(FILEEXISTS(name), 0);
+        EXPECT_EQ(ERRORNUMBER(), number);
+    }
 };
 
 // Each routine, struck by a drive that is not ready at the service that does
@@ -178,6 +201,14 @@ TEST_F(Critical, FileSizeAtEachOfItsMoves) {
     }
 }
 
+// COPYFILE of SOURCE.BIN, which fails at that stage.
+void copy_source_reaching(int16_t failed_stage) {
+    TestString source("SOURCE.BIN"), destination("COPY.BIN"), buffer(blanks(2048));
+    int16_t stage = -7;
+    COPYFILE(source, destination, buffer, stage);
+    EXPECT_EQ(stage, failed_stage);
+}
+
 // A device error that DOS answers with Ignore can leave the open or create
 // done: the handle it gave is closed again before the error exit, and the
 // number stays the device's, whatever that close meets.
@@ -197,21 +228,8 @@ TEST_F(Critical, NoHandleLeftOpenAfterADeviceError) {
              EXPECT_EQ(handle, -1);
          },
          1},
-        {"COPYFILE, opening the source", SimCall::Open,
-         [] {
-             TestString source("SOURCE.BIN"), destination("COPY.BIN"), buffer(blanks(2048));
-             int16_t stage = -7;
-             COPYFILE(source, destination, buffer, stage);
-             EXPECT_EQ(stage, kCopyStageSource);
-         },
-         1},
-        {"COPYFILE, creating the destination", SimCall::Create,
-         [] {
-             TestString source("SOURCE.BIN"), destination("COPY.BIN"), buffer(blanks(2048));
-             int16_t stage = -7;
-             COPYFILE(source, destination, buffer, stage);
-             EXPECT_EQ(stage, kCopyStageDestination);
-         },
+        {"COPYFILE, opening the source", SimCall::Open, [] { copy_source_reaching(kCopyStageSource); }, 1},
+        {"COPYFILE, creating the destination", SimCall::Create, [] { copy_source_reaching(kCopyStageDestination); },
          2},  // the copy, then the source
     };
     for (Row& row : rows) {
@@ -245,13 +263,36 @@ TEST_F(Critical, DeviceCodesBecomeNumbers) {
     for (uint8_t major : {2, 5}) {
         for (const Row& row : rows) {
             SCOPED_TRACE("DOS " + std::to_string(major) + ", device code " + std::to_string(row.device_code));
-            sim_reset();
-            sim_set_dos_major(major);
-            sim_inject(device_error(SimCall::FindFirst, 1, row.device_code));
-            TestString name("DATA.BIN");
-            EXPECT_EQ(FILEEXISTS(name), 0);
-            EXPECT_EQ(ERRORNUMBER(), row.number);
+            expect_not_there(device_error(SimCall::FindFirst, 1, row.device_code), row.number, major);
         }
+    }
+}
+
+// A read or a write that moves fewer bytes than asked has its routine's own
+// number: input past end for READFILE, disk full for WRITEFILE.
+TEST_F(Critical, ShortTransfersHaveTheirRoutinesNumber) {
+    const struct {
+        const char* routine;
+        SimCall call;
+        void (*run)(const FileHandle& handle);
+        int16_t number;
+    } rows[] = {
+        {"READFILE", SimCall::Read,
+         [](const FileHandle& handle) {
+             TestString bytes("abcdef");
+             READFILE(handle, bytes);
+         },
+         62},
+        {"WRITEFILE", SimCall::Write,
+         [](const FileHandle& handle) {
+             TestString bytes("abcdef");
+             WRITEFILE(handle, bytes);
+         },
+         61},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.routine);
+        EXPECT_EQ(number_on_data(short_transfer(row.call, 2), row.run), row.number);
     }
 }
 
@@ -432,12 +473,9 @@ TEST_F(Critical, DosCodesBecomeNumbers) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.code);
-        sim_reset();
-        sim_inject(dos_error(SimCall::Close, row.code));
-        FileHandle handle = open_data();
-        CLOSEFILE(handle);
-        __real_svc_close(static_cast<uint16_t>(handle));
-        EXPECT_EQ(ERRORNUMBER(), row.number);
+        EXPECT_EQ(
+            number_on_data(dos_error(SimCall::Close, row.code), [](const FileHandle& handle) { CLOSEFILE(handle); }),
+            row.number);
     }
 }
 
@@ -448,11 +486,7 @@ TEST_F(Critical, FileExistsReportsFailuresOtherThanNotFound) {
     } rows[] = {{2, 0}, {18, 53}, {3, 76}, {15, 77}, {5, 75}, {40, 127}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.code);
-        sim_reset();
-        sim_inject(dos_error(SimCall::FindFirst, row.code));
-        TestString name("DATA.BIN");
-        EXPECT_EQ(FILEEXISTS(name), 0);
-        EXPECT_EQ(ERRORNUMBER(), row.number);
+        expect_not_there(dos_error(SimCall::FindFirst, row.code), row.number);
     }
 }
 

@@ -32,6 +32,12 @@ protected:
         EXPECT_EQ(ERRORNUMBER(), 0) << name;
         return handle;
     }
+
+    // The folder's data file, data.bin, written with these bytes and opened.
+    FileHandle open_data(const std::string& bytes) {
+        dir.write("data.bin", bytes);
+        return open("data.bin");
+    }
 };
 
 TEST_F(FileServices, FileExistsAnswersAndNumbers) {
@@ -68,8 +74,7 @@ TEST_F(FileServices, FileExistsAnswersAndNumbers) {
 }
 
 TEST_F(FileServices, OpenFileGivesAHandleForReadingAndWriting) {
-    dir.write("data.bin", "abcdef");
-    FileHandle handle = open("data.bin");
+    FileHandle handle = open_data("abcdef");
     ASSERT_GT(handle, 4);
     TestString patch("XY");
     WRITEFILE(handle, patch);
@@ -127,8 +132,7 @@ TEST_F(FileServices, CloseFileRefusesTheStandardHandles) {
 }
 
 TEST_F(FileServices, CloseFileClosesOnceAndKeepsTheVariable) {
-    dir.write("data.bin", "abc");
-    FileHandle handle = open("data.bin");
+    FileHandle handle = open_data("abc");
     const FileHandle kept = handle;
     CLOSEFILE(handle);
     EXPECT_EQ(ERRORNUMBER(), 0);
@@ -140,8 +144,7 @@ TEST_F(FileServices, CloseFileClosesOnceAndKeepsTheVariable) {
 
 TEST_F(FileServices, ReadFileFillsTheBuffer) {
     const std::string bytes = sample_bytes(100);
-    dir.write("data.bin", bytes);
-    FileHandle handle = open("data.bin");
+    FileHandle handle = open_data(bytes);
     TestString buffer(blanks(16));
     READFILE(handle, buffer);
     EXPECT_EQ(ERRORNUMBER(), 0);
@@ -153,8 +156,7 @@ TEST_F(FileServices, ReadFileFillsTheBuffer) {
 
 TEST_F(FileServices, ReadFileShortReadKeepsTheTail) {
     const std::string bytes = sample_bytes(100);
-    dir.write("data.bin", bytes);
-    FileHandle handle = open("data.bin");
+    FileHandle handle = open_data(bytes);
     SEEKFILE(handle, 90);
     TestString buffer("ABCDEFGHIJKLMNOP");
     READFILE(handle, buffer);
@@ -165,8 +167,7 @@ TEST_F(FileServices, ReadFileShortReadKeepsTheTail) {
 }
 
 TEST_F(FileServices, ReadAndWriteRefuseAnEmptyBuffer) {
-    dir.write("data.bin", "abcdef");
-    FileHandle handle = open("data.bin");
+    FileHandle handle = open_data("abcdef");
     SEEKFILE(handle, 2);
     TestString empty("");
     WRITEFILE(handle, empty);
@@ -196,8 +197,7 @@ TEST_F(FileServices, ReadAndWriteOnABadHandle) {
 }
 
 TEST_F(FileServices, WriteFileWritesAtThePosition) {
-    dir.write("data.bin", "0123456789");
-    FileHandle handle = open("data.bin");
+    FileHandle handle = open_data("0123456789");
     SEEKFILE(handle, 4);
     TestString patch(std::string("*.* \0", 5));
     WRITEFILE(handle, patch);

@@ -12,14 +12,9 @@ deb=$1
 make_sample=$2
 license=$3
 user_guide=$4
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/brennick-deb.XXXXXX") || exit 1
-trap 'rm -rf "$scratch"' EXIT INT TERM
+source_root=$(cd "$(dirname "$0")/../.." && pwd)
+. "$source_root/tests/support/checks.sh"
+make_scratch deb
 
 [ -f "$deb" ] || { echo "FAIL: no package at $deb" >&2; exit 1; }
 
@@ -89,17 +84,7 @@ cmp -s "$scratch/terms.txt" "$scratch/license-terms.txt" || {
 }
 
 # The unpacked program patches a generated sample and keeps the original.
-mkdir "$scratch/dos"
-"$make_sample" "$scratch/dos/QBASIC.EXE" >/dev/null || fail "make_sample failed"
-cp "$scratch/dos/QBASIC.EXE" "$scratch/original"
-output=$(cd "$scratch/dos" && printf '\r' | "$root/usr/bin/brennick")
-status=$?
-[ "$status" -eq 0 ] || fail "the packaged brennick ended with exit code $status"
-printf '%s\n' "$output" | grep -qxF 'Patch complete...' || {
-    fail "the packaged brennick did not patch; it printed:"
-    printf '%s\n' "$output" >&2
-}
-cmp -s "$scratch/original" "$scratch/dos/QBASIC.BAK" || fail "QBASIC.BAK is not the original"
+patch_a_sample "$root/usr/bin/brennick" "$make_sample"
 # The only change: the first "*.TXT" became "*.* " and NUL, in place.
 at=$(grep -aobF '*.TXT' "$scratch/original" | head -n1 | cut -d: -f1)
 if [ -z "$at" ]; then
@@ -117,9 +102,7 @@ fi
 # The gzipped man page renders without a warning, with its licence note.
 page=$root/usr/share/man/man1/brennick.1.gz
 gzip -t "$page" || fail "the man page is not gzipped"
-warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >"$scratch/page.txt")
-[ -z "$warnings" ] || fail "man warns about the packaged page: $warnings"
-grep -q 'DIAGNOSTICS' "$scratch/page.txt" || fail "the packaged man page renders without its DIAGNOSTICS"
+check_man_page "$page"
 grep -q 'MIT' "$scratch/page.txt" || fail "the packaged man page does not name its licence"
 # The version is in its last line, as the guides say; it is the package's.
 version=$(field Version)
@@ -134,5 +117,4 @@ esac
 cmp -s "$root/usr/share/doc/brennick/README" "$user_guide" ||
     fail "/usr/share/doc/brennick/README is not $user_guide"
 
-[ "$failures" -eq 0 ] && echo "the Debian package is whole, and its brennick patches"
-exit "$failures"
+finish "the Debian package is whole, and its brennick patches"

@@ -18,12 +18,9 @@ if dpkg-query -W -f '${Status}' brennick 2>/dev/null | grep -q installed; then
     exit 77
 fi
 
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/brennick-apt.XXXXXX") || exit 1
+source_root=$(cd "$(dirname "$0")/../.." && pwd)
+. "$source_root/tests/support/checks.sh"
+make_scratch apt
 apt_get() { DEBIAN_FRONTEND=noninteractive apt-get -y -q -o DPkg::Lock::Timeout=600 "$@"; }
 cleanup() {
     dpkg-query -W brennick >/dev/null 2>&1 && apt_get purge brennick >/dev/null 2>&1
@@ -44,15 +41,7 @@ apt_get install "$deb" >"$scratch/install.log" 2>&1 || { cat "$scratch/install.l
 dpkg -L brennick | grep -v '^/\.$' | sort >"$scratch/listed.txt"
 diff -u "$scratch/paths.txt" "$scratch/listed.txt" >&2 || fail "dpkg -L differs from the package's contents"
 
-mkdir "$scratch/dos"
-"$make_sample" "$scratch/dos/QBASIC.EXE" >/dev/null
-cp "$scratch/dos/QBASIC.EXE" "$scratch/original"
-output=$(cd "$scratch/dos" && printf '\r' | /usr/bin/brennick)
-printf '%s\n' "$output" | grep -qxF 'Patch complete...' || {
-    fail "/usr/bin/brennick did not patch; it printed:"
-    printf '%s\n' "$output" >&2
-}
-cmp -s "$scratch/original" "$scratch/dos/QBASIC.BAK" || fail "QBASIC.BAK is not the original"
+patch_a_sample /usr/bin/brennick "$make_sample"
 grep -q '\*\.TXT' "$scratch/dos/QBASIC.EXE" && fail "QBASIC.EXE still holds *.TXT"
 
 MANWIDTH=80 man -P cat brennick >"$scratch/page.txt" 2>"$scratch/man.err" || fail "man brennick failed: $(cat "$scratch/man.err")"
@@ -65,5 +54,4 @@ while read -r path; do
     if [ ! -e "$path" ] && grep -qxF "$path" "$scratch/before.txt"; then fail "$path, there before, is gone"; fi
 done <"$scratch/paths.txt"
 
-[ "$failures" -eq 0 ] && echo "installed with apt-get, used, and removed without a trace"
-exit "$failures"
+finish "installed with apt-get, used, and removed without a trace"

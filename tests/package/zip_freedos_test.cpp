@@ -13,9 +13,9 @@
 #include "tests/dos/engines/dosbox.h"
 #include "tests/dos/engines/freedos.h"
 #include "tests/dos/engines/host_tools.h"
-#include "tests/support/banner.h"
 #include "tests/support/files.h"
 #include "tests/support/folder_files.h"
+#include "tests/support/printed.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -24,7 +24,8 @@ namespace {
 const char* const kZipFiles[] = {"APPINFO/BRENNICK.LSM", "BIN/BRENNICK.COM", "DOC/BRENNICK/BRENNICK.TXT",
                                  "DOC/BRENNICK/LICENSE.TXT"};
 // What a patching run prints, its output redirected.
-const std::string kPatchedOutput = dos_lines(then_lines(banner_then({kCopyingLine, kCompleteLine}), kFinalWaitLines));
+const std::string kPatchedOutput =
+    dos_lines(then_lines(banner_then({lines::kCopying, lines::kComplete}), kFinalWaitLines));
 // Where a command's own words go, to be shown when something fails.
 const char kLog[] = " >> A:\\LOG.TXT";
 

@@ -1,21 +1,20 @@
 // What the services commit, and when: a written file before it is closed,
-// the folder after a create, a delete and a rename. fsync and close are
-// wrapped at link time (-Wl,--wrap) so the test sees the real calls in order;
-// write and openat are wrapped too, for what no real disk does on cue: a write
-// interrupted by a signal, a link put in place between a create's check and
-// its open.
+// the folder after a create, a delete and a rename. The hostile shim
+// (tests/support/hostile_shim.cpp), linked into this program, stands before
+// the C library's calls: its log shows the real fsyncs and closes in order,
+// and its moves give what no real disk does on cue: a commit that fails or
+// is interrupted, a write interrupted by a signal, a link put in place
+// between a create's check and its open.
 #include <errno.h>
-#include <fcntl.h>
 #include <limits.h>
-#include <stdarg.h>
-#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,126 +23,50 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_string.h"
 
-extern "C" int __real_fsync(int fd);
-extern "C" int __real_close(int fd);
-// The linker's --wrap names are not ours to choose.
-// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
-extern "C" ssize_t __real_write(int fd, const void* data, size_t count);
-extern "C" int __real_openat(int dir, const char* path, int flags, ...);
-// NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
-
 namespace {
 
 const uint8_t kReadWrite = 2;
 
-bool recording = false;
-std::vector<std::string> events;
-std::string base;
-
-// Failures planted in fsync: every fsync of a folder, or of a file, fails
-// with this errno (0: none); interrupted: so many fsyncs fail with EINTR first.
-int folder_fsync_error = 0;
-int file_fsync_error = 0;
-int interrupted = 0;
-// So many writes fail with EINTR before they start.
-int interrupted_writes = 0;
-// The next open for writing of an entry of this name is preceded by that
-// entry becoming a link to link_target.
-std::string swap_before_open;
-std::string link_target;
-
-std::string path_of(int fd) {
-    char link[64], target[PATH_MAX];
-    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    ssize_t n = readlink(link, target, sizeof target - 1);
-    if (n < 0) return "?";
-    std::string path(target, static_cast<size_t>(n));
-    if (path.compare(0, base.size(), base) == 0) path = "." + path.substr(base.size());
-    return path;
-}
-
-void record(const char* what, int fd) {
-    if (recording) events.push_back(std::string(what) + " " + path_of(fd));
-}
-
-}  // namespace
-
-extern "C" int __wrap_fsync(int fd) {
-    record("fsync", fd);
-    if (interrupted > 0) {
-        --interrupted;
-        errno = EINTR;
-        return -1;
+// The shim's moves from now on ("" for none).
+void shim_moves(const std::string& moves) {
+    if (moves.empty()) {
+        unsetenv("BRENNICK_SHIM");
+    } else {
+        setenv("BRENNICK_SHIM", moves.c_str(), 1);
     }
-    struct stat st;
-    int planted = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) ? folder_fsync_error : file_fsync_error;
-    if (planted != 0) {
-        errno = planted;
-        return -1;
-    }
-    return __real_fsync(fd);
 }
-
-extern "C" int __wrap_close(int fd) {
-    record("close", fd);
-    return __real_close(fd);
-}
-
-// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
-extern "C" ssize_t __wrap_write(int fd, const void* data, size_t count) {
-    if (interrupted_writes > 0) {
-        --interrupted_writes;
-        errno = EINTR;
-        return -1;
-    }
-    return __real_write(fd, data, count);
-}
-
-extern "C" int __wrap_openat(int dir, const char* path, int flags, ...) {
-    mode_t mode = 0;
-    if ((flags & O_CREAT) != 0) {
-        va_list args;
-        va_start(args, flags);
-        mode = static_cast<mode_t>(va_arg(args, int));
-        va_end(args);
-    }
-    const char* slash = strrchr(path, '/');
-    const char* last = slash != nullptr ? slash + 1 : path;
-    if (!swap_before_open.empty() && (flags & O_ACCMODE) != O_RDONLY && swap_before_open == last) {
-        swap_before_open.clear();
-        unlinkat(dir, path, 0);
-        if (symlinkat(link_target.c_str(), dir, path) != 0) return -1;
-    }
-    return __real_openat(dir, path, flags, mode);
-}
-// NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
-
-namespace {
 
 class Durability : public ::testing::Test {
 protected:
     TempDir dir;
+    TempDir logs;  // apart, so that the folder holds only what the services made
     ScopedChdir here{dir.path()};
+    std::string base;
     void SetUp() override {
         char real[PATH_MAX];
         ASSERT_NE(nullptr, realpath(dir.path().c_str(), real));
         base = real;
-        events.clear();
     }
-    void TearDown() override {
-        recording = false;
-        folder_fsync_error = file_fsync_error = interrupted = interrupted_writes = 0;
-        swap_before_open.clear();
-    }
+    void TearDown() override { shim_moves(""); }
 
-    // The events of one step, recorded while it runs.
+    // The fsyncs and closes of one step ("fsync ./QBASIC.EXE", "fsync ."
+    // for the folder), and the shim's moves made in it, with those moves in
+    // force while it runs (and none after).
     template <typename Step>
-    std::vector<std::string> during(Step step) {
-        events.clear();
-        recording = true;
+    std::vector<std::string> during(Step step, const std::string& moves = "") {
+        const std::string log = logs.file("log");
+        unlink(log.c_str());
+        shim_moves("log=" + log + (moves.empty() ? "" : "," + moves));
         step();
-        recording = false;
-        return events;
+        shim_moves("");
+        std::vector<std::string> seen;
+        std::istringstream lines(logs.exists("log") ? logs.read("log") : "");
+        for (std::string line; std::getline(lines, line);) {
+            const size_t at = line.find(' ') + 1;
+            if (line.compare(at, base.size(), base) == 0) line.replace(at, base.size(), ".");
+            seen.push_back(line);
+        }
+        return seen;
     }
 };
 
@@ -206,7 +129,7 @@ TEST_F(Durability, FolderThatCannotBeCommittedDoesNotUndoTheStep) {
     dir.write("QBASIC.EXE", "data");
     dir.write("OLD.BAK", "old");
     TestString from("QBASIC.EXE"), to("QBASIC.BAK");
-    folder_fsync_error = EIO;
+    shim_moves("fsync-folder=" + std::to_string(EIO));
     OpOutcome renamed = plat_rename(from, to);
     EXPECT_EQ(DosError::None, renamed.code);
     EXPECT_EQ(-1, renamed.device_code);
@@ -225,15 +148,14 @@ TEST_F(Durability, FileThatCannotBeCommittedFailsItsClose) {
         uint16_t handle = 0, done = 0;
         ASSERT_EQ(DosError::None, svc_create("QBASIC.EXE", 0, handle));
         ASSERT_EQ(DosError::None, svc_write(handle, "data", 4, done));
-        file_fsync_error = err;
+        shim_moves("fsync-file=" + std::to_string(err));
         EXPECT_NE(DosError::None, svc_close(handle));
-        file_fsync_error = 0;
+        shim_moves("");
     }
     uint16_t handle = 0, done = 0;
     ASSERT_EQ(DosError::None, svc_create("QBASIC.EXE", 0, handle));
     ASSERT_EQ(DosError::None, svc_write(handle, "data", 4, done));
-    interrupted = 2;
-    std::vector<std::string> seen = during([&] { EXPECT_EQ(DosError::None, svc_close(handle)); });
+    std::vector<std::string> seen = during([&] { EXPECT_EQ(DosError::None, svc_close(handle)); }, "eintr-fsync=2");
     EXPECT_EQ(3u, count_of(seen, "fsync ./QBASIC.EXE")) << "twice interrupted, then done";
     EXPECT_TRUE(committed_before_its_last_close(seen, "./QBASIC.EXE"));
 }
@@ -244,10 +166,11 @@ TEST_F(Durability, WriteInterruptedBySignalIsMadeAgain) {
     const std::string data(3000, 'd');
     uint16_t handle = 0, done = 0;
     ASSERT_EQ(DosError::None, svc_create("QBASIC.$$$", 0, handle));
-    interrupted_writes = 1;
-    EXPECT_EQ(DosError::None, svc_write(handle, data.data(), static_cast<uint16_t>(data.size()), done));
+    const std::vector<std::string> seen = during(
+        [&] { EXPECT_EQ(DosError::None, svc_write(handle, data.data(), static_cast<uint16_t>(data.size()), done)); },
+        "eintr-write");
     EXPECT_EQ(data.size(), done);
-    EXPECT_EQ(0, interrupted_writes) << "the write was interrupted";
+    EXPECT_EQ(1u, count_of(seen, "eintr-write ./QBASIC.$$$")) << "the write was interrupted";
     EXPECT_EQ(DosError::None, svc_close(handle));
     EXPECT_EQ(data, read_file(dir.file("QBASIC.$$$")));
 }
@@ -262,11 +185,14 @@ TEST_F(Durability, CreateNeverFollowsALinkPutInPlaceBeforeItsOpen) {
         outside.write("OUTSIDE.EXE", "not ours");
         unlink("QBASIC.$$$");
         if (left_before) dir.write("QBASIC.$$$", "an earlier copy");
-        link_target = outside.file("OUTSIDE.EXE");
-        swap_before_open = "QBASIC.$$$";
         uint16_t handle = 0;
-        DosError created = svc_create("QBASIC.$$$", 0, handle);
-        EXPECT_TRUE(swap_before_open.empty()) << "the link was put in place";
+        DosError created = DosError::None;
+        const std::vector<std::string> seen = during([&] { created = svc_create("QBASIC.$$$", 0, handle); },
+                                                     "symlink@create=" + outside.file("OUTSIDE.EXE"));
+        EXPECT_EQ(1u, count_of(seen, "symlink QBASIC.$$$")) << "the link was put in place";
+        char target[PATH_MAX] = "";
+        EXPECT_GT(readlink("QBASIC.$$$", target, sizeof target - 1), 0);
+        EXPECT_EQ(outside.file("OUTSIDE.EXE"), target) << "the link leads to the outside file";
         EXPECT_NE(DosError::None, created);
         if (created == DosError::None) {
             uint16_t done = 0;
@@ -281,8 +207,8 @@ TEST_F(Durability, CreateNeverFollowsALinkPutInPlaceBeforeItsOpen) {
 // An interrupted commit of the folder is simply made again.
 TEST_F(Durability, InterruptedFolderCommitIsMadeAgain) {
     uint16_t handle = 0;
-    interrupted = 1;
-    std::vector<std::string> seen = during([&] { ASSERT_EQ(DosError::None, svc_create("QBASIC.EXE", 0, handle)); });
+    std::vector<std::string> seen =
+        during([&] { ASSERT_EQ(DosError::None, svc_create("QBASIC.EXE", 0, handle)); }, "eintr-fsync=1");
     EXPECT_EQ(2u, count_of(seen, "fsync .")) << "once interrupted, then done: " << ::testing::PrintToString(seen);
     EXPECT_EQ(DosError::None, svc_close(handle));
 }
@@ -302,7 +228,7 @@ TEST_F(Durability, WhatTheCopyCarriesIsCommitted) {
     ASSERT_EQ(DosError::None, svc_close(source));
     std::vector<std::string> seen = during([&] { EXPECT_EQ(CopyFinish::Done, plat_finish_copy(original, copy)); });
     EXPECT_EQ(1u, count_of(seen, "fsync ./QBASIC.$$$")) << ::testing::PrintToString(seen);
-    file_fsync_error = EIO;
+    shim_moves("fsync-file=" + std::to_string(EIO));
     EXPECT_EQ(CopyFinish::NotCarried, plat_finish_copy(original, copy));
 }
 

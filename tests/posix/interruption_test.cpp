@@ -1,5 +1,5 @@
 // Signals held during the file work act only at its end. (The whole program
-// signalled at known points of its work: tests/mainflow/mainflow_fault_test.)
+// signalled at known points of its work: tests/patch/mainflow_fault_test.)
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/posix/terminal.h"
-#include "tests/support/banner.h"
+#include "tests/support/printed.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/run_program.h"
 #include "tests/support/sample.h"
@@ -60,10 +60,10 @@ TEST_F(Keyboard, EnterPatchesAndTheTerminalIsAsItWas) {
     EXPECT_EQ(0u, during.c_iflag & ICRNL);
     EXPECT_NE(0u, during.c_oflag & OPOST);
     session.type("\r");
-    ASSERT_TRUE(session.wait_for("Hit any key...")) << session.output();
+    ASSERT_TRUE(session.wait_for(lines::kFinalPrompt)) << session.output();
     session.type("q");
     EXPECT_EQ(0, session.finish());
-    EXPECT_NE(std::string::npos, session.output().find("Patch complete...\r\n"));
+    EXPECT_NE(std::string::npos, session.output().find(as_text({lines::kComplete}, "\r\n")));
     EXPECT_TRUE(same_settings(before, session.settings()));
     EXPECT_EQ(patched_at(original, kPatternAt), dir.read("QBASIC.EXE"));
     EXPECT_EQ(original, dir.read("QBASIC.BAK"));
@@ -73,10 +73,10 @@ TEST_F(Keyboard, EnterPatchesAndTheTerminalIsAsItWas) {
 // terminal still turned it into a line feed, is Enter all the same.
 TEST_F(Keyboard, EnterTypedBeforeTheProgramStartsPatches) {
     PtySession session(BRENNICK_BINARY, dir.path(), PtySession::Start::kSessionLeader, "\r");
-    ASSERT_TRUE(session.wait_for("Hit any key...")) << session.output();
+    ASSERT_TRUE(session.wait_for(lines::kFinalPrompt)) << session.output();
     session.type("q");
     EXPECT_EQ(0, session.finish());
-    EXPECT_NE(std::string::npos, session.output().find("Patch complete...\r\n")) << session.output();
+    EXPECT_NE(std::string::npos, session.output().find(as_text({lines::kComplete}, "\r\n"))) << session.output();
     EXPECT_EQ(patched_at(original, kPatternAt), dir.read("QBASIC.EXE"));
 }
 
@@ -89,7 +89,7 @@ TEST_F(Keyboard, UntrappedErrorWaitsForAKeyOnTheTerminal) {
     ASSERT_TRUE(session.wait_for(kPrompt)) << session.output();
     session.type("\r");
     const std::string report =
-        report_text("File already exists", "0007:0001", "\r\n") + "\r\nHit any key to return to system";
+        report_text("File already exists", kPlaceRenameToBackup, "\r\n") + "\r\n" + lines::kReportPrompt;
     ASSERT_TRUE(session.wait_for(report)) << session.output();
     // The report pauses and then empties the keyboard buffer, so a key typed
     // at once may be dropped: type until one is taken, however slow the machine.
@@ -139,7 +139,7 @@ TEST_F(Keyboard, AnyOtherKeyAborts) {
         session.type(c.keys);
         EXPECT_EQ(0, session.finish());
         // Nothing echoed between the prompt and the answer, and no final wait.
-        EXPECT_EQ("Patch ABORTED...\r\n", session.output().substr(prompt_end));
+        EXPECT_EQ(as_text({lines::kAborted}, "\r\n"), session.output().substr(prompt_end));
         EXPECT_TRUE(same_settings(before, session.settings()));
         EXPECT_EQ(std::vector<std::string>{"QBASIC.EXE"}, scenario.names());
         EXPECT_EQ(original, scenario.read("QBASIC.EXE"));
@@ -151,7 +151,7 @@ TEST_F(Keyboard, UnknownSequencesAreDropped) {
     ASSERT_TRUE(session.wait_for(kPrompt));
     session.type("\x1b[200~");  // a sequence no key sends
     session.type("\r");
-    ASSERT_TRUE(session.wait_for("Hit any key...")) << session.output();
+    ASSERT_TRUE(session.wait_for(lines::kFinalPrompt)) << session.output();
     session.type("\x1b[A");  // the final wait takes a cursor key as well
     EXPECT_EQ(0, session.finish());
     EXPECT_EQ(patched_at(original, kPatternAt), dir.read("QBASIC.EXE"));
@@ -190,7 +190,7 @@ TEST_F(Keyboard, StopAtThePromptHandsTheTerminalBackUntilContinued) {
     }
     session.type("x");
     EXPECT_EQ(0, session.finish());
-    EXPECT_EQ("Patch ABORTED...\r\n", session.output().substr(prompt_end));
+    EXPECT_EQ(as_text({lines::kAborted}, "\r\n"), session.output().substr(prompt_end));
     EXPECT_TRUE(same_settings(before, session.settings()));
     EXPECT_EQ(std::vector<std::string>{"QBASIC.EXE"}, dir.names());
     EXPECT_EQ(original, dir.read("QBASIC.EXE"));
@@ -258,7 +258,7 @@ TEST_F(Keyboard, NonBlockingPipeWithNoByteYetWaits) {
     int status = 0;
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_NE(std::string::npos, output.find("Patch complete...\n")) << output;
+    EXPECT_NE(std::string::npos, output.find(as_text({lines::kComplete}))) << output;
     EXPECT_EQ(patched_at(original, kPatternAt), dir.read("QBASIC.EXE"));
 }
 

@@ -14,8 +14,9 @@ namespace {
 
 struct Sim {
     std::vector<SimFault> faults;
-    std::vector<int> seen;                  // per fault: the calls it has counted
-    std::map<uint16_t, std::string> files;  // the file of each handle the services gave out
+    std::vector<int> seen;                      // per fault: the calls it has counted
+    std::map<uint16_t, std::string> files;      // the file of each handle the services gave out
+    std::map<uint16_t, uint16_t> real_handles;  // a number handed out instead -> the real handle
     int calls[static_cast<int>(SimCall::kCount)] = {};
     int outside_library = 0;
     uint8_t dos_major = 5;
@@ -125,6 +126,11 @@ const FindRecord* sim_dta() {
     return sim.dta;
 }
 
+uint16_t sim_real_handle(uint16_t handle) {
+    auto it = sim.real_handles.find(handle);
+    return it == sim.real_handles.end() ? handle : it->second;
+}
+
 void sim_enter_routine(const char* name) {
     if (!sim.routines.empty()) sim.routines += '>';
     sim.routines += name;
@@ -161,10 +167,21 @@ const char* target(const uint16_t& handle, const Rest&...) {
     return file_of(handle);
 }
 
+// The host's own service (real) on the arguments, a handle (which comes
+// first) as the real one behind a number handed out instead.
+template <auto real, typename... Rest>
+auto on_host(Rest&... rest) -> decltype(real(rest...)) {
+    return real(rest...);
+}
+template <auto real, typename... Rest>
+auto on_host(uint16_t& handle, Rest&... rest) -> decltype(real(handle, rest...)) {
+    return real(sim_real_handle(handle), rest...);
+}
+
 // How the simulation does a service of that kind. Unless a kind says
 // otherwise below, a fault may strike the call, a fault's DOS code is the
 // answer of a service that returns one, and else the host's own service
-// (real) does it.
+// does it.
 template <SimCall kCall>
 struct Service {
     template <auto real, typename... Arguments>
@@ -173,7 +190,7 @@ struct Service {
         if constexpr (std::is_same_v<decltype(real(arguments...)), DosError>) {
             if (fault != nullptr && fault->dos_code != DosError::None) return fault->dos_code;
         }
-        return real(arguments...);
+        return on_host<real>(arguments...);
     }
 };
 
@@ -244,6 +261,11 @@ struct HandingOut {
         uint16_t given = 0;
         DosError code = real(name, detail, given);
         if (code == DosError::None && given != 0) {
+            if (fault != nullptr && fault->handed_out_as >= 0) {
+                const uint16_t number = static_cast<uint16_t>(fault->handed_out_as);
+                sim.real_handles[number] = given;
+                given = number;
+            }
             handle = given;
             sim.files[given] = name;
         }
@@ -262,8 +284,10 @@ struct Service<SimCall::Close> {
     static DosError run(uint16_t handle) {
         const SimFault* fault = strike(SimCall::Close, file_of(handle));
         if (fault != nullptr && fault->dos_code != DosError::None) return fault->dos_code;
+        const uint16_t host_handle = sim_real_handle(handle);
         sim.files.erase(handle);
-        return real(handle);
+        sim.real_handles.erase(handle);
+        return real(host_handle);
     }
 };
 
@@ -274,7 +298,7 @@ struct Transfer {
     static DosError run(uint16_t handle, Data data, uint16_t count, uint16_t& done) {
         const SimFault* fault = strike(kCall, file_of(handle));
         if (fault != nullptr && fault->dos_code != DosError::None) return fault->dos_code;
-        return real(handle, data, shortened(fault, count), done);
+        return real(sim_real_handle(handle), data, shortened(fault, count), done);
     }
 };
 

@@ -43,6 +43,10 @@ struct SimFault {
     DosError dos_code = DosError::None;  // not None: the call fails with this code instead of being done
     int short_count = -1;                // >= 0: a read or write moves at most this many bytes
     bool stop = false;                   // the process stops itself (SIGSTOP) before the call is done
+    // >= 0: a create or an open it strikes is done, and its handle handed out
+    // under this number instead (0 to 4, which no host open gives), which
+    // stands for the real handle in every later call until it is closed.
+    int handed_out_as = -1;
     // Only calls made inside this routine (brennick_sim_routines): the one the
     // caller called ("SCANFILE"), or one called inside it ("SCANFILE>SEEKFILE");
     // a routine inside it is inside it too. "": calls anywhere.
@@ -62,6 +66,9 @@ uint32_t sim_vector();                 // the handler in force now
 int sim_calls(SimCall call);      // counted calls of that kind (Any: all) since the reset
 int sim_calls_outside_library();  // counted calls made while the library's handler was not in force
 const FindRecord* sim_dta();      // the last disk transfer address set
+// The real handle behind a number a fault handed out instead (handed_out_as),
+// while it is open; the number itself otherwise.
+uint16_t sim_real_handle(uint16_t handle);
 
 // Counts a call of that kind, on the named file (or none), and gives the
 // fault that strikes it, if any (after stopping the process, for a stop

@@ -1,8 +1,12 @@
-// Another user's moves at the very moment the program makes its calls,
-// preloaded into the real program (LD_PRELOAD), so that a race a hostile
-// user could win becomes a certainty. Whoever may write the folder can make
-// each of them. BRENNICK_SHIM names the moves, each KIND or KIND=VALUE,
-// separated by commas.
+// Another user's moves, and what the system may do, at the very moment the
+// program makes its calls, so that a race a hostile user could win, or a
+// failure no disk here gives on cue, becomes a certainty. Whoever may write
+// the folder can make each of the moves. The one interception of the C
+// library's calls for the tests: preloaded into the real program
+// (LD_PRELOAD), or linked into a test program, whose own definitions of the
+// calls then stand before the library's. BRENNICK_SHIM names the moves, each
+// KIND or KIND=VALUE, separated by commas; whenever it changes, every move
+// starts afresh (a test program sets it case by case).
 //
 // The working copy (QBASIC.$$$), once the run has created it: at each open
 // of its name afterwards ("reopen"; every look at the name opens it), at
@@ -18,6 +22,7 @@
 // and further:
 //   link@create=PATH     just before QBASIC.$$$ is created, it is a hard link
 //                        of PATH
+//   symlink@create=PATH  ... a symbolic link to PATH
 //   symlink@rename=PATH  just before QBASIC.$$$ is renamed, it is a link to PATH
 //   link@swapped-in=PATH once QBASIC.$$$ became QBASIC.EXE and the run has
 //                        looked at QBASIC.EXE once (its check of the rename),
@@ -46,8 +51,18 @@
 //   enolck               a lock of a whole file is refused (ENOLCK)
 //   fail-perm-copy       libacl's perm_copy_fd fails (ENOTSUP)
 //   eintr-read           the first read of a file fails with EINTR
+//   eintr-write          the first write of a file fails with EINTR, before
+//                        it moves a byte
+//   eintr-fsync=N        the first N fsyncs fail with EINTR
+//   fsync-file=ERRNO     every other fsync of a file fails with ERRNO
+//   fsync-folder=ERRNO   every other fsync of a folder fails with ERRNO
 //   term-after=TEXT      a signal (SIGTERM) arrives right after a write to
 //                        standard output that begins with TEXT
+// And what the shim saw:
+//   log=PATH             each fsync and close is appended to the file PATH
+//                        as a line "fsync FILE" or "close FILE" (FILE: what
+//                        the descriptor is open on), and so is each move
+//                        made, as "MOVE FILE"
 #ifndef _GNU_SOURCE
 #define _GNU_SOURCE 1
 #endif
@@ -70,10 +85,45 @@ const char kWorking[] = "QBASIC.$$$";
 const char kProgram[] = "QBASIC.EXE";
 const char kBackup[] = "QBASIC.BAK";
 
-// The value of a move in BRENNICK_SHIM, or null when it is not asked for.
-const char* move(const char* kind) {
-    static char value[4096];
+// What the run has done so far, as the shim saw it, and the moves made once.
+struct Seen {
+    bool created;       // QBASIC.$$$ was created
+    bool reopened;      // ... and opened again since
+    bool patched;       // the patch's five bytes were written
+    bool carry_done;    // the move before the carry was made
+    bool locked;        // the folder's lock is held
+    bool locked_done;   // the move at the locked open was made
+    bool rename_done;   // the move before a rename was made
+    bool swapped_in;    // QBASIC.$$$ became QBASIC.EXE
+    bool swapped_done;  // the move after the swap-in was made
+    bool read_interrupted;
+    bool write_interrupted;
+    long fsyncs_interrupted;
+};
+Seen seen;
+
+// The moves as last read, to tell when they change.
+char moves_read[4096];
+
+// BRENNICK_SHIM now, or null; a change of it starts every move afresh.
+const char* current_moves() {
     const char* all = getenv("BRENNICK_SHIM");
+    if (strncmp(all != nullptr ? all : "", moves_read, sizeof moves_read) != 0) {
+        snprintf(moves_read, sizeof moves_read, "%s", all != nullptr ? all : "");
+        seen = Seen();
+    }
+    return all;
+}
+
+// A preloaded shim reads its moves before the program makes a call.
+__attribute__((constructor)) void read_moves_at_start() {
+    (void)current_moves();
+}
+
+// The value of a move in BRENNICK_SHIM, copied into value, or null when it
+// is not asked for.
+const char* move_into(const char* kind, char (&value)[4096]) {
+    const char* all = current_moves();
     if (all == nullptr) return nullptr;
     const size_t length = strlen(kind);
     for (const char* at = all; *at != '\0';) {
@@ -90,6 +140,12 @@ const char* move(const char* kind) {
         at = *end == ',' ? end + 1 : end;
     }
     return nullptr;
+}
+
+// The same, in a buffer that the next call of move reuses.
+const char* move(const char* kind) {
+    static char value[4096];
+    return move_into(kind, value);
 }
 
 bool ends_with(const char* path, const char* name) {
@@ -110,16 +166,44 @@ int real_rename(const char* from, const char* to) {
     return real<int (*)(const char*, const char*)>("rename")(from, to);
 }
 
-// What the run has done so far, as the shim saw it.
-bool created = false;       // QBASIC.$$$ was created
-bool reopened = false;      // ... and opened again since
-bool patched = false;       // the patch's five bytes were written
-bool carry_done = false;    // the move before the carry was made
-bool locked = false;        // the folder's lock is held
-bool locked_done = false;   // the move at the locked open was made
-bool rename_done = false;   // the move before a rename was made
-bool swapped_in = false;    // QBASIC.$$$ became QBASIC.EXE
-bool swapped_done = false;  // the move after the swap-in was made
+ssize_t real_write(int fd, const void* data, size_t count) {
+    return real<ssize_t (*)(int, const void*, size_t)>("write")(fd, data, count);
+}
+
+int real_close(int fd) {
+    return real<int (*)(int)>("close")(fd);
+}
+
+// What a descriptor is open on, as /proc shows it.
+void path_of(int fd, char (&path)[4096]) {
+    char link[64];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t n = readlink(link, path, sizeof path - 1);
+    path[n > 0 ? n : 0] = '\0';
+}
+
+// A line "WHAT FILE" appended to the log, when one is asked for; a value
+// that move gave before stays as it was.
+void note(const char* what, const char* file) {
+    static char log_path[4096];
+    const char* log = move_into("log", log_path);
+    if (log == nullptr) return;
+    const int fd = real_open(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    char line[4200];
+    const int n = snprintf(line, sizeof line, "%s %s\n", what, file);
+    if (n > 0)
+        (void)!real_write(fd, line, static_cast<size_t>(n) < sizeof line ? static_cast<size_t>(n) : sizeof line - 1);
+    real_close(fd);
+}
+
+void note_fd(const char* what, int fd) {
+    char log_path[4096];
+    if (move_into("log", log_path) == nullptr) return;
+    char path[4096];
+    path_of(fd, path);
+    note(what, path);
+}
 
 // The names the run's descriptors were opened on, for a look at them by
 // descriptor.
@@ -133,6 +217,7 @@ void note_open(int fd, const char* path) {
 
 // The working copy's name given to someone else's file.
 void take_name(const char* path, const char* kind, const char* target) {
+    note(kind, path);
     unlink(path);
     if (strcmp(kind, "symlink") == 0) {
         (void)symlink(target, path);
@@ -170,7 +255,7 @@ void reuse(const char* path) {
         if (fd < 0) break;
         (void)!write(fd, "made meanwhile", 14);
         found = fstat(fd, &st) == 0 && st.st_ino == wanted;
-        close(fd);
+        real_close(fd);
         if (!found) {
             char filler[64];
             snprintf(filler, sizeof filler, "FILLER.%d", made);
@@ -185,17 +270,17 @@ void reuse(const char* path) {
     if (!found) {
         unlink(path);
         const int fd = real_open("NO-REUSE", O_WRONLY | O_CREAT, 0644);
-        if (fd >= 0) close(fd);
+        if (fd >= 0) real_close(fd);
     }
 }
 
 // QBASIC.EXE moved aside, and a FIFO (or a link to one) in its place.
 void fifo_in_place(const char* path) {
-    if (locked_done || !locked) return;
+    if (seen.locked_done || !seen.locked) return;
     const char* fifo = move("fifo@locked");
     const char* link_to = move("fifo-link@locked");
     if (fifo == nullptr && link_to == nullptr) return;
-    locked_done = true;
+    seen.locked_done = true;
     char moved[4096];
     snprintf(moved, sizeof moved, "%.*sQBASIC.OLD", static_cast<int>(strlen(path) - strlen(kProgram)), path);
     if (real_rename(path, moved) != 0) return;
@@ -210,16 +295,16 @@ void before_open(const char* path, int flags) {
     if (ends_with(path, kProgram)) fifo_in_place(path);
     if (!ends_with(path, kWorking)) return;
     if ((flags & O_CREAT) != 0) {
-        if (const char* target = move("link@create")) (void)link(target, path);
+        move_at(path, "create");
         return;
     }
-    if (!created) return;
-    if (patched && !carry_done) {
-        carry_done = true;
+    if (!seen.created) return;
+    if (seen.patched && !seen.carry_done) {
+        seen.carry_done = true;
         move_at(path, "carry");
     }
-    const bool first = !reopened;
-    reopened = true;
+    const bool first = !seen.reopened;
+    seen.reopened = true;
     move_at(path, "reopen");
     if (first && move("aside@first-reopen") != nullptr) aside(path);
     if (first && move("reuse@first-reopen") != nullptr) reuse(path);
@@ -228,10 +313,10 @@ void before_open(const char* path, int flags) {
 int after_open(const char* path, int flags, int fd) {
     const int err = errno;
     note_open(fd, path);
-    if (fd >= 0 && (flags & O_CREAT) != 0 && ends_with(path, kWorking)) created = true;
-    if (fd >= 0 && swapped_in && !swapped_done && ends_with(path, kProgram)) {
+    if (fd >= 0 && (flags & O_CREAT) != 0 && ends_with(path, kWorking)) seen.created = true;
+    if (fd >= 0 && seen.swapped_in && !seen.swapped_done && ends_with(path, kProgram)) {
         if (const char* target = move("link@swapped-in")) {
-            swapped_done = true;
+            seen.swapped_done = true;
             take_name(path, "link", target);
         }
     }
@@ -240,15 +325,15 @@ int after_open(const char* path, int flags, int fd) {
 }
 
 void before_rename(const char* from, const char* to) {
-    if (!rename_done && ends_with(from, kWorking)) {
+    if (!seen.rename_done && ends_with(from, kWorking)) {
         if (const char* target = move("symlink@rename")) {
-            rename_done = true;
+            seen.rename_done = true;
             take_name(from, "symlink", target);
         }
     }
-    if (!rename_done && ends_with(from, kProgram) && ends_with(to, kBackup)) {
+    if (!seen.rename_done && ends_with(from, kProgram) && ends_with(to, kBackup)) {
         if (const char* name = move("replace@rename")) {
-            rename_done = true;
+            seen.rename_done = true;
             (void)real_rename(name, from);
         }
     }
@@ -256,13 +341,13 @@ void before_rename(const char* from, const char* to) {
         const int fd = real_open(to, O_WRONLY | O_CREAT | O_EXCL, 0644);
         if (fd >= 0) {
             (void)!write(fd, "made meanwhile", 14);
-            close(fd);
+            real_close(fd);
         }
     }
 }
 
 void after_rename(const char* from, const char* to, int result) {
-    if (result == 0 && ends_with(from, kWorking) && ends_with(to, kProgram)) swapped_in = true;
+    if (result == 0 && ends_with(from, kWorking) && ends_with(to, kProgram)) seen.swapped_in = true;
 }
 
 bool eio_for(const char* path) {
@@ -292,14 +377,8 @@ int open(const char* path, int flags, ...) {
     return after_open(path, flags, real<int (*)(const char*, int, ...)>("open")(path, flags, mode));
 }
 
-int open64(const char* path, int flags, ...) {
-    va_list args;
-    va_start(args, flags);
-    const mode_t mode = mode_argument(flags, args);
-    va_end(args);
-    before_open(path, flags);
-    return after_open(path, flags, real<int (*)(const char*, int, ...)>("open64")(path, flags, mode));
-}
+// The same call on a 64-bit system.
+int open64(const char* path, int flags, ...) __attribute__((alias("open")));
 
 int openat(int dir, const char* path, int flags, ...) {
     va_list args;
@@ -398,7 +477,7 @@ int fcntl(int fd, int command, ...) {
     if ((command == F_DUPFD || command == F_DUPFD_CLOEXEC) && result >= 0 && result < 1024 && fd >= 0 && fd < 1024) {
         memcpy(opened_on[result], opened_on[fd], sizeof opened_on[fd]);
     }
-    if (lock && result == 0) locked = static_cast<struct flock*>(argument)->l_type == F_WRLCK;
+    if (lock && result == 0) seen.locked = static_cast<struct flock*>(argument)->l_type == F_WRLCK;
     return result;
 }
 
@@ -412,9 +491,8 @@ int perm_copy_fd(const char* from_name, int from, const char* to_name, int to, v
 }
 
 ssize_t read(int fd, void* buffer, size_t count) {
-    static bool interrupted = false;
-    if (!interrupted && fd >= 5 && move("eintr-read") != nullptr) {
-        interrupted = true;
+    if (!seen.read_interrupted && fd >= 5 && move("eintr-read") != nullptr) {
+        seen.read_interrupted = true;
         errno = EINTR;
         return -1;
     }
@@ -422,13 +500,41 @@ ssize_t read(int fd, void* buffer, size_t count) {
 }
 
 ssize_t write(int fd, const void* data, size_t count) {
-    const ssize_t result = real<ssize_t (*)(int, const void*, size_t)>("write")(fd, data, count);
-    if (count == 5 && memcmp(data, "*.* \0", 5) == 0) patched = true;
+    if (!seen.write_interrupted && fd >= 5 && move("eintr-write") != nullptr) {
+        seen.write_interrupted = true;
+        note_fd("eintr-write", fd);
+        errno = EINTR;
+        return -1;
+    }
+    const ssize_t result = real_write(fd, data, count);
+    if (count == 5 && memcmp(data, "*.* \0", 5) == 0) seen.patched = true;
     if (fd == STDOUT_FILENO) {
         const char* text = move("term-after");
         if (text != nullptr && count >= strlen(text) && memcmp(data, text, strlen(text)) == 0) raise(SIGTERM);
     }
     return result;
+}
+
+int fsync(int fd) {
+    note_fd("fsync", fd);
+    const char* interrupted = move("eintr-fsync");
+    if (interrupted != nullptr && seen.fsyncs_interrupted < strtol(interrupted, nullptr, 10)) {
+        ++seen.fsyncs_interrupted;
+        errno = EINTR;
+        return -1;
+    }
+    struct stat st;
+    const char* planted = move(fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) ? "fsync-folder" : "fsync-file");
+    if (planted != nullptr) {
+        errno = static_cast<int>(strtol(planted, nullptr, 10));
+        return -1;
+    }
+    return real<int (*)(int)>("fsync")(fd);
+}
+
+int close(int fd) {
+    note_fd("close", fd);
+    return real_close(fd);
 }
 }
 // NOLINTEND(readability-inconsistent-declaration-parameter-name)

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/mainflow/expected.h"
+#include "tests/support/printed.h"
 #include "tests/support/folder_files.h"
 #include "tests/support/run_program.h"
 #include "tests/support/sample.h"
@@ -109,7 +109,7 @@ TEST(MainFlow, InputOrOutputOnItsOwnFilesChangesNothing) {
 
         if (row.patches) {
             EXPECT_EQ(r.out, "");
-            EXPECT_EQ(other.read("QBASIC.BAK"), kOldBackup + kBanner + kCopying + kComplete + kFinalWait);
+            EXPECT_EQ(other.read("QBASIC.BAK"), kOldBackup + run_ending_with(lines::kComplete));
             expect_folder_files(files_of(dir),
                                 {{"QBASIC.EXE", patched_at(kOriginal, 1001)}, {"QBASIC.BAK", kOriginal}});
             continue;

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/mainflow/expected.h"
+#include "tests/support/printed.h"
 #include "tests/support/run_program.h"
 #include "tests/support/sample.h"
 #include "tests/support/temp_dir.h"
@@ -46,6 +46,18 @@ void start_folder(const TempDir& dir) {
     dir.write("QBASIC.BAK", kStale);
 }
 
+// Every file the folder holds, with its bytes.
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+void expect_files(const TempDir& dir, const Files& files) {
+    Names names;
+    for (const auto& [name, bytes] : files) {
+        names.push_back(name);
+        EXPECT_TRUE(holds(dir.file(name), bytes)) << name;
+    }
+    EXPECT_EQ(dir.names(), names);
+}
+
 // The folder as a whole patch leaves it.
 void expect_patched(const TempDir& dir) {
     EXPECT_EQ(dir.names(), (Names{"QBASIC.BAK", "QBASIC.EXE"}));
@@ -58,19 +70,19 @@ TEST(MainFlowFaults, FailuresChangeNothing) {
         const char* fault;
         std::string result_line;
     } cases[] = {
-        {"COPYFILE/read@QBASIC.EXE:1:device=2", kCopyFailed},      // drive not ready while copying
-        {"COPYFILE/write@QBASIC.$$$:2:short=100", kCopyFailed},    // the disk fills up during the copy
-        {"COPYFILE/create@QBASIC.$$$:1:dos=4", kCopyFailed},       // no handle left for the working copy
-        {"COPYFILE/write@QBASIC.$$$:1:device=0", kCopyFailed},     // write-protected disk
-        {"SCANFILE/open@QBASIC.$$$:1:dos=5", kReadFailed},         // the working copy cannot be opened to be scanned
-        {"SCANFILE>SEEKFILE/seek:1:dos=6", kReadFailed},           // the scan cannot place its block ...
-        {"SCANFILE/read:1:device=4", kReadFailed},                 // ... nor read it: no position from a block not read
-        {"SCANFILE/read:1:short=10", kReadFailed},                 // a block that came short is not searched either
-        {"OPENFILE/open@QBASIC.$$$:1:dos=5", kPatchFailed},        // the working copy cannot be opened to be patched
-        {"SEEKFILE/seek:1:device=2", kPatchFailed},                // ... nor placed
-        {"WRITEFILE/write:1:short=2", kPatchFailed},               // half the patch written
-        {"WRITEFILE/write:1:device=10", kPatchFailed},             // a write fault
-        {"CLOSEFILE/close@QBASIC.$$$:1:device=12", kPatchFailed},  // the patch cannot be committed
+        {"COPYFILE/read@QBASIC.EXE:1:device=2", lines::kCopyFailed},    // drive not ready while copying
+        {"COPYFILE/write@QBASIC.$$$:2:short=100", lines::kCopyFailed},  // the disk fills up during the copy
+        {"COPYFILE/create@QBASIC.$$$:1:dos=4", lines::kCopyFailed},     // no handle left for the working copy
+        {"COPYFILE/write@QBASIC.$$$:1:device=0", lines::kCopyFailed},   // write-protected disk
+        {"SCANFILE/open@QBASIC.$$$:1:dos=5", lines::kReadFailed},  // the working copy cannot be opened to be scanned
+        {"SCANFILE>SEEKFILE/seek:1:dos=6", lines::kReadFailed},    // the scan cannot place its block ...
+        {"SCANFILE/read:1:device=4", lines::kReadFailed},          // ... nor read it: no position from a block not read
+        {"SCANFILE/read:1:short=10", lines::kReadFailed},          // a block that came short is not searched either
+        {"OPENFILE/open@QBASIC.$$$:1:dos=5", lines::kPatchFailed},  // the working copy cannot be opened to be patched
+        {"SEEKFILE/seek:1:device=2", lines::kPatchFailed},          // ... nor placed
+        {"WRITEFILE/write:1:short=2", lines::kPatchFailed},         // half the patch written
+        {"WRITEFILE/write:1:device=10", lines::kPatchFailed},       // a write fault
+        {"CLOSEFILE/close@QBASIC.$$$:1:device=12", lines::kPatchFailed},  // the patch cannot be committed
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
@@ -78,17 +90,20 @@ TEST(MainFlowFaults, FailuresChangeNothing) {
         start_folder(dir);
         RunResult r = run_with_faults(c.fault, dir);
         EXPECT_EQ(r.exit_code, 0);
-        EXPECT_EQ(r.out, kBanner + kCopying + c.result_line + kFinalWait);
+        EXPECT_EQ(r.out, run_ending_with(c.result_line));
         EXPECT_EQ(dir.names(), (Names{"QBASIC.BAK", "QBASIC.EXE"})) << "no working copy is left";
         EXPECT_TRUE(dir.read("QBASIC.EXE") == kOriginal) << "the original, byte for byte";
         EXPECT_EQ(dir.read("QBASIC.BAK"), kStale) << "an earlier backup stays when nothing is patched";
     }
 }
 
-// A size the check cannot have (QBASIC.EXE not opened, or not measured) is
-// no reason to refuse: the copy tries, and says what it finds.
-TEST(MainFlowFaults, SizeThatCannotBeHadIsLeftToTheCopy) {
+// Runs that patch all the same. Without a fault the simulated run is the
+// real one: the tables here prove something only if it patches. A size the
+// check cannot have (QBASIC.EXE not opened, or not measured) is no reason to
+// refuse: the copy tries, and says what it finds.
+TEST(MainFlowFaults, RunsThatPatchAllTheSame) {
     const char* const faults[] = {
+        "",                                      // none
         "OPENFILEREAD/open@QBASIC.EXE:1:dos=5",  // the check cannot open it
         "FILESIZE/seek:2:device=2",              // ... nor measure it (the check's own FILESIZE, not the scan's)
     };
@@ -97,7 +112,7 @@ TEST(MainFlowFaults, SizeThatCannotBeHadIsLeftToTheCopy) {
         TempDir dir;
         start_folder(dir);
         RunResult r = run_with_faults(fault, dir);
-        EXPECT_EQ(r.out, kBanner + kCopying + kComplete + kFinalWait);
+        EXPECT_EQ(r.out, run_ending_with(lines::kComplete));
         expect_patched(dir);
     }
 }
@@ -110,23 +125,13 @@ TEST(MainFlowFaults, FailedCopyThatCannotGoIsLeftForTheNextRun) {
     TempDir dir;
     start_folder(dir);
     RunResult r = run_with_faults("COPYFILE/write@QBASIC.$$$:2:device=0,op-delete@QBASIC.$$$:1:device=0", dir);
-    EXPECT_EQ(r.out, kBanner + kCopying + kCopyFailed + kFinalWait);
+    EXPECT_EQ(r.out, run_ending_with(lines::kCopyFailed));
     EXPECT_EQ(dir.names(), (Names{"QBASIC.$$$", "QBASIC.BAK", "QBASIC.EXE"}));
     EXPECT_TRUE(holds(dir.file("QBASIC.EXE"), kOriginal));
     EXPECT_TRUE(holds(dir.file("QBASIC.BAK"), kStale));
 
     RunResult again = run_program(BRENNICK_BINARY, dir.path(), "\r\r");
-    EXPECT_EQ(again.out, kBanner + kCopying + kComplete + kFinalWait);
-    expect_patched(dir);
-}
-
-// Without a fault the simulated run is the real one: the tables here prove
-// something only if this passes.
-TEST(MainFlowFaults, NoFaultPatches) {
-    TempDir dir;
-    start_folder(dir);
-    RunResult r = run_with_faults("", dir);
-    EXPECT_EQ(r.out, kBanner + kCopying + kComplete + kFinalWait);
+    EXPECT_EQ(again.out, run_ending_with(lines::kComplete));
     expect_patched(dir);
 }
 
@@ -138,57 +143,58 @@ TEST(MainFlowFaults, EachStepThatFailsReportsItsOwnPlace) {
         const char* faults;
         std::string original;  // QBASIC.EXE before the run
         bool stale_backup;
-        std::string message, place;
-        std::vector<std::pair<std::string, std::string>> after;  // every file left, with its bytes
+        std::string message;
+        ErrorPlace place;
+        Files after;  // every file left, with its bytes
     } cases[] = {
         {"the stale backup is write-protected",
          "op-delete@QBASIC.BAK:1:device=0",
          kOriginal,
          true,
          "Permission denied",
-         "0002:0001",
+         kPlaceDeleteStaleBackup,
          {{"QBASIC.BAK", kStale}, {"QBASIC.EXE", kOriginal}}},
         {"the stale backup is shared",
          "op-delete@QBASIC.BAK:1:dos=32",
          kOriginal,
          true,
          "Permission denied",
-         "0002:0001",
+         kPlaceDeleteStaleBackup,
          {{"QBASIC.BAK", kStale}, {"QBASIC.EXE", kOriginal}}},
         {"QBASIC.EXE cannot become the backup",
          "op-rename@QBASIC.EXE:1:device=2",
          kOriginal,
          false,
          "Disk not ready",
-         "0007:0001",
+         kPlaceRenameToBackup,
          {{"QBASIC.EXE", kOriginal}}},
         {"the patched copy cannot be renamed in",
          "op-rename@QBASIC.$$$:1:dos=5",
          kOriginal,
          false,
          "File already exists",
-         "0007:0002",
+         kPlaceSwapIn,
          {{"QBASIC.$$$", kPatched}, {"QBASIC.EXE", kOriginal}}},
         {"... nor the backup back",
          "op-rename@QBASIC.$$$:1:dos=5,op-rename@QBASIC.BAK:1:device=12",
          kOriginal,
          false,
          "Device I/O error",
-         "000B:0002",
+         kPlaceRenameBack,
          {{"QBASIC.$$$", kPatched}, {"QBASIC.BAK", kOriginal}}},
         {"the working copy of an unpatchable file cannot be deleted",
          "op-delete@QBASIC.$$$:1:device=10",
          sample_program(3000),
          true,
          "Device fault",
-         "000B:0001",
+         kPlaceDeleteWorkingCopy,
          {{"QBASIC.$$$", sample_program(3000)}, {"QBASIC.BAK", kStale}, {"QBASIC.EXE", sample_program(3000)}}},
         {"the working copy of a patch that cannot be written cannot be deleted",
          "OPENFILE/open@QBASIC.$$$:1:dos=5,op-delete@QBASIC.$$$:1:device=10",
          kOriginal,
          true,
          "Device fault",
-         "000B:0001",
+         kPlaceDeleteWorkingCopy,
          {{"QBASIC.$$$", kOriginal}, {"QBASIC.BAK", kStale}, {"QBASIC.EXE", kOriginal}}},
     };
     for (const Case& c : cases) {
@@ -201,14 +207,10 @@ TEST(MainFlowFaults, EachStepThatFailsReportsItsOwnPlace) {
         // A run that finds no text says so before its copy goes; one whose
         // patch failed would say so only after, so its report comes first.
         const bool no_text = c.original.find("*.TXT") == std::string::npos;
-        const std::string outcome = c.place == "000B:0001" && no_text ? kNotFound : "";
-        EXPECT_EQ(r.out, kBanner + kCopying + outcome + report_text(c.message, c.place));
-        Names names;
-        for (const auto& [name, bytes] : c.after) {
-            names.push_back(name);
-            EXPECT_TRUE(holds(dir.file(name), bytes)) << name;
-        }
-        EXPECT_EQ(dir.names(), names);
+        const bool deleting_the_copy = place_text(c.place) == place_text(kPlaceDeleteWorkingCopy);
+        const std::string outcome = deleting_the_copy && no_text ? as_text({lines::kNotFound}) : "";
+        EXPECT_EQ(r.out, kBannerText + as_text({lines::kCopying}) + outcome + report_text(c.message, c.place));
+        expect_files(dir, c.after);
     }
 }
 
@@ -219,9 +221,10 @@ TEST(MainFlowFaults, EachCauseHasItsMessage) {
     // backup, the stale backup's delete.
     struct Step {
         const char* fault;
-        const char* place;
+        ErrorPlace place;
     };
-    const Step rename{"op-rename@QBASIC.EXE:1:", "0007:0001"}, erase{"op-delete@QBASIC.BAK:1:", "0002:0001"};
+    const Step rename{"op-rename@QBASIC.EXE:1:", kPlaceRenameToBackup},
+        erase{"op-delete@QBASIC.BAK:1:", kPlaceDeleteStaleBackup};
     struct Case {
         const Step& step;
         const char* cause;
@@ -245,8 +248,7 @@ TEST(MainFlowFaults, EachCauseHasItsMessage) {
         TempDir dir;
         start_folder(dir);
         RunResult r = run_with_faults(fault, dir);
-        const char* place = c.step.place;
-        EXPECT_EQ(r.out, kBanner + kCopying + report_text(c.message, place));
+        EXPECT_EQ(r.out, as_text(untrapped_lines(c.message, c.step.place)));
         EXPECT_TRUE(holds(dir.file("QBASIC.EXE"), kOriginal));
     }
 }
@@ -312,12 +314,12 @@ TEST(MainFlowFaults, KilledAnywhereThenRunAgain) {
         RunResult again = run_program(BRENNICK_BINARY, dir.path(), "\r\r");
         EXPECT_EQ(again.exit_code, 0);
         if (std::string(point) == "op-rename@QBASIC.$$$:1") {
-            EXPECT_EQ(again.out, kNotThere + kFinalWait);
+            EXPECT_EQ(again.out, as_text({lines::kNoProgram}) + kFinalWaitText);
             EXPECT_EQ(dir.names(), (Names{"QBASIC.$$$", "QBASIC.BAK"})) << "deletes nothing";
             EXPECT_TRUE(holds(dir.file("QBASIC.BAK"), kOriginal));
             EXPECT_TRUE(holds(dir.file("QBASIC.$$$"), kPatched));
         } else {
-            EXPECT_EQ(again.out, kBanner + kCopying + kComplete + kFinalWait);
+            EXPECT_EQ(again.out, run_ending_with(lines::kComplete));
             expect_patched(dir);
         }
     }
@@ -362,7 +364,7 @@ TEST(MainFlowFaults, RunStartedBetweenTheRenamesWaitsForTheOther) {
     // runs into the bound.
     bool second_ended = false;
     for (int i = 0; i < 6000 && !second_ended; ++i) {
-        if (io.read("second.out").find(kWaiting) != std::string::npos) break;
+        if (io.read("second.out").find(as_text({lines::kWaiting})) != std::string::npos) break;
         second_ended = waitpid(second, &status, WNOHANG) == second;
         const struct timespec step = {0, 10 * 1000 * 1000};
         nanosleep(&step, nullptr);
@@ -372,7 +374,7 @@ TEST(MainFlowFaults, RunStartedBetweenTheRenamesWaitsForTheOther) {
     reaper.pid = -1;
     if (!second_ended) waitpid(second, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(io.read("second.out"), kWaiting + kBanner + kCopying + kNotFound + kFinalWait);
+    EXPECT_EQ(io.read("second.out"), as_text({lines::kWaiting}) + run_ending_with(lines::kNotFound));
     expect_patched(dir);
 }
 
@@ -392,34 +394,32 @@ TEST(MainFlowFaults, TermAnywhereWaitsForTheWholePatch) {
 // the signal.
 TEST(MainFlowFaults, TermDuringAStepThatFailsIsNotLost) {
     struct Case {
-        const char* place;
+        ErrorPlace place;
         const char* stop_at;
         const char* failure;
-        std::vector<std::pair<std::string, std::string>> after;  // every file left, with its bytes
+        Files after;  // every file left, with its bytes
     } cases[] = {
-        {"0002:0001",
+        {kPlaceDeleteStaleBackup,
          "op-delete@QBASIC.BAK:1",
          "op-delete@QBASIC.BAK:1:device=0",
          {{"QBASIC.BAK", kStale}, {"QBASIC.EXE", kOriginal}}},
-        {"0007:0001", "op-rename@QBASIC.EXE:1", "op-rename@QBASIC.EXE:1:device=2", {{"QBASIC.EXE", kOriginal}}},
-        {"0007:0002",
+        {kPlaceRenameToBackup,
+         "op-rename@QBASIC.EXE:1",
+         "op-rename@QBASIC.EXE:1:device=2",
+         {{"QBASIC.EXE", kOriginal}}},
+        {kPlaceSwapIn,
          "op-rename@QBASIC.$$$:1",
          "op-rename@QBASIC.$$$:1:dos=5",
          {{"QBASIC.$$$", kPatched}, {"QBASIC.EXE", kOriginal}}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.place);
+        SCOPED_TRACE(place_text(c.place));
         TempDir dir;
         start_folder(dir);
         int status = stopped_then_signalled(dir, c.stop_at, SIGTERM, c.failure);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)
             << (WIFEXITED(status) ? "exited with " + std::to_string(WEXITSTATUS(status)) : "ended otherwise");
-        Names names;
-        for (const auto& [name, bytes] : c.after) {
-            names.push_back(name);
-            EXPECT_TRUE(holds(dir.file(name), bytes)) << name;
-        }
-        EXPECT_EQ(dir.names(), names);
+        expect_files(dir, c.after);
     }
 }
 

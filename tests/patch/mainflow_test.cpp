@@ -1,16 +1,13 @@
 // The whole program, run as a process in real folders with redirected input:
 // what it prints, what it leaves in the folder, and its exit code.
 #include <gtest/gtest.h>
-#include <string.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
-#include "tests/mainflow/expected.h"
+#include "tests/support/printed.h"
 #include "tests/support/run_program.h"
 #include "tests/support/sample.h"
 #include "tests/support/temp_dir.h"
@@ -27,7 +24,7 @@ TEST(MainFlow, NoProgramFile) {
     dir.write("QBASIC.BAK", "stale backup");
     RunResult r = run_program(kProgram, dir.path(), "x");
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.out, kNotThere + kFinalWait) << "no banner, no clear, one wait";
+    EXPECT_EQ(r.out, as_text({lines::kNoProgram}) + kFinalWaitText) << "no banner, no clear, one wait";
     EXPECT_EQ(dir.names(), (Names{"QBASIC.BAK"}));
     EXPECT_EQ(dir.read("QBASIC.BAK"), "stale backup") << "the only copy of the original may be this one";
 }
@@ -48,7 +45,7 @@ TEST(MainFlow, AnyKeyButEnterAborts) {
         dir.write("QBASIC.BAK", "stale backup");
         RunResult r = run_program(kProgram, dir.path(), c.keys);
         EXPECT_EQ(r.exit_code, 0);
-        EXPECT_EQ(r.out, kBanner + kAborted) << "ends at once, without the final wait";
+        EXPECT_EQ(r.out, kBannerText + as_text({lines::kAborted})) << "ends at once, without the final wait";
         EXPECT_EQ(dir.names(), (Names{"QBASIC.BAK", "QBASIC.EXE"}));
         EXPECT_EQ(dir.read("QBASIC.EXE"), original);
         EXPECT_EQ(dir.read("QBASIC.BAK"), "stale backup");
@@ -61,7 +58,7 @@ TEST(MainFlow, EndOfInputAtThePromptChangesNothing) {
     dir.write("QBASIC.EXE", original);
     RunResult r = run_program(kProgram, dir.path(), "");
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.out, kBanner);
+    EXPECT_EQ(r.out, kBannerText);
     EXPECT_EQ(dir.names(), (Names{"QBASIC.EXE"}));
     EXPECT_EQ(dir.read("QBASIC.EXE"), original);
 }
@@ -91,7 +88,7 @@ TEST(MainFlow, EnterPatchesTheFirstOccurrence) {
         if (c.stale_backup) dir.write("QBASIC.BAK", "stale backup");
         RunResult r = run_program(kProgram, dir.path(), c.keys);
         EXPECT_EQ(r.exit_code, 0);
-        EXPECT_EQ(r.out, kBanner + kCopying + kComplete + kFinalWait);
+        EXPECT_EQ(r.out, run_ending_with(lines::kComplete));
         EXPECT_EQ(dir.names(), (Names{"QBASIC.BAK", "QBASIC.EXE"}));
         EXPECT_EQ(dir.read("QBASIC.BAK"), c.original) << "the backup is the file as it was";
         EXPECT_EQ(dir.read("QBASIC.EXE"), patched_at(c.original, c.patched_position))
@@ -110,7 +107,7 @@ TEST(MainFlow, PatternAbsentChangesNothing) {
     ASSERT_EQ(0, stat(dir.file("QBASIC.EXE").c_str(), &before));
     RunResult r = run_program(kProgram, dir.path(), "\r\n");
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.out, kBanner + kCopying + kNotFound + kFinalWait);
+    EXPECT_EQ(r.out, run_ending_with(lines::kNotFound));
     EXPECT_EQ(dir.names(), (Names{"QBASIC.BAK", "QBASIC.EXE"})) << "no working copy is left";
     EXPECT_EQ(dir.read("QBASIC.EXE"), original);
     EXPECT_EQ(dir.read("QBASIC.BAK"), "stale backup");
@@ -121,65 +118,6 @@ TEST(MainFlow, PatternAbsentChangesNothing) {
     EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
 }
 
-// Makes a socket file of that name and leaves it behind.
-bool make_socket(const std::string& path) {
-    sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) return false;
-    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    if (fd < 0) return false;
-    memcpy(address.sun_path, path.c_str(), path.size());
-    const bool made = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    close(fd);
-    return made;
-}
-
-// QBASIC.$$$ is the program's own name: a leftover file of that name, even a
-// read-only one, is replaced; anything there that is not a file is named in
-// the message, stays as it was, and nothing else changes.
-TEST(MainFlow, LeftoverWorkingCopy) {
-    const std::string original = sample_program(3000, {{2000, "*.TXT"}});
-    enum Kind { kFile, kReadOnlyFile, kDirectory, kFifo, kSocket };
-    struct Case {
-        const char* what;
-        Kind kind;
-    } cases[] = {
-        {"a file", kFile},     {"a read-only file", kReadOnlyFile}, {"a directory", kDirectory}, {"a FIFO", kFifo},
-        {"a socket", kSocket},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        TempDir dir;
-        dir.write("QBASIC.EXE", original);
-        const std::string leftover = dir.file("QBASIC.$$$");
-        switch (c.kind) {
-            case kFile: dir.write("QBASIC.$$$", "leftover"); break;
-            case kReadOnlyFile:
-                dir.write("QBASIC.$$$", "leftover");
-                ASSERT_EQ(0, chmod(leftover.c_str(), 0444));
-                break;
-            case kDirectory: ASSERT_EQ(0, mkdir(leftover.c_str(), 0755)); break;
-            case kFifo: ASSERT_EQ(0, mkfifo(leftover.c_str(), 0644)); break;
-            case kSocket: ASSERT_TRUE(make_socket(leftover)); break;
-        }
-        RunResult r = run_program(kProgram, dir.path(), "\r\r");
-        EXPECT_EQ(r.exit_code, 0);
-        struct stat st;
-        if (c.kind == kFile || c.kind == kReadOnlyFile) {
-            EXPECT_EQ(r.out, kBanner + kCopying + kComplete + kFinalWait);
-            EXPECT_EQ(dir.names(), (Names{"QBASIC.BAK", "QBASIC.EXE"}));
-            EXPECT_EQ(dir.read("QBASIC.EXE"), patched_at(original, 2000));
-            EXPECT_EQ(dir.read("QBASIC.BAK"), original);
-        } else {
-            EXPECT_EQ(r.out, kBanner + kCopying + kInTheWay + kFinalWait);
-            EXPECT_EQ(dir.names(), (Names{"QBASIC.$$$", "QBASIC.EXE"}));
-            EXPECT_EQ(dir.read("QBASIC.EXE"), original);
-            ASSERT_EQ(0, lstat(leftover.c_str(), &st));
-            EXPECT_FALSE(S_ISREG(st.st_mode)) << "what was in the way is left as it was";
-        }
-    }
-}
-
 // The deletes and renames that fail end the program with the report of an
 // untrapped error; exit code 0 all the same.
 TEST(MainFlow, UntrappedErrors) {
@@ -188,10 +126,10 @@ TEST(MainFlow, UntrappedErrors) {
         const char* what;
         bool directory;  // a directory named QBASIC.BAK, else a read-only file of that name
         const char* message;
-        const char* place;
+        ErrorPlace place;
     } cases[] = {
-        {"a directory named QBASIC.BAK", true, "File already exists", "0007:0001"},
-        {"a read-only QBASIC.BAK", false, "Path/File access error", "0002:0001"},
+        {"a directory named QBASIC.BAK", true, "File already exists", kPlaceRenameToBackup},
+        {"a read-only QBASIC.BAK", false, "Path/File access error", kPlaceDeleteStaleBackup},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -205,7 +143,7 @@ TEST(MainFlow, UntrappedErrors) {
         }
         RunResult r = run_program(kProgram, dir.path(), "\r\r");
         EXPECT_EQ(r.exit_code, 0);
-        EXPECT_EQ(r.out, kBanner + kCopying + report_text(c.message, c.place));
+        EXPECT_EQ(r.out, as_text(untrapped_lines(c.message, c.place)));
         EXPECT_EQ(dir.names(), (Names{"QBASIC.BAK", "QBASIC.EXE"})) << "no working copy is left";
         EXPECT_EQ(dir.read("QBASIC.EXE"), original) << "QBASIC.EXE keeps its name and its bytes";
         if (!c.directory) {
@@ -224,7 +162,7 @@ TEST(MainFlow, FullDiskChangesNothing) {
     write_file(disk.path() + "/QBASIC.EXE", original);
     RunResult r = run_program(kProgram, disk.path(), "\r\r");
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.out, kBanner + kCopying + kCopyFailed + kFinalWait);
+    EXPECT_EQ(r.out, run_ending_with(lines::kCopyFailed));
     EXPECT_FALSE(path_exists(disk.path() + "/QBASIC.$$$"));
     EXPECT_FALSE(path_exists(disk.path() + "/QBASIC.BAK"));
     EXPECT_TRUE(read_file(disk.path() + "/QBASIC.EXE") == original);

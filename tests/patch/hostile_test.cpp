@@ -16,9 +16,12 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <time.h>
@@ -31,8 +34,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/mainflow/expected.h"
 #include "tests/support/loop_disk.h"
+#include "tests/support/printed.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/run_program.h"
 #include "tests/support/sample.h"
@@ -55,10 +58,6 @@ const std::string kPatched = patched_at(kOriginal, 150000);
 const std::string kOutside = "a file of someone else's";
 const std::string kStale = "an earlier run's backup";
 const std::string kUpdate = sample_program(200000, {{150000, "*.TXT"}, {100, "updated"}});
-
-std::string untrapped(const std::string& message, const std::string& place) {
-    return "\n" + report_line(message, place) + "\n";
-}
 
 // One entry the folder must hold afterwards. Unset fields are not checked.
 struct Entry {
@@ -99,9 +98,10 @@ struct Launch {
 // What a row needs of the machine; a row whose needs are not met is skipped.
 struct Needs {
     bool root = false;
-    bool acl = false;     // ACLs and user attributes on the temporary folder
-    bool chattr = false;  // immutable and append-only files there
-    bool tmpfs = false;   // a small tmpfs mounted for the row
+    bool acl = false;                        // ACLs and user attributes on the temporary folder
+    bool chattr = false;                     // immutable and append-only files there
+    bool tmpfs = false;                      // a small tmpfs mounted for the row
+    bool small_disk_where_possible = false;  // the same where one can be mounted, else the temporary folder
     // A disk image of the row's own (LoopDisk), the folder and the outside
     // file on it, with or without birth times.
     std::optional<LoopDisk::Birth> disk{};
@@ -381,7 +381,7 @@ RunResult run_beside_readers(Scene& s) {
     int status = 0;
     bool done = false;
     for (int i = 0; i < 6000 && !done; ++i) {
-        if (io.exists("out") && io.read("out").find(kWaiting) != std::string::npos) break;
+        if (io.exists("out") && io.read("out").find(as_text({lines::kWaiting})) != std::string::npos) break;
         done = waitpid(pid, &status, WNOHANG) == pid;
         const struct timespec step = {0, 10 * 1000 * 1000};
         nanosleep(&step, nullptr);
@@ -399,9 +399,9 @@ RunResult give_up_waiting(Scene& s, int sig) {
     EXPECT_TRUE(lock.held());
     PtySession pty(kProgram, s.dir->path());
     RunResult r;
-    EXPECT_TRUE(pty.wait_for("or any other key to abort..."));
+    EXPECT_TRUE(pty.wait_for(kBannerPrompt));
     pty.type("\r");
-    EXPECT_TRUE(pty.wait_for(kWaiting.substr(0, kWaiting.size() - 1)));
+    EXPECT_TRUE(pty.wait_for(lines::kWaiting));
     if (sig == 0) {
         pty.type("\x03");
     } else {
@@ -417,7 +417,7 @@ RunResult give_up_waiting(Scene& s, int sig) {
 // first user's key.
 RunResult second_while_first_waits(Scene& s, const std::string& prompt) {
     PtySession first(kProgram, s.dir->path());
-    EXPECT_TRUE(first.wait_for("or any other key to abort..."));
+    EXPECT_TRUE(first.wait_for(kBannerPrompt));
     first.type("\r");
     EXPECT_TRUE(first.wait_for(prompt));
     RunResult second;
@@ -462,11 +462,11 @@ time_t mtime_of(const std::string& path) {
     return stat(path.c_str(), &st) == 0 ? st.st_mtime : 0;
 }
 
-const std::string kDone = kBanner + kCopying + kComplete + kFinalWait;
-const std::string kNothingFound = kBanner + kCopying + kNotFound + kFinalWait;
-const std::string kCopyRefused = kBanner + kCopying + kCopyFailed + kFinalWait;
-const std::string kUnreadable = kBanner + kCopying + kReadFailed + kFinalWait;
-const std::string kChangedMeanwhile = kBanner + kCopying + kChanged + kFinalWait;
+const std::string kDone = run_ending_with(lines::kComplete);
+const std::string kNothingFound = run_ending_with(lines::kNotFound);
+const std::string kCopyRefused = run_ending_with(lines::kCopyFailed);
+const std::string kUnreadable = run_ending_with(lines::kReadFailed);
+const std::string kChangedMeanwhile = run_ending_with(lines::kChanged);
 
 const Entry kBackedUp = {"QBASIC.BAK", kOriginal, 0644, kMe, kMine};
 const Entry kPatchedProgram = {"QBASIC.EXE", kPatched, 0644, kMe, kMine};
@@ -696,7 +696,97 @@ void program_in_folder(const Scene& s) {
     ASSERT_EQ(0, chmod(in_folder(s, "QBASIC.EXE").c_str(), 0644));
 }
 
+// Makes a socket file of that name and leaves it behind.
+bool make_socket(const std::string& path) {
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return false;
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0) return false;
+    memcpy(address.sun_path, path.c_str(), path.size());
+    const bool made = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return made;
+}
+
+// The original, and a leftover QBASIC.$$$ that make leaves.
+std::function<void(Scene&)> leftover(void (*make)(const std::string& path)) {
+    return [make](Scene& s) {
+        program_only(s);
+        make(in_folder(s, "QBASIC.$$$"));
+    };
+}
+
+// What was in the way is left as it was: not made a file.
+void leftover_not_a_file(Scene& s) {
+    struct stat st;
+    ASSERT_EQ(0, lstat(in_folder(s, "QBASIC.$$$").c_str(), &st));
+    EXPECT_FALSE(S_ISREG(st.st_mode)) << "what was in the way is left as it was";
+}
+
+// A sparse QBASIC.EXE of 2 GiB (it costs no disk) with that mode.
+std::function<void(Scene&)> two_gibibytes(mode_t mode) {
+    return [mode](const Scene& s) {
+        const std::string exe = in_folder(s, "QBASIC.EXE");
+        write_file(exe, "MZ *.TXT");
+        ASSERT_EQ(0, truncate(exe.c_str(), off_t{1} << 31));
+        ASSERT_EQ(0, chmod(exe.c_str(), mode));
+    };
+}
+
+void two_gibibytes_kept(Scene& s) {
+    struct stat st;
+    ASSERT_EQ(0, stat(in_folder(s, "QBASIC.EXE").c_str(), &st));
+    EXPECT_EQ(st.st_size, off_t{1} << 31);
+}
+
 const std::vector<Row> kRows = {
+    // QBASIC.$$$ is the program's own name: a leftover file of that name,
+    // even a read-only one or a hard link of another file, is replaced;
+    // anything there that is not a file is named in the message and stays
+    // as it was, and nothing else changes.
+    {.name = "LeftoverFile",
+     .what = "a leftover QBASIC.$$$",
+     .prepare = leftover([](const std::string& path) { write_file(path, "leftover"); }),
+     .out = kDone,
+     .after = {kBackedUp, kPatchedProgram}},
+    {.name = "LeftoverReadOnlyFile",
+     .what = "a read-only leftover QBASIC.$$$",
+     .prepare = leftover([](const std::string& path) {
+         write_file(path, "leftover");
+         ASSERT_EQ(0, chmod(path.c_str(), 0444));
+     }),
+     .out = kDone,
+     .after = {kBackedUp, kPatchedProgram}},
+    {.name = "LeftoverDirectory",
+     .what = "a directory named QBASIC.$$$: it is in the way",
+     .prepare = leftover([](const std::string& path) { ASSERT_EQ(0, mkdir(path.c_str(), 0755)); }),
+     .out = run_ending_with(lines::kInTheWay),
+     .after = {{"QBASIC.$$$"}, kUntouched},
+     .also = leftover_not_a_file},
+    {.name = "LeftoverFifo",
+     .what = "a FIFO named QBASIC.$$$: it is in the way",
+     .prepare = leftover([](const std::string& path) { ASSERT_EQ(0, mkfifo(path.c_str(), 0644)); }),
+     .out = run_ending_with(lines::kInTheWay),
+     .after = {{"QBASIC.$$$"}, kUntouched},
+     .also = leftover_not_a_file},
+    {.name = "LeftoverSocket",
+     .what = "a socket named QBASIC.$$$: it is in the way",
+     .prepare = leftover([](const std::string& path) { ASSERT_TRUE(make_socket(path)); }),
+     .out = run_ending_with(lines::kInTheWay),
+     .after = {{"QBASIC.$$$"}, kUntouched},
+     .also = leftover_not_a_file},
+    {.name = "LeftoverLinkOutOfTheFolder",
+     .what = "qbasic.$$$ a link to another's file outside the folder: never written through",
+     .prepare =
+         [](Scene& s) {
+             program_only(s);
+             their_file(s);
+             ASSERT_EQ(0, symlink(outside_file(s).c_str(), in_folder(s, "qbasic.$$$").c_str()));
+         },
+     .out = kCopyRefused,
+     .after = {kUntouched},  // the link goes with the copy that failed
+     .outside_after = kOutside},
     {.name = "HardLinkOfTheProgram",
      .what = "QBASIC.$$$ a hard link of QBASIC.EXE",
      .prepare =
@@ -836,8 +926,8 @@ const std::vector<Row> kRows = {
              program_only(s);
              ASSERT_EQ(0, mkdir(s.dir->file("QBASIC.BAK").c_str(), 0755));
          },
-     .drive = [](Scene& s) { return second_while_first_waits(s, "Hit any key to return to system"); },
-     .out = kBanner + kCopying + untrapped("File already exists", "0007:0001"),
+     .drive = [](Scene& s) { return second_while_first_waits(s, lines::kReportPrompt); },
+     .out = as_text(untrapped_lines("File already exists", kPlaceRenameToBackup)),
      .after = {{"QBASIC.BAK", std::nullopt, 0755, kMe, kMine}, kUntouched}},
     {.name = "KeyTypedAheadOfTheReport",
      .what = "a key typed ahead during the work does not answer the report's prompt",
@@ -849,9 +939,9 @@ const std::vector<Row> kRows = {
      .drive =
          [](Scene& s) {
              PtySession terminal(kProgram, s.dir->path());
-             EXPECT_TRUE(terminal.wait_for("or any other key to abort..."));
+             EXPECT_TRUE(terminal.wait_for(kBannerPrompt));
              terminal.type("\rx");  // Enter, and a key ahead of any prompt
-             EXPECT_TRUE(terminal.wait_for("Hit any key to return to system"));
+             EXPECT_TRUE(terminal.wait_for(lines::kReportPrompt));
              // The keyboard is emptied after a short pause: a program that
              // took the key typed ahead would be gone well within this.
              EXPECT_FALSE(terminal.ended_within(1500)) << "the key typed ahead answered the prompt";
@@ -861,25 +951,25 @@ const std::vector<Row> kRows = {
              r.out = terminal.output();
              return r;
          },
-     .out = kCopying + untrapped("File already exists", "0007:0001"),
+     .out = as_text({lines::kCopying}) + report_text("File already exists", kPlaceRenameToBackup),
      .after = {{"QBASIC.BAK", std::nullopt, 0755, kMe, kMine}, kUntouched}},
     {.name = "NormalEndWaitsWhileASecondRunStarts",
      .what = "the normal end waits for its key while a second run starts",
      .prepare = program_only,
-     .drive = [](Scene& s) { return second_while_first_waits(s, "Hit any key..."); },
+     .drive = [](Scene& s) { return second_while_first_waits(s, lines::kFinalPrompt); },
      .out = kNothingFound,
      .after = {kBackedUp, kPatchedProgram}},
     {.name = "CtrlCWhileWaiting",
      .what = "Ctrl+C while waiting for another run",
      .prepare = program_only,
      .drive = [](Scene& s) { return give_up_waiting(s, 0); },
-     .out = kWaiting + kAborted,
+     .out = as_text({lines::kWaiting, lines::kAborted}),
      .after = {kUntouched}},
     {.name = "SigtermWhileWaiting",
      .what = "SIGTERM while waiting for another run",
      .prepare = program_only,
      .drive = [](Scene& s) { return give_up_waiting(s, SIGTERM); },
-     .out = kWaiting + kAborted,
+     .out = as_text({lines::kWaiting, lines::kAborted}),
      .after = {kUntouched}},
     {.name = "ReadersHoldFlocks",
      .what = "another user who may only read holds flocks on the folder and on QBASIC.EXE",
@@ -901,19 +991,19 @@ const std::vector<Row> kRows = {
              program_only(s);
          },
      .launch = {.as_nobody = true},
-     .out = kBanner + kCopying + untrapped("Permission denied", "0007:0001"),
+     .out = as_text(untrapped_lines("Permission denied", kPlaceRenameToBackup)),
      .after = {kUntouched}},
     {.name = "ImmutableProgramBesideABackup",
      .what = "an immutable QBASIC.EXE beside an earlier backup: the backup stays",
      .needs = {.root = true, .chattr = true},
      .prepare = fixed_program("+i"),
-     .out = kBanner + kCopying + untrapped("Permission denied", "0007:0001"),
+     .out = as_text(untrapped_lines("Permission denied", kPlaceRenameToBackup)),
      .after = {kStaleBackup, kUntouched}},
     {.name = "AppendOnlyProgramBesideABackup",
      .what = "an append-only QBASIC.EXE beside an earlier backup: the backup stays",
      .needs = {.root = true, .chattr = true},
      .prepare = fixed_program("+a"),
-     .out = kBanner + kCopying + untrapped("Permission denied", "0007:0001"),
+     .out = as_text(untrapped_lines("Permission denied", kPlaceRenameToBackup)),
      .after = {kStaleBackup, kUntouched}},
     {.name = "AppendOnlyFolderWithALeftover",
      .what = "a leftover QBASIC.$$$ in an append-only folder, where nothing may go: it is in the way",
@@ -924,7 +1014,7 @@ const std::vector<Row> kRows = {
              write_mode(*s.dir, "QBASIC.$$$", kPatched, 0644);
              ASSERT_TRUE(run_tool({"chattr", "+a", s.dir->path()}));
          },
-     .out = kBanner + kCopying + kInTheWay + kFinalWait,
+     .out = run_ending_with(lines::kInTheWay),
      // The lock's file cannot go either; it holds nothing.
      .after = {{"BRENNICK.LCK", std::string()}, {"QBASIC.$$$", kPatched, 0644}, kUntouched}},
     {.name = "StoppedAtThePrompt",
@@ -934,7 +1024,7 @@ const std::vector<Row> kRows = {
          [](Scene& s) {
              PtySession job(kProgram, s.dir->path(), PtySession::Start::kForegroundJob);
              RunResult r;
-             EXPECT_TRUE(job.wait_for("or any other key to abort..."));
+             EXPECT_TRUE(job.wait_for(kBannerPrompt));
              job.signal(SIGSTOP);
              EXPECT_EQ(job.wait_stopped(), SIGSTOP);
              job.set_settings(job.initial_settings());  // as a shell leaves it
@@ -943,13 +1033,13 @@ const std::vector<Row> kRows = {
              // before, the line discipline would already have turned it into LF.
              EXPECT_TRUE(raw_again(job));
              job.type("\r");
-             EXPECT_TRUE(job.wait_for("Hit any key..."));
+             EXPECT_TRUE(job.wait_for(lines::kFinalPrompt));
              job.type("x");
              r.exit_code = job.finish();
              r.out = job.output();
              return r;
          },
-     .out = kCopying + kComplete,
+     .out = as_text({lines::kCopying, lines::kComplete}),
      .after = {kBackedUp, kPatchedProgram}},
     {.name = "WorkingCopySwappedAtEachOpen",
      .what = "QBASIC.$$$ swapped for a link to another's file at each open after its create",
@@ -970,7 +1060,7 @@ const std::vector<Row> kRows = {
              their_file(s);
          },
      .launch = {.shim = "symlink@rename={outside}"},
-     .out = kBanner + kCopying + untrapped("File not found", "0007:0002"),
+     .out = as_text(untrapped_lines("File not found", kPlaceSwapIn)),
      .after = {{.name = "QBASIC.$$$", .link = "{outside}"}, kUntouched},
      .outside_after = kOutside},
     {.name = "HardLinkMadeInTheCreatesWindow",
@@ -988,7 +1078,7 @@ const std::vector<Row> kRows = {
      .what = "a file made at QBASIC.BAK just before the rename to it",
      .prepare = program_only,
      .launch = {.shim = "file-at-rename"},
-     .out = kBanner + kCopying + untrapped("File already exists", "0007:0001"),
+     .out = as_text(untrapped_lines("File already exists", kPlaceRenameToBackup)),
      .after = {{"QBASIC.BAK", std::string("made meanwhile")}, kUntouched}},
     {.name = "ProgramLinksToTheBackup",
      .what = "QBASIC.EXE a link to QBASIC.BAK: two names for one file",
@@ -1026,24 +1116,29 @@ const std::vector<Row> kRows = {
      .launch = {.fault = "seek@QBASIC.$$$:2:device=12"},
      .out = kUnreadable,
      .after = {kUntouched}},
+    // Positions are 32 bits: a QBASIC.EXE of 2 GiB is refused before
+    // anything is copied. On a small tmpfs, where one can be mounted, a copy
+    // that began anyway would fail at once.
+    {.name = "TwoGibibytes",
+     .what = "a sparse QBASIC.EXE of 2 GiB: too large, nothing copied",
+     .needs = {.small_disk_where_possible = true},
+     .prepare = two_gibibytes(0644),
+     .out = kBannerText + as_text({lines::kTooLarge}) + kFinalWaitText,
+     .after = {{"QBASIC.EXE", std::nullopt, 0644}},
+     .also = two_gibibytes_kept},
     {.name = "ReadOnlyTwoGibibytes",
      .what = "a read-only sparse QBASIC.EXE of 2 GiB: too large, nothing copied",
      .needs = {.root = true, .tmpfs = true},
-     .prepare =
-         [](Scene& s) {
-             const std::string exe = s.folder + "/QBASIC.EXE";
-             write_file(exe, "MZ *.TXT");
-             ASSERT_EQ(0, truncate(exe.c_str(), off_t{1} << 31));
-             ASSERT_EQ(0, chmod(exe.c_str(), 0444));
-         },
-     .out = kBanner + kTooLarge + kFinalWait,
-     .after = {{"QBASIC.EXE", std::nullopt, 0444}}},
+     .prepare = two_gibibytes(0444),
+     .out = kBannerText + as_text({lines::kTooLarge}) + kFinalWaitText,
+     .after = {{"QBASIC.EXE", std::nullopt, 0444}},
+     .also = two_gibibytes_kept},
     {.name = "DeviceErrorOnTheBackupsLstat",
      .what = "every look at QBASIC.BAK fails with EIO: a device error where it is needed, not a missing file",
      .prepare = program_and_stale_backup,
      .launch = {.shim = "eio-look=QBASIC.BAK"},
      // Find-first cannot tell, so the rename onto it is where it stops.
-     .out = kBanner + kCopying + untrapped("Device I/O error", "0007:0001"),
+     .out = as_text(untrapped_lines("Device I/O error", kPlaceRenameToBackup)),
      .after = {kStaleBackup, kUntouched}},
     {.name = "ReadInterrupted",
      .what = "a read interrupted by a signal (EINTR) is done again",
@@ -1193,7 +1288,7 @@ const std::vector<Row> kRows = {
      .what = "the lock file the run waits on is removed and a new one taken: the run waits for that one",
      .prepare = program_only,
      .drive = lock_file_changes_hands,
-     .out = kBanner + kWaiting + kCopying + kComplete + kFinalWait,
+     .out = kBannerText + as_text({lines::kWaiting, lines::kCopying, lines::kComplete}) + kFinalWaitText,
      .after = {kBackedUp, kPatchedProgram}},
     {.name = "SignalRightAfterTheWaitingText",
      .what = "SIGTERM right after the waiting line's text is written: the line goes out whole",
@@ -1202,9 +1297,9 @@ const std::vector<Row> kRows = {
          [](Scene& s) {
              FolderLock held(s.folder);
              EXPECT_TRUE(held.held());
-             return launch(Launch{.shim = "term-after=Waiting for another run"}, s);
+             return launch(Launch{.shim = std::string("term-after=") + lines::kWaiting}, s);
          },
-     .out = kBanner + kWaiting + kAborted,
+     .out = kBannerText + as_text({lines::kWaiting, lines::kAborted}),
      .after = {kUntouched}},
     // Renames that the folder makes hard.
     {.name = "BackupThatIsAHardLinkOfTheProgram",
@@ -1226,7 +1321,7 @@ const std::vector<Row> kRows = {
      .what = "without RENAME_NOREPLACE, a file at the new name that goes again right after the link is refused",
      .prepare = program_only,
      .launch = {.shim = "noreplace-einval,file-at-rename,gone-after-link"},
-     .out = kBanner + kCopying + untrapped("File already exists", "0007:0001"),
+     .out = as_text(untrapped_lines("File already exists", kPlaceRenameToBackup)),
      .after = {kUntouched}},
     {.name = "BackupReplacedBeforeTheRenameOntoIt",
      .what = "the earlier QBASIC.BAK replaced by another's file once its delete was put off: that file stays",
@@ -1238,7 +1333,7 @@ const std::vector<Row> kRows = {
                   write_mode(*s.dir, "NEW.BAK", "made meanwhile", 0644);
                   ASSERT_EQ(0, rename(s.dir->file("NEW.BAK").c_str(), s.dir->file("QBASIC.BAK").c_str()));
               }},
-     .out = kBanner + kCopying + untrapped("File already exists", "0007:0001"),
+     .out = as_text(untrapped_lines("File already exists", kPlaceRenameToBackup)),
      .after = {{"QBASIC.BAK", std::string("made meanwhile"), 0644}, kUntouched}},
     // The original, changed or replaced after it was copied.
     {.name = "ProgramReplacedAtItsRename",
@@ -1249,13 +1344,13 @@ const std::vector<Row> kRows = {
              write_mode(*s.dir, "NEW.EXE", kUpdate, 0644);
          },
      .launch = {.shim = "replace@rename=NEW.EXE"},
-     .out = kBanner + kCopying + untrapped("File not found", "0007:0001"),
+     .out = as_text(untrapped_lines("File not found", kPlaceRenameToBackup)),
      .after = {{"QBASIC.EXE", kUpdate, 0644}}},
     {.name = "ProgramRewrittenInPlaceJustBeforeItsRename",
      .what = "QBASIC.EXE rewritten in place, its time put back, just before its rename",
      .prepare = program_only,
      .launch = {.stop_at = "op-rename:1", .on_stop = rewrite_in_place_keeping_time},
-     .out = kBanner + kCopying + untrapped("File not found", "0007:0001"),
+     .out = as_text(untrapped_lines("File not found", kPlaceRenameToBackup)),
      .after = {{"QBASIC.EXE", kRewritten, 0644}}},
     {.name = "ProgramRewrittenInPlaceWithItsTimePutBack",
      .what = "QBASIC.EXE rewritten in place between the copy and the swap, the same size, its time put back",
@@ -1268,7 +1363,7 @@ const std::vector<Row> kRows = {
      .what = "the owner's change fails (EIO): the copy goes, and the user is told",
      .prepare = program_only,
      .launch = {.shim = "eio-fchown"},
-     .out = kBanner + kCopying + kNotFinished + kFinalWait,
+     .out = run_ending_with(lines::kNotFinished),
      .after = {kUntouched}},
     {.name = "SymlinkBeforeTheCarry",
      .what = "QBASIC.$$$ a link to another's file when what it carries is given",
@@ -1278,7 +1373,7 @@ const std::vector<Row> kRows = {
              their_file(s);
          },
      .launch = {.shim = "symlink@carry={outside}"},
-     .out = kBanner + kCopying + untrapped("File not found", "000B:0001"),
+     .out = as_text(untrapped_lines("File not found", kPlaceDeleteWorkingCopy)),
      .after = {{.name = "QBASIC.$$$", .link = "{outside}"}, kUntouched},
      .outside_after = kOutside},
     {.name = "HardLinkBeforeTheCarry",
@@ -1289,7 +1384,7 @@ const std::vector<Row> kRows = {
              their_file(s);
          },
      .launch = {.shim = "link@carry={outside}"},
-     .out = kBanner + kCopying + untrapped("File not found", "000B:0001"),
+     .out = as_text(untrapped_lines("File not found", kPlaceDeleteWorkingCopy)),
      .after = {{"QBASIC.$$$", kOutside}, kUntouched},
      .outside_after = kOutside},
     {.name = "HardLinkAfterTheSwapIn",
@@ -1394,7 +1489,7 @@ const std::vector<Row> kRows = {
              program_and_stale_backup(s);
              ASSERT_TRUE(run_tool({"chattr", "+a", s.dir->file("QBASIC.BAK")}));
          },
-     .out = kBanner + kCopying + untrapped("Path/File access error", "0002:0001"),
+     .out = as_text(untrapped_lines("Path/File access error", kPlaceDeleteStaleBackup)),
      .after = {kStaleBackup, kUntouched}},
     {.name = "AppendOnlyFolderWithABackup",
      .what = "an earlier QBASIC.BAK in an append-only folder: its delete fails where a delete fails",
@@ -1404,13 +1499,13 @@ const std::vector<Row> kRows = {
              program_and_stale_backup(s);
              ASSERT_TRUE(run_tool({"chattr", "+a", s.dir->path()}));
          },
-     .out = kBanner + kCopying + untrapped("Path/File access error", "0002:0001"),
+     .out = as_text(untrapped_lines("Path/File access error", kPlaceDeleteStaleBackup)),
      .after = {kStaleBackup, kUntouched, {"QBASIC.$$$", kPatched}, {"BRENNICK.LCK", std::string()}}},
     {.name = "LowerCaseNamesAndARefusedSwapIn",
      .what = "lower-case names, the swap refused: the backup, renamed in lower case, is found to go back",
      .prepare = [](Scene& s) { write_mode(*s.dir, "qbasic.exe", kOriginal, 0644); },
      .launch = {.fault = "op-rename@QBASIC.$$$:1:dos=5"},
-     .out = kBanner + kCopying + untrapped("File already exists", "0007:0002"),
+     .out = as_text(untrapped_lines("File already exists", kPlaceSwapIn)),
      .after = {{"qbasic.exe", kOriginal, 0644}, {"QBASIC.$$$", kPatched}}},
 };
 
@@ -1483,10 +1578,13 @@ TEST_P(Hostile, KeepsTheOriginalAndTellsTheTruth) {
     scene.outside = &outside;
     scene.folder = dir.path();
     scene.elsewhere = outside.path();
-    if (row.needs.tmpfs) {
+    if (row.needs.tmpfs || (row.needs.small_disk_where_possible && geteuid() == 0)) {
         small = std::make_unique<Tmpfs>(dir.file("disk"), "size=1m");
-        if (!small->mounted()) GTEST_SKIP() << "no tmpfs: " << small->why_not();
-        scene.folder = small->path();
+        if (small->mounted()) {
+            scene.folder = small->path();
+        } else if (row.needs.tmpfs) {
+            GTEST_SKIP() << "no tmpfs: " << small->why_not();
+        }
     }
     if (row.needs.disk) {
         disk = std::make_unique<LoopDisk>(dir.file("disk.img"), dir.file("disk"), *row.needs.disk);
@@ -1567,31 +1665,5 @@ std::string row_name(const ::testing::TestParamInfo<Row>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, Hostile, ::testing::ValuesIn(kRows), row_name);
-
-// Positions are 32 bits: a QBASIC.EXE of 2 GiB (sparse, so that it costs no
-// disk) is refused before anything is copied. On a small tmpfs, where one can
-// be mounted, a copy that began anyway would fail at once.
-TEST(Hostile, TwoGibibytesAreRefusedBeforeTheCopy) {
-    TempDir dir;
-    std::unique_ptr<Tmpfs> small;
-    std::string folder = dir.path();
-    if (geteuid() == 0) {
-        small = std::make_unique<Tmpfs>(dir.file("disk"), "size=1m");
-        if (small->mounted()) folder = small->path();
-    }
-    const std::string exe = folder + "/QBASIC.EXE";
-    write_file(exe, "MZ *.TXT");
-    ASSERT_EQ(0, truncate(exe.c_str(), off_t{1} << 31));
-    ASSERT_EQ(0, chmod(exe.c_str(), 0644));
-    RunResult r = run_program(kProgram, folder, "\r\r");
-    EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.out, kBanner + kTooLarge + kFinalWait);
-    EXPECT_FALSE(path_exists(folder + "/QBASIC.$$$"));
-    EXPECT_FALSE(path_exists(folder + "/QBASIC.BAK"));
-    struct stat st;
-    ASSERT_EQ(0, stat(exe.c_str(), &st));
-    EXPECT_EQ(st.st_size, off_t{1} << 31);
-    EXPECT_EQ(st.st_mode & 07777, 0644u);
-}
 
 }  // namespace
