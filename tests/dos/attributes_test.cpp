@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "tests/dos/engines/dos_table.h"
-#include "tests/support/printed.h"
 #include "tests/support/folder_files.h"
+#include "tests/support/printed.h"
 #include "tests/support/sample.h"
 
 namespace {
@@ -75,7 +75,7 @@ Run patched(const std::string& attributes) {
 // The second run meets its own protected QBASIC.BAK and stops before anything
 // is renamed: the fresh QBASIC.EXE and the original stay as they were.
 Run stopped_at_backup(const std::string& report, const std::string& attributes) {
-    return {untrapped_lines(report, "0002:0001"),
+    return {untrapped_lines(report, kPlaceDeleteStaleBackup),
             with_attributes({{"QBASIC.EXE", kProgram}, {"QBASIC.BAK", kProgram}}, attributes)};
 }
 
@@ -163,12 +163,12 @@ uint16_t next_tail(uint16_t tail) {
 // for DOS to find it at the next line printed. The screen is read once the
 // run waits for its last key, which then ends it.
 std::string ctrl_c_during_copy(FreedosMachine& machine) {
-    machine.wait_for_screen("Hit the ENTER key to patch QBASIC.EXE");
+    machine.wait_for_screen(kBannerPrompt);
     const uint32_t kTail = 0x41C;
     const uint16_t tail = machine.memory_word(kTail);
     machine.send_key("ret-ctrl-c");
     machine.wait_for_memory_word(kTail, next_tail(next_tail(tail)));
-    std::string screen = screen_text(machine.wait_for_screen("Hit any key..."));
+    std::string screen = screen_text(machine.wait_for_screen(lines::kFinalPrompt));
     machine.send_key("x");
     return screen;
 }

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/dos/engines/dos_table.h"
+#include "tests/support/printed.h"
 #include "tests/support/sample.h"
 
 namespace {
@@ -66,7 +67,7 @@ TEST_P(BreakKeyLeftInTheBuffer, IsNoKeyOfTheRun) {
     const BreakKeyCase& k = test_case();
     const DosOutcome& o = outcome();
     const std::string& output = o.file("OUT");
-    EXPECT_NE(output.find(k.patched ? "Patch complete...\r\n" : "Patch ABORTED...\r\n"), std::string::npos) << output;
+    EXPECT_NE(output.find(dos_lines({k.patched ? lines::kComplete : lines::kAborted})), std::string::npos) << output;
     // The x typed at the final wait ended it; nothing else is left but what the row says.
     const std::string tail = "\r\nkeys left 000" + std::to_string(k.keys_left) + "\r\n";
     EXPECT_TRUE(output.size() > tail.size() && output.compare(output.size() - tail.size(), tail.size(), tail) == 0)

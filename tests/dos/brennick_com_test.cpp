@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/dos/engines/dos_table.h"
-#include "tests/support/printed.h"
 #include "tests/support/folder_files.h"
+#include "tests/support/printed.h"
 #include "tests/support/sample.h"
 
 namespace {
@@ -62,7 +62,7 @@ Scenario protected_backup(const std::string& name, const std::string& flag, cons
             .files = kSmallAndOldBackup,
             .attributes = {{"QBASIC.BAK", flag}},
             .keys = "\rx",
-            .output = untrapped_lines(report, "0002:0001"),
+            .output = untrapped_lines(report, kPlaceDeleteStaleBackup),
             .after = kSmallAndOldBackup};
 }
 
@@ -99,13 +99,13 @@ const std::vector<Scenario> kScenarios = {
     {.name = "DIRBAK",
      .files = {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kDirectoryEntry}},
      .keys = "\r",
-     .output = untrapped_lines("File already exists", "0007:0001"),
+     .output = untrapped_lines("File already exists", kPlaceRenameToBackup),
      .after = {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kDirectoryEntry}}},
     {.name = "DOS200",
      .files = kSmallAndOldBackup,
      .keys = "\rx",
      .dos_version = "2.00",
-     .output = {"Requires DOS 2.10 or later"},
+     .output = {lines::kOldDos},
      .after = kSmallAndOldBackup},
     {.name = "DOS210",
      .files = kSmallAlone,

@@ -23,7 +23,6 @@ namespace {
 const std::string kSmall = sample_program(3000, {{1001, "*.TXT"}});
 // Large enough that its copy on the floppy takes a good part of a second.
 const std::string kLarge = sample_program(700000, {{650001, "*.TXT"}});
-const std::string kPrompt = "Hit the ENTER key to patch QBASIC.EXE, or any other key to abort...";
 const std::string kNextProgram = "int 24 ";  // PROBE.COM's last line
 const std::string kNoMultiplex = "int 2F calls 0000";
 
@@ -57,64 +56,62 @@ struct ConsoleCase {
     int banner_row = 0;            // the banner's first row on the screen
 };
 
-const Step kWaitDone = {Step::kWaitFor, "Hit any key..."};
+const Step kWaitDone = {Step::kWaitFor, lines::kFinalPrompt};
 const Step kBreak = {Step::kKey, "ctrl-pause"};
 // A wait that goes on: the guest's clock runs on and the next program has not run.
 const Step kLetTimePass = {Step::kLetPauseEnd, ""};
 const Step kStillWaiting = {Step::kNotYet, kNextProgram};
-const std::string kDirBakReport = report_line("File already exists", "0007:0001");
+const std::string kDirBakReport = report_line("File already exists", kPlaceRenameToBackup);
 
 const ConsoleCase kCases[] = {
     {.name = "EnterPatchesAndOneKeyEndsTheWait",
      .steps = {{Step::kKey, "ret"}, kWaitDone, {Step::kKey, "x"}},
-     .on_screen = {"Making a working copy of QBASIC.EXE...", "Patch complete...", "Hit any key..."},
+     .on_screen = {lines::kCopying, lines::kComplete, lines::kFinalPrompt},
      .patched = true},
     {.name = "FunctionKeyAborts",
      .steps = {{Step::kKey, "f1"}},
-     .on_screen = {"Patch ABORTED..."},
-     .not_on_screen = {"Making a working copy"}},
+     .on_screen = {lines::kAborted},
+     .not_on_screen = {lines::kCopying}},
     {.name = "CtrlCAborts",
      .steps = {{Step::kKey, "ctrl-c"}},
-     .on_screen = {"Patch ABORTED..."},
-     .not_on_screen = {"Making a working copy"}},
+     .on_screen = {lines::kAborted},
+     .not_on_screen = {lines::kCopying}},
     // Were Ctrl+Break taken as a key (0 0, or 3), it would abort; dropped, the
     // Enter after it patches.
     {.name = "CtrlBreakIsDroppedAndTheNextKeyCounts",
      .steps = {{Step::kKey, "ctrl-pause"}, {Step::kKey, "ret"}, kWaitDone, {Step::kKey, "x"}},
-     .on_screen = {"Patch complete..."},
-     .not_on_screen = {"Patch ABORTED...", "^C"},
+     .on_screen = {lines::kComplete},
+     .not_on_screen = {lines::kAborted, "^C"},
      .patched = true},
     // FreeDOS's console output looks at the BIOS break flag too: left set, it
     // would print "^C" with the next line.
     {.name = "CtrlBreakThenEscAborts",
      .steps = {{Step::kKey, "ctrl-pause"}, {Step::kKey, "esc"}},
-     .on_screen = {"Patch ABORTED..."},
-     .not_on_screen = {"Making a working copy", "^C"}},
+     .on_screen = {lines::kAborted},
+     .not_on_screen = {lines::kCopying, "^C"}},
     // Both ends on the console: the report asks for a key, after a pause that
     // drops keys typed ahead. The pause gives its time away through INT 2Fh.
     {.name = "UntrappedErrorWaitsForAKey",
      .directory_bak = true,
      .steps = {{Step::kKey, "ret"},
-               {Step::kWaitFor, "Hit any key to return to system"},
+               {Step::kWaitFor, lines::kReportPrompt},
                {Step::kLetPauseEnd, ""},
                {Step::kNotYet, kNextProgram},
                {Step::kKey, "x"}},
-     .on_screen = {kDirBakReport, "Hit any key to return to system", "int 2F calls "},
+     .on_screen = {kDirBakReport, lines::kReportPrompt, "int 2F calls "},
      .not_on_screen = {kNoMultiplex},
      .multiplex = true},
     // DOS 2 has no multiplex interrupt: neither the prompt's polling nor the
     // report's pause may ask for it.
     {.name = "Dos210NeverCallsTheMultiplex",
      .steps = {{Step::kKey, "ret"}, kWaitDone, {Step::kKey, "x"}},
-     .on_screen = {"Patch complete...", kNoMultiplex},
+     .on_screen = {lines::kComplete, kNoMultiplex},
      .patched = true,
      .dos_version = "2.10"},
     {.name = "Dos210UntrappedErrorNeverCallsTheMultiplex",
      .directory_bak = true,
-     .steps = {{Step::kKey, "ret"},
-               {Step::kWaitFor, "Hit any key to return to system"},
-               {Step::kLetPauseEnd, ""},
-               {Step::kKey, "x"}},
+     .steps =
+         {{Step::kKey, "ret"}, {Step::kWaitFor, lines::kReportPrompt}, {Step::kLetPauseEnd, ""}, {Step::kKey, "x"}},
      .on_screen = {kDirBakReport, kNoMultiplex},
      .dos_version = "2.10"},
     // The kernel's console output and its key reads look at the BIOS break
@@ -129,7 +126,7 @@ const ConsoleCase kCases[] = {
                kLetTimePass,
                kStillWaiting,
                {Step::kKey, "x"}},
-     .on_screen = {"Patch complete...", "Hit any key..."},
+     .on_screen = {lines::kComplete, lines::kFinalPrompt},
      .not_on_screen = {"^C"},
      .patched = true,
      .large = true,
@@ -156,11 +153,11 @@ const ConsoleCase kCases[] = {
                {Step::kWaitStage, "", kCopying},
                kBreak,
                {Step::kStillAt, "", kCopying},
-               {Step::kWaitFor, "Hit any key to return to system"},
+               {Step::kWaitFor, lines::kReportPrompt},
                kLetTimePass,
                kStillWaiting,
                {Step::kKey, "x"}},
-     .on_screen = {kDirBakReport, "Hit any key to return to system"},
+     .on_screen = {kDirBakReport, lines::kReportPrompt},
      .not_on_screen = {"^C"},
      .large = true,
      .breaks_during_work = true},
@@ -168,12 +165,12 @@ const ConsoleCase kCases[] = {
     {.name = "CtrlBreakDuringTheReportsPauseLeavesTheWait",
      .directory_bak = true,
      .steps = {{Step::kKey, "ret"},
-               {Step::kWaitFor, "Hit any key to return to system"},
+               {Step::kWaitFor, lines::kReportPrompt},
                kBreak,
                kLetTimePass,
                kStillWaiting,
                {Step::kKey, "x"}},
-     .on_screen = {kDirBakReport, "Hit any key to return to system"},
+     .on_screen = {kDirBakReport, lines::kReportPrompt},
      .not_on_screen = {"^C"}},
     // A Ctrl+C that DOS finds while the program prints to the console, no
     // break held (typed before the program started, break checking off):
@@ -181,7 +178,7 @@ const ConsoleCase kCases[] = {
     // handler of the program's lets the run go on.
     {.name = "CtrlCThatDosFindsGoesToTheProgramsHandler",
      .steps = {{Step::kKey, "ret"}, kWaitDone},
-     .on_screen = {"Patch complete...", "Hit any key...", "keys left 0000"},
+     .on_screen = {lines::kComplete, lines::kFinalPrompt, "keys left 0000"},
      .patched = true,
      .count2f_option = "/A",
      .break_off = true,
@@ -189,7 +186,7 @@ const ConsoleCase kCases[] = {
     // Any key ends the last wait, a Ctrl+Break too, without an echo.
     {.name = "CtrlBreakEndsTheFinalWaitWithoutEcho",
      .steps = {{Step::kKey, "ret"}, kWaitDone, kBreak},
-     .on_screen = {"Patch complete...", "Hit any key..."},
+     .on_screen = {lines::kComplete, lines::kFinalPrompt},
      .not_on_screen = {"^C"},
      .patched = true},
 };
@@ -258,9 +255,9 @@ TEST_P(Console, OnTheFreeDosScreen) {
     std::vector<std::string> problems;
     if (!c.output_to_file) {
         // The screen was cleared: the banner starts on the first row.
-        std::vector<std::string> rows = machine.wait_for_screen(kPrompt);
+        std::vector<std::string> rows = machine.wait_for_screen(kBannerPrompt);
         const size_t top = static_cast<size_t>(c.banner_row);
-        if (rows[top] != "                      Brennick" || rows[top + 12] != kPrompt)
+        if (rows[top] != kBannerLines.front() || rows[top + kBannerLines.size() - 3] != kBannerPrompt)
             problems.push_back("the banner is not where it belongs:\n" + screen_text(rows));
     }
 
@@ -301,7 +298,7 @@ TEST_P(Console, OnTheFreeDosScreen) {
     }
     if (c.output_to_file) {
         const std::string& log = o.file("LOG");
-        EXPECT_NE(log.find("Patch complete...\r\n"), std::string::npos) << log;
+        EXPECT_NE(log.find(dos_lines({lines::kComplete})), std::string::npos) << log;
         EXPECT_EQ(log.find("^C"), std::string::npos) << log;
     }
     const std::string& program = c.large ? kLarge : kSmall;

@@ -29,40 +29,44 @@ struct Ending {
 const std::string kWithPattern = sample_program(2005, {{1003, "*.TXT"}});
 const std::string kWithoutPattern = sample_program(2002);
 
-const std::string kAbortPrompt = "or any other key to abort...\r\n\r\n\r\n";
-const std::string kHitAnyKey = "\r\n\r\n\r\nHit any key...\r\n";
+// The last line of a path that ends in the final wait, then that wait, each
+// line ended with CR LF as the DOS program ends them.
+std::string then_final_wait(const std::string& line) {
+    return dos_lines(then_lines({line}, kFinalWaitLines));
+}
+const std::string kAbortPrompt = dos_lines({kBannerPrompt, "", ""});
 
 const std::vector<Ending> kEndings = {
-    {.name = "NOFILE", .program_file = false, .keys = "x", .output_tail = "Qbasic.exe!" + kHitAnyKey},
-    {.name = "NOFILEIN", .program_file = false, .keys = "", .output_tail = "Qbasic.exe!" + kHitAnyKey},
-    {.name = "ABORT", .contents = kWithPattern, .keys = "x", .output_tail = kAbortPrompt + "Patch ABORTED...\r\n"},
-    {.name = "FOUND", .contents = kWithPattern, .keys = "\rx", .output_tail = "Patch complete..." + kHitAnyKey},
-    {.name = "NOTFOUND",
-     .contents = kWithoutPattern,
-     .keys = "\rx",
-     .output_tail = "no changes were made to QBASIC.EXE..." + kHitAnyKey},
-    {.name = "FOUNDIN", .contents = kWithPattern, .keys = "\r", .output_tail = "Patch complete..." + kHitAnyKey},
+    {.name = "NOFILE", .program_file = false, .keys = "x", .output_tail = then_final_wait(lines::kNoProgram)},
+    {.name = "NOFILEIN", .program_file = false, .keys = "", .output_tail = then_final_wait(lines::kNoProgram)},
+    {.name = "ABORT",
+     .contents = kWithPattern,
+     .keys = "x",
+     .output_tail = kAbortPrompt + dos_lines({lines::kAborted})},
+    {.name = "FOUND", .contents = kWithPattern, .keys = "\rx", .output_tail = then_final_wait(lines::kComplete)},
+    {.name = "NOTFOUND", .contents = kWithoutPattern, .keys = "\rx", .output_tail = then_final_wait(lines::kNotFound)},
+    {.name = "FOUNDIN", .contents = kWithPattern, .keys = "\r", .output_tail = then_final_wait(lines::kComplete)},
     {.name = "DIRBAK",
      .contents = kWithPattern,
      .directory_bak = true,
      .keys = "\r",
-     .output_tail = "\r\n" + report_line("File already exists", "0007:0001") + "\r\n"},
+     .output_tail = dos_lines({"", report_line("File already exists", kPlaceRenameToBackup)})},
     {.name = "EMPTYIN", .contents = kWithPattern, .keys = "", .output_tail = kAbortPrompt},
     {.name = "DOS200",
      .contents = kWithPattern,
      .keys = "\rx",
      .dos_version = "2.00",
-     .output_tail = "Requires DOS 2.10 or later\r\n"},
+     .output_tail = dos_lines({lines::kOldDos})},
     // Refused at start-up: its input is one of its own files.
     {.name = "OWNIN",
      .contents = kWithPattern,
      .keys_from_program = true,
-     .output_tail = std::string(lines::kOwnRedirection) + "\r\n"},
+     .output_tail = dos_lines({lines::kOwnRedirection})},
     {.name = "FOUNDOFF",
      .break_on = false,
      .contents = kWithPattern,
      .keys = "\rx",
-     .output_tail = "Patch complete..." + kHitAnyKey},
+     .output_tail = then_final_wait(lines::kComplete)},
 };
 
 bool ends_with(const std::string& text, const std::string& tail) {

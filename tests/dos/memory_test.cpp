@@ -40,8 +40,9 @@ std::string memory_above(Engine engine) {
 }
 
 std::string expected_output(const MemoryCase& m, Engine engine) {
-    if (!m.patched) return dos_lines({"Not enough memory"}) + memory_above(engine);
-    return dos_lines(then_lines(banner_then({lines::kCopying, lines::kComplete}), kFinalWaitLines)) + memory_above(engine);
+    if (!m.patched) return dos_lines({lines::kNoMemory}) + memory_above(engine);
+    return dos_lines(then_lines(banner_then({lines::kCopying, lines::kComplete}), kFinalWaitLines)) +
+           memory_above(engine);
 }
 
 // PARENT.COM runs BRENNICK.COM in the block, its keys and output

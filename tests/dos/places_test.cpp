@@ -14,8 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/dos/engines/dos_table.h"
-#include "tests/support/printed.h"
 #include "tests/support/folder_files.h"
+#include "tests/support/printed.h"
 #include "tests/support/sample.h"
 
 namespace {
@@ -38,44 +38,43 @@ const PlaceCase kCases[] = {
     {"PATCHED",
      "",
      {{"QBASIC.EXE", kSmall}},
-     {"Patch complete...", "", "", "Hit any key..."},
+     then_lines({lines::kComplete}, kFinalWaitLines),
      {{"QBASIC.EXE", kPatched}, {"QBASIC.BAK", kSmall}}},
     // The stale backup is deleted only after the copy is patched; the copy
     // goes quietly first.
     {"STALEBAK",
      "41:QBASIC.BAK:C05",
      {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}},
-     {"Making a working copy of QBASIC.EXE...", "", report_line("Path/File access error", "0002:0001")},
+     {lines::kCopying, "", report_line("Path/File access error", kPlaceDeleteStaleBackup)},
      {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}}},
     // DOS fails a write-protected delete with 02h, as if the file were
     // missing: only the handler's record tells.
     {"WPBAK",
      "41:QBASIC.BAK:D00",
      {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}},
-     {"Making a working copy of QBASIC.EXE...", "", report_line("Permission denied", "0002:0001")},
+     {lines::kCopying, "", report_line("Permission denied", kPlaceDeleteStaleBackup)},
      {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}}},
     {"TOBACKUP",
      "56:QBASIC.EXE:D00",
      {{"QBASIC.EXE", kSmall}},
-     {"Making a working copy of QBASIC.EXE...", "", report_line("Permission denied", "0007:0001")},
+     {lines::kCopying, "", report_line("Permission denied", kPlaceRenameToBackup)},
      {{"QBASIC.EXE", kSmall}}},
     // The swap fails: the original gets its name back, the patched copy stays.
     {"SWAPIN",
      "56:QBASIC.$$$:D02",
      {{"QBASIC.EXE", kSmall}},
-     {"Making a working copy of QBASIC.EXE...", "", report_line("Disk not ready", "0007:0002")},
+     {lines::kCopying, "", report_line("Disk not ready", kPlaceSwapIn)},
      {{"QBASIC.EXE", kSmall}, {"QBASIC.$$$", kPatched}}},
     {"DISCARD",
      "41:QBASIC.$$$:D02",
      {{"QBASIC.EXE", kNoPattern}},
-     {"Could not locate '*.TXT' so no changes were made to QBASIC.EXE...", "",
-      report_line("Disk not ready", "000B:0001")},
+     {lines::kNotFound, "", report_line("Disk not ready", kPlaceDeleteWorkingCopy)},
      {{"QBASIC.EXE", kNoPattern}, {"QBASIC.$$$", kNoPattern}}},
     // The swap and then the rename back fail: the second is reported.
     {"BACK",
      "56:QBASIC.$$$:C05 56:QBASIC.BAK:D00",
      {{"QBASIC.EXE", kSmall}},
-     {"Making a working copy of QBASIC.EXE...", "", report_line("Permission denied", "000B:0002")},
+     {lines::kCopying, "", report_line("Permission denied", kPlaceRenameBack)},
      {{"QBASIC.BAK", kSmall}, {"QBASIC.$$$", kPatched}}},
 };
 

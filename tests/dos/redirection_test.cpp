@@ -18,8 +18,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/dos/engines/dos_table.h"
-#include "tests/support/printed.h"
 #include "tests/support/folder_files.h"
+#include "tests/support/printed.h"
 #include "tests/support/sample.h"
 
 namespace {

@@ -30,11 +30,8 @@ inline std::string place_text(ErrorPlace place) {
 
 // The untrapped-error report's line: "<message> in module BRENNICK at
 // address <place>".
-inline std::string report_line(const std::string& message, const std::string& place) {
-    return message + lines::kReportModule + place;
-}
 inline std::string report_line(const std::string& message, ErrorPlace place) {
-    return report_line(message, place_text(place));
+    return message + lines::kReportModule + place_text(place);
 }
 
 // Lines, then more lines.
@@ -50,11 +47,8 @@ inline std::vector<std::string> banner_then(const std::vector<std::string>& more
 
 // A run that met an untrapped error once the working copy was under way: the
 // banner, the copy's line, an empty line and the report.
-inline std::vector<std::string> untrapped_lines(const std::string& message, const std::string& place) {
-    return banner_then({lines::kCopying, "", report_line(message, place)});
-}
 inline std::vector<std::string> untrapped_lines(const std::string& message, ErrorPlace place) {
-    return untrapped_lines(message, place_text(place));
+    return banner_then({lines::kCopying, "", report_line(message, place)});
 }
 
 // Lines as the program writes them, each followed by line_end.
