@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/printed.h"
 #include "tests/support/folder_files.h"
+#include "tests/support/printed.h"
 #include "tests/support/run_program.h"
 #include "tests/support/sample.h"
 #include "tests/support/temp_dir.h"
