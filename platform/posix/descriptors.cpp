@@ -50,3 +50,11 @@ int chmod_found(int path_fd, unsigned mode) {
     proc_path(path_fd, path);
     return chmod(path, static_cast<mode_t>(mode)) == 0 ? 0 : errno;
 }
+
+int commit(int fd) {
+    while (fsync(fd) != 0) {
+        if (errno == EINTR) continue;
+        return errno == EINVAL || errno == EROFS ? 0 : errno;
+    }
+    return 0;
+}

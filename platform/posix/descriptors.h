@@ -25,3 +25,8 @@ int reopen_found(int path_fd, int flags);
 // Changes the mode of what a descriptor opened with O_PATH stands for (the
 // same way): 0 or an errno value.
 int chmod_found(int path_fd, unsigned mode);
+
+// Commits what was written through a descriptor (fsync, again when a signal
+// cut it short): 0, or the errno of a commit that failed. A file system that
+// cannot commit (EINVAL, EROFS) has nothing to do, which is no failure.
+int commit(int fd);

@@ -12,6 +12,7 @@
 
 #include "core/dos_error.h"
 #include "platform/posix/carry.h"
+#include "platform/posix/descriptors.h"
 #include "platform/posix/dos_names.h"
 #include "platform/posix/host_entry.h"
 #include "platform/posix/host_errors.h"
@@ -74,16 +75,6 @@ struct PendingDelete {
 };
 PendingDelete put_off = {false, "", {}};
 
-// Commits the copy's new owner, mode and attributes: 0, or the errno of a
-// commit that failed (a file system that cannot commit has nothing to do).
-int commit(int fd) {
-    while (fsync(fd) != 0) {
-        if (errno == EINTR) continue;
-        return errno == EINVAL || errno == EROFS ? 0 : errno;
-    }
-    return 0;
-}
-
 // Gives the run's own working copy what the original carries, read from the
 // file found under the original's name (original_there false when that is
 // not a regular file): 0, ENOENT when the copy's name no longer holds the
@@ -101,7 +92,7 @@ int carry_into_copy(const char* original_name, const char* copy_name, bool& orig
     }
     const int to = copy.reopen(O_RDONLY);
     int err = to < 0 ? errno : carry_over(from, to);
-    if (err == 0) err = commit(to);
+    if (err == 0) err = commit(to);  // the copy's new owner, mode and attributes
     if (to >= 0) close(to);
     close(from);
     return err;

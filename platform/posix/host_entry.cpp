@@ -164,7 +164,6 @@ int HostEntry::reopen(int flags) const {
 void sync_folder(int folder) {
     const int fd = kept_high(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd < 0) return;
-    while (fsync(fd) != 0 && errno == EINTR) {
-    }
+    (void)commit(fd);
     close(fd);
 }

@@ -177,16 +177,8 @@ DosError svc_open(const char* name, uint8_t mode, uint16_t& handle) {
 
 DosError svc_close(uint16_t handle) {
     if (!own_handle(handle)) return dos_answer(EBADF);
-    int err = 0;
-    if (was_written(handle)) {
-        int flushed;
-        do {
-            flushed = fsync(handle);
-        } while (flushed != 0 && errno == EINTR);
-        // A file system that cannot commit (EINVAL, EROFS) has nothing to do;
-        // any other failure to commit the file fails its close.
-        if (flushed != 0 && errno != EINVAL && errno != EROFS) err = errno;
-    }
+    // A failure to commit a file that was written fails its close.
+    int err = was_written(handle) ? commit(handle) : 0;
     forget_handle(handle);
     if (close(handle) != 0 && err == 0 && errno != EINTR) err = errno;
     return err ? dos_answer(err) : DosError::None;
