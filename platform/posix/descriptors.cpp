@@ -8,14 +8,9 @@
 
 #include "platform/services.h"
 
-namespace {
-
-// The path through which /proc reaches what a descriptor stands for.
 void proc_path(int fd, char (&path)[32]) {
     snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
 }
-
-}  // namespace
 
 bool open_closed_standard_streams() {
     for (int fd = 0; fd <= 2; ++fd) {
@@ -57,4 +52,15 @@ int commit(int fd) {
         return errno == EINVAL || errno == EROFS ? 0 : errno;
     }
     return 0;
+}
+
+void write_whole(int fd, const void* data, size_t count) {
+    const char* from = static_cast<const char*>(data);
+    while (count > 0) {
+        const ssize_t n = write(fd, from, count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        from += n;
+        count -= static_cast<size_t>(n);
+    }
 }

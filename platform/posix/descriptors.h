@@ -6,6 +6,8 @@
 // printed would go into that file).
 #pragma once
 
+#include <stddef.h>
+
 // Fills any of 0, 1 and 2 that is closed with /dev/null, before anything else
 // is opened (as sudo and OpenSSH do); false when that cannot be done.
 bool open_closed_standard_streams();
@@ -14,6 +16,10 @@ bool open_closed_standard_streams();
 // descriptor to use from then on, or -1 (errno set, the one given closed).
 // -1 in gives -1 out, errno untouched, so that it can wrap an open.
 int kept_high(int fd);
+
+// The path through which /proc reaches what a descriptor stands for
+// (/proc/self/fd/N).
+void proc_path(int fd, char (&path)[32]);
 
 // Reopens what a descriptor opened with O_PATH stands for, for reading or
 // writing (flags as for open), through /proc/self/fd: the very file found,
@@ -30,3 +36,7 @@ int chmod_found(int path_fd, unsigned mode);
 // cut it short): 0, or the errno of a commit that failed. A file system that
 // cannot commit (EINVAL, EROFS) has nothing to do, which is no failure.
 int commit(int fd);
+
+// Writes all of data, again after a signal or a part: what an output that
+// is closed or gone does not take is lost, and the program goes on.
+void write_whole(int fd, const void* data, size_t count);

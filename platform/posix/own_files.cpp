@@ -13,14 +13,13 @@
 // never followed, so a link's target is not the program's file.
 #include "platform/posix/own_files.h"
 
-#include <errno.h>
 #include <limits.h>
-#include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/messages.h"
+#include "platform/posix/descriptors.h"
 #include "platform/posix/dos_names.h"
 #include "platform/posix/host_entry.h"
 
@@ -44,7 +43,7 @@ bool may_have_own_name(int fd, const struct stat& st) {
     if (st.st_nlink == 0) return false;
     if (st.st_nlink > 1) return true;
     char link[32], target[PATH_MAX];
-    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    proc_path(fd, link);
     const ssize_t length = readlink(link, target, sizeof target - 1);
     if (length < 0 || static_cast<size_t>(length) >= sizeof target - 1) return true;
     target[length] = '\0';
@@ -71,19 +70,12 @@ bool is_own_file(int fd) {
     return false;
 }
 
+// The line goes out whole, in one write where the output takes it.
 void write_line(int fd) {
     char line[sizeof lines::kOwnRedirection];
     memcpy(line, lines::kOwnRedirection, sizeof line - 1);
     line[sizeof line - 1] = '\n';
-    const char* from = line;
-    size_t count = sizeof line;
-    while (count > 0) {
-        const ssize_t n = write(fd, from, count);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        from += n;
-        count -= static_cast<size_t>(n);
-    }
+    write_whole(fd, line, sizeof line);
 }
 
 }  // namespace
