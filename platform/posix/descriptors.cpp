@@ -8,6 +8,10 @@
 
 #include "platform/services.h"
 
+int open_folder(int in, const char* name) {
+    return kept_high(openat(in, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
 void proc_path(int fd, char (&path)[32]) {
     snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
 }

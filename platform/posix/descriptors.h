@@ -17,6 +17,12 @@ bool open_closed_standard_streams();
 // -1 in gives -1 out, errno untouched, so that it can wrap an open.
 int kept_high(int fd);
 
+// The folder of that name in the folder open as in (AT_FDCWD: the current
+// one; "." that folder itself; a link to a folder is that folder), opened
+// for reading, its entries or what it carries, and for a commit: at 5 or
+// above, or -1 and errno.
+int open_folder(int in, const char* name = ".");
+
 // The path through which /proc reaches what a descriptor stands for
 // (/proc/self/fd/N).
 void proc_path(int fd, char (&path)[32]);

@@ -88,7 +88,7 @@ bool identify(int folder, dev_t& device, ino_t& inode) {
 // Reads the whole folder, handing each name but "." and ".." to take.
 template <typename Take>
 bool read_folder(int folder, Take take) {
-    const int fd = kept_high(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const int fd = open_folder(folder);
     if (fd < 0) return false;
     DIR* dir = fdopendir(fd);
     if (dir == nullptr) {

@@ -64,7 +64,7 @@ void say_waiting() {
 // group bits are the mask, and the group's own entry (within the mask) says.
 bool group_may_write(int folder, const struct stat& st) {
     if ((st.st_mode & S_IWGRP) == 0) return false;
-    const int fd = kept_high(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const int fd = open_folder(folder);
     if (fd < 0) return false;
     mode_t bits = 0;
     const bool acl = acl_extended_fd(fd) == 1 && acl_owning_group_bits(fd, bits);

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <errno.h>
-#include <fcntl.h>
 #include <limits.h>
 #include <string.h>
 #include <time.h>
@@ -47,7 +46,7 @@ void fill_find_record(const char* entry_name, const struct stat& st, uint8_t att
 }
 
 int find_in_folder(int in, const char* name, const char* pattern, uint16_t attributes) {
-    int dir_fd = kept_high(openat(in, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const int dir_fd = open_folder(in, name);
     if (dir_fd < 0) return errno == ENOENT ? ENOTDIR : errno;
     DIR* dir = fdopendir(dir_fd);
     if (dir == nullptr) {

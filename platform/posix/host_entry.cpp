@@ -162,7 +162,7 @@ int HostEntry::reopen(int flags) const {
 }
 
 void sync_folder(int folder) {
-    const int fd = kept_high(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const int fd = open_folder(folder);
     if (fd < 0) return;
     (void)commit(fd);
     close(fd);

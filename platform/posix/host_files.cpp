@@ -171,6 +171,6 @@ bool host_replaceable(const char* name, PutOff& file) {
     // may not change, an immutable or append-only file or folder) is deleted
     // now, to fail where a delete fails.
     if (faccessat(entry.folder(), ".", W_OK | X_OK, AT_EACCESS) != 0) return false;
-    const int folder = kept_high(openat(entry.folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const int folder = open_folder(entry.folder());
     return !fixed_in_place(entry.reopen(O_RDONLY)) && !fixed_in_place(folder);
 }
