@@ -129,8 +129,7 @@ int HostEntry::look_at(int folder, const char* name, const char* path) {
 int HostEntry::open_entry() {
     fd_ = kept_high(openat(folder_, name_, O_PATH | O_NOFOLLOW | O_CLOEXEC));
     if (fd_ < 0) return errno == ENOENT ? 0 : errno;
-    if (statx(fd_, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &what_) != 0) {
-        const int err = errno;
+    if (int err = look_at_descriptor(fd_, what_)) {
         close(fd_);
         fd_ = -1;
         return err;
@@ -146,7 +145,7 @@ struct stat HostEntry::as_stat() const {
     st.st_gid = what_.stx_gid;
     st.st_size = static_cast<off_t>(what_.stx_size);
     st.st_ino = what_.stx_ino;
-    st.st_dev = makedev(what_.stx_dev_major, what_.stx_dev_minor);
+    st.st_dev = device_of(what_);
     st.st_mtim = {static_cast<time_t>(what_.stx_mtime.tv_sec), static_cast<long>(what_.stx_mtime.tv_nsec)};
     st.st_ctim = {static_cast<time_t>(what_.stx_ctime.tv_sec), static_cast<long>(what_.stx_ctime.tv_nsec)};
     st.st_atim = {static_cast<time_t>(what_.stx_atime.tv_sec), static_cast<long>(what_.stx_atime.tv_nsec)};
@@ -159,6 +158,14 @@ int HostEntry::reopen(int flags) const {
         return -1;
     }
     return reopen_found(fd_, flags);
+}
+
+int look_at_descriptor(int fd, struct statx& what) {
+    return statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &what) == 0 ? 0 : errno;
+}
+
+dev_t device_of(const struct statx& what) {
+    return makedev(what.stx_dev_major, what.stx_dev_minor);
 }
 
 void sync_folder(int folder) {

@@ -70,6 +70,14 @@ private:
     struct statx what_ = {};
 };
 
+// What statx says of the file a descriptor stands for, its birth time asked
+// for as well: the run's records tell a file from another that took its
+// inode number by it (run_files.h). 0, or the errno of the look.
+int look_at_descriptor(int fd, struct statx& what);
+
+// The device statx names, as stat gives it.
+dev_t device_of(const struct statx& what);
+
 // The folder that holds an entry, opened for reading and committed (fsync),
 // as far as it can be: the step before it has happened either way, and a
 // folder that cannot be opened (mode 0300) or committed does not undo it.

@@ -7,7 +7,6 @@
 #include <string.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <linux/fs.h>
@@ -35,7 +34,7 @@ Entry classify(const HostEntry& entry) {
 
 bool same_device_and_inode(const HostEntry& entry, dev_t device, ino_t inode) {
     const struct statx& sx = entry.what();
-    return entry.exists() && makedev(sx.stx_dev_major, sx.stx_dev_minor) == device && sx.stx_ino == inode;
+    return entry.exists() && device_of(sx) == device && sx.stx_ino == inode;
 }
 
 // A rename that refuses to replace, where the file system offers no flag
@@ -146,7 +145,7 @@ int host_rename_over(const char* from, const char* to, const PutOff& replaced) {
         return rename_checked(from_entry, to_entry, false);
     }
     const struct statx& own = from_entry.what();
-    if (!same_device_and_inode(to_entry, makedev(own.stx_dev_major, own.stx_dev_minor), own.stx_ino)) {
+    if (!same_device_and_inode(to_entry, device_of(own), own.stx_ino)) {
         return rename_checked(from_entry, to_entry, true);
     }
     // The backup is another name of the file to be renamed: the file stays
@@ -166,7 +165,7 @@ bool host_replaceable(const char* name, PutOff& file) {
     if (entry.look_up(name) != 0 || !entry.is_regular() || classify(entry) != Entry::kFile) return false;
     if (run_file_is_created(entry.path()) || run_file_create_was_asked(entry.path())) return false;
     const struct statx& sx = entry.what();
-    file = {makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino};
+    file = {device_of(sx), sx.stx_ino};
     // One that could not be removed (a read-only disk, a folder the runner
     // may not change, an immutable or append-only file or folder) is deleted
     // now, to fail where a delete fails.

@@ -1,11 +1,9 @@
 #include "platform/posix/run_files.h"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <limits.h>
 #include <stdint.h>
 #include <string.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "platform/posix/host_entry.h"
@@ -24,7 +22,7 @@ struct Identity {
 };
 
 void read_identity(const struct statx& sx, Identity& identity) {
-    identity.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    identity.device = device_of(sx);
     identity.inode = sx.stx_ino;
     identity.has_birth = (sx.stx_mask & STATX_BTIME) != 0;
     identity.birth = sx.stx_btime;
@@ -78,7 +76,7 @@ bool keep_path(Identity& entry, const char* path) {
 
 int run_file_created(const char* path, int fd) {
     struct statx sx;
-    if (statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return errno;
+    if (int err = look_at_descriptor(fd, sx)) return err;
     Identity now = {};
     read_identity(sx, now);
     run_file_forget(path);
@@ -146,7 +144,7 @@ bool run_file_is_the_source(const HostEntry& entry) {
 
 void run_file_link_removed(int fd) {
     struct statx sx;
-    if (!source.file.used || statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return;
+    if (!source.file.used || look_at_descriptor(fd, sx) != 0) return;
     if (!same_file(source.file, sx)) return;
     if (sx.stx_size == source.size && same_time(sx.stx_mtime, source.modified)) source.changed = sx.stx_ctime;
 }
