@@ -9,11 +9,15 @@
 #  -fno-threadsafe-statics, -fno-asynchronous-unwind-tables,
 #  -fno-stack-protector no run-time support for any of them in a .COM
 #  -ffunction-sections -fdata-sections  so that ld drops what is not used
+#  -malign-data=abi     data aligned as the ABI asks and no more: GCC's own
+#                       default pads every array of 32 bytes or more to a
+#                       32-byte boundary for speed, room a .COM under 16 KB
+#                       has better use for
 set(BRENNICK_DOS_CXX_OPTIONS
   -m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -nostdinc++
   -fno-pic -fno-pie -fcf-protection=none -fno-stack-protector
   -fno-asynchronous-unwind-tables -fno-threadsafe-statics
-  -ffunction-sections -fdata-sections)
+  -ffunction-sections -fdata-sections -malign-data=abi)
 # The assembly sources (GNU as through g++): the same processor.
 set(BRENNICK_DOS_ASM_OPTIONS -m16 -march=i386)
 
