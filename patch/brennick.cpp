@@ -5,6 +5,7 @@
 // swapped in (QBASIC.EXE becomes QBASIC.BAK, the copy becomes QBASIC.EXE).
 // A run that does not patch changes nothing, and at every moment the original
 // is there as QBASIC.EXE or as QBASIC.BAK.
+#include "core/file_names.h"
 #include "core/main_flow.h"
 #include "core/messages.h"
 #include "core/string.h"
@@ -200,9 +201,9 @@ void brennick_main() {
     StringBuffer<2> key_storage;
     const String& pattern = fixed(pattern_storage, "*.TXT");
     const String& replacement = fixed(replacement_storage, "*.* \0");
-    const String& program_name = fixed(program_storage, "QBASIC.EXE");
-    const String& backup_name = fixed(backup_storage, "QBASIC.BAK");
-    const String& working_name = fixed(working_storage, "QBASIC.$$$");
+    const String& program_name = fixed(program_storage, names::kProgram);
+    const String& backup_name = fixed(backup_storage, names::kBackup);
+    const String& working_name = fixed(working_storage, names::kWorking);
     String& key = str_bind(key_storage);
 
     if (FILEEXISTS(program_name) == 0) {

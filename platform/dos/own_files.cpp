@@ -16,6 +16,7 @@
 // with the size, date and time of the name's directory entry (on FreeDOS a
 // file that `>` emptied keeps its old entry until it is closed, which only
 // the table tells).
+#include "core/file_names.h"
 #include "platform/dos/dos.h"
 
 namespace {
@@ -92,12 +93,23 @@ struct OwnName {
     char fcb[11];     // as the system file table keeps it
 };
 
+// A name of eight and three letters in both forms: the FCB form pads the
+// name and the extension with blanks.
+constexpr OwnName own_name(const char (&dotted)[sizeof OwnName::dotted]) {
+    OwnName name = {};
+    unsigned at = 0;
+    const char* p = dotted;
+    for (; *p != '\0' && *p != '.'; ++p) name.fcb[at++] = *p;
+    while (at < 8) name.fcb[at++] = ' ';
+    if (*p == '.') ++p;
+    for (; *p != '\0'; ++p) name.fcb[at++] = *p;
+    while (at < sizeof name.fcb) name.fcb[at++] = ' ';
+    for (unsigned i = 0; i < sizeof name.dotted; ++i) name.dotted[i] = dotted[i];
+    return name;
+}
+
 // The main flow's three names.
-const OwnName kOwnNames[] = {
-    {"QBASIC.EXE", {'Q', 'B', 'A', 'S', 'I', 'C', ' ', ' ', 'E', 'X', 'E'}},
-    {"QBASIC.BAK", {'Q', 'B', 'A', 'S', 'I', 'C', ' ', ' ', 'B', 'A', 'K'}},
-    {"QBASIC.$$$", {'Q', 'B', 'A', 'S', 'I', 'C', ' ', ' ', '$', '$', '$'}},
-};
+constexpr OwnName kOwnNames[] = {own_name(names::kProgram), own_name(names::kBackup), own_name(names::kWorking)};
 
 const uint16_t kInfoDrive = 0x3F;  // a disk file's drive, 0 for A:
 const uint16_t kNameInPlace = 5;   // where the name starts in the 16 bytes

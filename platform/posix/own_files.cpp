@@ -18,14 +18,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/file_names.h"
 #include "core/messages.h"
 #include "platform/posix/descriptors.h"
 #include "platform/posix/dos_names.h"
 #include "platform/posix/host_entry.h"
 
 namespace {
-
-const char* const kOwnNames[] = {"QBASIC.EXE", "QBASIC.BAK", "QBASIC.$$$"};
 
 bool ends_with(const char* text, const char* end) {
     const size_t length = strlen(text), end_length = strlen(end);
@@ -50,7 +49,7 @@ bool may_have_own_name(int fd, const struct stat& st) {
     if (ends_with(target, " (deleted)")) return true;
     const char* slash = strrchr(target, '/');
     const char* name = slash != nullptr ? slash + 1 : target;
-    for (const char* own : kOwnNames) {
+    for (const char* own : names::kAll) {
         if (equal_ignoring_case(name, own)) return true;
     }
     return false;
@@ -59,7 +58,7 @@ bool may_have_own_name(int fd, const struct stat& st) {
 bool is_own_file(int fd) {
     struct stat st;
     if (fstat(fd, &st) != 0 || !may_have_own_name(fd, st)) return false;
-    for (const char* own : kOwnNames) {
+    for (const char* own : names::kAll) {
         // An entry spelled as given is taken without a listing; a name that
         // could be two files is none the run acts on.
         HostEntry entry;
