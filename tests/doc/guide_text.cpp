@@ -4,6 +4,7 @@
 
 #include "tests/support/files.h"
 #include "tests/support/run_program.h"
+#include "tests/support/text_lines.h"
 
 namespace guide {
 
@@ -46,18 +47,6 @@ bool says(const std::string& text, const std::string& words) {
 
 namespace {
 
-std::vector<std::string> split_lines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
 // The level of a heading line ("## Undo" is 2), 0 for any other line.
 size_t heading_level(const std::string& line) {
     const size_t hashes = line.find_first_not_of('#');
@@ -70,7 +59,7 @@ std::string markdown_section(const std::string& markdown, const std::string& hea
     const size_t level = heading_level(heading);
     std::string section;
     bool inside = false;
-    for (const std::string& line : split_lines(markdown)) {
+    for (const std::string& line : lines_of(markdown)) {
         if (inside && heading_level(line) != 0 && heading_level(line) <= level) break;
         if (line == heading) inside = true;
         if (inside) section += line + "\n";
@@ -80,7 +69,7 @@ std::string markdown_section(const std::string& markdown, const std::string& hea
 
 std::vector<std::string> code_lines(const std::string& markdown) {
     std::vector<std::string> code;
-    for (const std::string& line : split_lines(markdown)) {
+    for (const std::string& line : lines_of(markdown)) {
         const size_t indent = line.find_first_not_of(' ');
         if (indent != std::string::npos && indent >= 4) code.push_back(line.substr(indent));
     }

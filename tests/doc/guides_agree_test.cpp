@@ -9,6 +9,7 @@
 
 #include "core/messages.h"
 #include "tests/doc/guide_text.h"
+#include "tests/support/text_lines.h"
 
 namespace {
 
@@ -79,14 +80,9 @@ TEST(GuidesAgree, FreeDosFoldersAsInTheReadme) {
 }
 
 TEST(DosGuide, FirstScreenfulSaysWhatItDoesHowToRunAndUndo) {
+    const std::vector<std::string> lines = lines_of(kDosGuide);
     std::string first_screen;
-    size_t at = 0;
-    for (size_t row = 0; row < kScreenRows && at < kDosGuide.size(); ++row) {
-        size_t end = kDosGuide.find('\n', at);
-        if (end == std::string::npos) end = kDosGuide.size();
-        first_screen += kDosGuide.substr(at, end - at) + "\n";
-        at = end + 1;
-    }
+    for (size_t row = 0; row < kScreenRows && row < lines.size(); ++row) first_screen += lines[row] + "\n";
     std::vector<std::string> needed = {"QBASIC.BAK", kPlacement, "C:\\DOS> BRENNICK", "ENTER"};
     for (const std::string& line : guide::readme_code("## Undo")) {
         if (!guide::dos_command(line).empty()) needed.push_back(line);

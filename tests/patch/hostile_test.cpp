@@ -40,6 +40,7 @@
 #include "tests/support/run_program.h"
 #include "tests/support/sample.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/text_lines.h"
 #include "tests/support/tmpfs.h"
 
 namespace {
@@ -583,14 +584,9 @@ std::function<void(Scene&)> planted_lock(void (*make_it)(const Scene&)) {
 // /proc/locks lists each lock and each wait for one ("->") with the inode
 // of the file: whether a process waits for a lock on that inode.
 bool someone_waits_on(ino_t inode) {
-    const std::string locks = read_file("/proc/locks");
     const std::string mark = ":" + std::to_string(inode) + " ";
-    for (size_t at = 0; at < locks.size();) {
-        size_t end = locks.find('\n', at);
-        if (end == std::string::npos) end = locks.size();
-        const std::string line = locks.substr(at, end - at);
+    for (const std::string& line : lines_of(read_file("/proc/locks"))) {
         if (line.find("->") != std::string::npos && line.find(mark) != std::string::npos) return true;
-        at = end + 1;
     }
     return false;
 }

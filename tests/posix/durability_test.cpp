@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +21,7 @@
 #include "platform/services.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_string.h"
+#include "tests/support/text_lines.h"
 
 namespace {
 
@@ -60,8 +60,7 @@ protected:
         step();
         shim_moves("");
         std::vector<std::string> seen;
-        std::istringstream lines(logs.exists("log") ? logs.read("log") : "");
-        for (std::string line; std::getline(lines, line);) {
+        for (std::string line : lines_of(logs.exists("log") ? logs.read("log") : "")) {
             const size_t at = line.find(' ') + 1;
             if (line.compare(at, base.size(), base) == 0) line.replace(at, base.size(), ".");
             seen.push_back(line);

@@ -20,6 +20,7 @@
 #include "tests/dos/engines/host_tools.h"
 #include "tests/dos/engines/watchdog.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/text_lines.h"
 
 namespace {
 
@@ -238,12 +239,7 @@ std::vector<std::string> FreedosMachine::screen() {
     // character and attribute in turn.
     const std::string answer = command("xp /4000xb 0xb8000");
     std::string cells;
-    size_t start = 0;
-    while (start < answer.size()) {
-        size_t end = answer.find('\n', start);
-        if (end == std::string::npos) end = answer.size();
-        const std::string line = answer.substr(start, end - start);
-        start = end + 1;
+    for (const std::string& line : lines_of(answer)) {
         const size_t colon = line.find(": 0x");
         if (colon == std::string::npos) continue;
         size_t at = colon + 2;

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "tests/support/temp_dir.h"
+#include "tests/support/text_lines.h"
 
 namespace {
 
@@ -83,12 +84,7 @@ FolderState floppy_folder_state(const std::string& image, const std::string& dos
     run_tool("mcopy", {"-s", "-n", "-o", "-i", image, pattern, scratch + "/"});
     FolderState state = host_folder_state(scratch);
     RunResult listed = run_tool("mattrib", {"-i", image, pattern});
-    size_t start = 0;
-    while (start < listed.out.size()) {
-        size_t end = listed.out.find('\n', start);
-        if (end == std::string::npos) end = listed.out.size();
-        const std::string line = listed.out.substr(start, end - start);
-        start = end + 1;
+    for (const std::string& line : lines_of(listed.out)) {
         const size_t at = line.find("::");
         if (at == std::string::npos) continue;
         const std::string flags = line.substr(0, at);
