@@ -18,12 +18,6 @@ namespace {
 const std::string kOriginal = sample_program(20000, {{12001, "*.TXT"}});
 const std::string kPatched = patched_at(kOriginal, 12001);
 
-FolderFiles files_of(const TempDir& dir) {
-    FolderFiles files;
-    for (const std::string& name : dir.names()) files[name] = dir.read(name);
-    return files;
-}
-
 TEST(ReadmeUndo, HostCommandsPutTheOriginalBackAfterAPatch) {
     const std::vector<std::string> undo = guide::host_commands(guide::readme_code("## Undo"));
     ASSERT_FALSE(undo.empty()) << "README.md's Undo section shows no host command";

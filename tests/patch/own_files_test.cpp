@@ -80,12 +80,6 @@ std::string with_other(std::string text, const std::string& other) {
     return text;
 }
 
-FolderFiles files_of(const TempDir& dir) {
-    FolderFiles files;
-    for (const std::string& name : dir.names()) files[name] = dir.read(name);
-    return files;
-}
-
 TEST(MainFlow, InputOrOutputOnItsOwnFilesChangesNothing) {
     for (const Row& row : rows()) {
         SCOPED_TRACE(row.first + row.redirect + (row.lower ? ", small letters" : "") + (row.linked ? ", linked" : ""));

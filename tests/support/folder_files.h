@@ -1,6 +1,6 @@
 // A folder's files afterwards against those expected: the names (with the
 // bytes of short files, so that a failure shows what stands where), then the
-// bytes of each.
+// bytes of each; and what a temporary folder holds.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,7 +8,16 @@
 #include <map>
 #include <string>
 
+#include "tests/support/temp_dir.h"
+
 using FolderFiles = std::map<std::string, std::string>;
+
+// What a temporary folder holds now: each name with its bytes.
+inline FolderFiles files_of(const TempDir& dir) {
+    FolderFiles files;
+    for (const std::string& name : dir.names()) files[name] = dir.read(name);
+    return files;
+}
 
 // Each name with its bytes, or "<long file>" from 64 bytes on.
 inline FolderFiles folder_names(const FolderFiles& files) {
