@@ -1,5 +1,5 @@
 // The DOS attributes of what is on a Linux disk. Only the read-only bit
-// means something here (no owner write bit, host_files.h); hidden, system
+// means something here (no owner write bit, host_entry.h); hidden, system
 // and archive have no host meaning.
 #pragma once
 

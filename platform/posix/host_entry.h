@@ -16,6 +16,12 @@
 #include <limits.h>
 #include <sys/stat.h>
 
+// Read-only as DOS sees a host file: no owner write bit in its mode, and that
+// holds whoever runs the program, root included.
+inline bool read_only(mode_t mode) {
+    return (mode & S_IWUSR) == 0;
+}
+
 class HostEntry {
 public:
     HostEntry() = default;
@@ -42,8 +48,7 @@ public:
     bool is_regular() const { return exists() && S_ISREG(what_.stx_mode); }
     bool is_link() const { return exists() && S_ISLNK(what_.stx_mode); }
     bool is_directory() const { return exists() && S_ISDIR(what_.stx_mode); }
-    // Read-only as DOS sees a host file: no owner write bit.
-    bool is_read_only() const { return (what_.stx_mode & S_IWUSR) == 0; }
+    bool is_read_only() const { return read_only(what_.stx_mode); }
 
     int fd() const { return fd_; }              // the entry, opened with O_PATH; -1 when there is none
     int folder() const { return folder_; }      // the folder that holds it (AT_FDCWD: the current one)

@@ -29,7 +29,7 @@ Entry classify(const HostEntry& entry) {
     if (entry.is_link() && fstatat(entry.folder(), entry.name(), &st, 0) != 0) return Entry::kOther;  // dangling
     if (S_ISDIR(st.st_mode)) return Entry::kDirectory;
     if (!S_ISREG(st.st_mode)) return Entry::kOther;
-    return read_only(st) ? Entry::kReadOnlyFile : Entry::kFile;
+    return read_only(st.st_mode) ? Entry::kReadOnlyFile : Entry::kFile;
 }
 
 bool same_device_and_inode(const HostEntry& entry, dev_t device, ino_t inode) {

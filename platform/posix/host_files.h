@@ -10,12 +10,6 @@
 
 class HostEntry;
 
-// Read-only as DOS sees a host file: no owner write bit in its mode, and that
-// holds whoever runs the program, root included.
-inline bool read_only(const struct stat& st) {
-    return (st.st_mode & S_IWUSR) == 0;
-}
-
 // Removes a regular file. A read-only one is refused (EACCES), a directory
 // too (EISDIR); anything else that is not a file counts as missing (ENOENT).
 // A link to a file is removed as a link. The folder is committed afterwards,
