@@ -4,13 +4,9 @@
 
 #include "core/string.h"
 
-namespace {
-
 bool is_separator(char c) {
     return c == '/' || c == '\\';
 }
-
-}  // namespace
 
 bool equal_ignoring_case(const char* a, const char* b) {
     for (; *a != '\0' && *b != '\0'; ++a, ++b) {

@@ -9,6 +9,9 @@
 
 #include <stddef.h>
 
+// Whether a character separates the components of a DOS name: "\" or "/".
+bool is_separator(char c);
+
 // The last component of a DOS name or a host path: what follows its last
 // "/" or "\" (the whole name when there is none).
 const char* last_component(const char* name);

@@ -11,10 +11,6 @@
 
 namespace {
 
-bool is_separator(char c) {
-    return c == '/' || c == '\\';
-}
-
 bool is_dot(const char* component) {
     return strcmp(component, ".") == 0 || strcmp(component, "..") == 0;
 }
