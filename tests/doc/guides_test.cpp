@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "patch/untrapped.h"
 #include "tests/doc/guide_text.h"
 #include "tests/support/printed.h"
+#include "tests/support/text_lines.h"
 
 namespace {
 
@@ -46,11 +46,9 @@ TEST(Guides, CarryEveryLineThatEndsARun) {
 // the same indentation, from the title down to the prompt (the two empty
 // lines after it are told in words). Empty where the guide has no banner.
 std::vector<std::string> banner_in(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> lines = lines_of(text);
+    for (std::string& line : lines) {
         while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-        lines.push_back(line);
     }
     const std::string title = lines::kBanner[0];
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -97,10 +95,11 @@ struct PlacesTable {
 // The places the table lists, in its order.
 std::vector<std::string> places_in(const std::string& text, const PlacesTable& table) {
     std::vector<std::string> places;
-    std::istringstream in(text);
     std::string previous;
-    for (std::string line; std::getline(in, line); previous = line) {
-        if (!table.previous_line.empty() && previous != table.previous_line) continue;
+    for (const std::string& line : lines_of(text)) {
+        const bool follows = table.previous_line.empty() || previous == table.previous_line;
+        previous = line;
+        if (!follows) continue;
         if (line.compare(0, table.before.size(), table.before) != 0) continue;
         const std::string place = line.substr(table.before.size(), 9);
         const std::string rest = line.size() > table.before.size() + 9 ? line.substr(table.before.size() + 9) : "";
