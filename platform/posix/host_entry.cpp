@@ -148,6 +148,15 @@ struct stat HostEntry::as_stat() const {
     return st;
 }
 
+bool HostEntry::is_file(dev_t device, ino_t inode) const {
+    return exists() && device_of(what_) == device && what_.stx_ino == inode;
+}
+
+bool HostEntry::leads_to(struct stat& st) const {
+    st = as_stat();
+    return !is_link() || fstatat(folder_, name_, &st, 0) == 0;
+}
+
 int HostEntry::reopen(int flags) const {
     if (!is_regular()) {
         errno = is_directory() ? EISDIR : ENOENT;

@@ -55,9 +55,12 @@ public:
     const char* name() const { return name_; }  // its name there, or the name asked for when none has it
     const char* path() const { return path_; }  // the host path, as the run's records know it
     const struct statx& what() const { return what_; }
-    // What stat says of it (st_mode, st_size, st_mtim, ...), for those that
-    // take a struct stat.
-    struct stat as_stat() const;
+    // Whether the entry is that very file (device and inode).
+    bool is_file(dev_t device, ino_t inode) const;
+    // What stat says of the file it stands for (st_mode, st_size, st_mtim,
+    // ...), as a report tells it: a link is what it leads to, looked at but
+    // never opened; false for a dangling link.
+    bool leads_to(struct stat& st) const;
 
     // The file found, opened for reading or writing (flags as for open)
     // through its descriptor, at 5 or above: -1 (errno) when it is not a
@@ -66,6 +69,7 @@ public:
 
 private:
     int open_entry();
+    struct stat as_stat() const;
 
     bool own_folder_ = true;  // the folder is this one's to close
     int folder_ = AT_FDCWD;

@@ -25,16 +25,11 @@ enum class Entry { kMissing, kFile, kReadOnlyFile, kDirectory, kOther };
 // file of the run's own that another has replaced is not there.
 Entry classify(const HostEntry& entry) {
     if (!entry.exists() || run_file_check(entry) != 0) return Entry::kMissing;
-    struct stat st = entry.as_stat();
-    if (entry.is_link() && fstatat(entry.folder(), entry.name(), &st, 0) != 0) return Entry::kOther;  // dangling
+    struct stat st;
+    if (!entry.leads_to(st)) return Entry::kOther;  // a dangling link
     if (S_ISDIR(st.st_mode)) return Entry::kDirectory;
     if (!S_ISREG(st.st_mode)) return Entry::kOther;
     return read_only(st.st_mode) ? Entry::kReadOnlyFile : Entry::kFile;
-}
-
-bool same_device_and_inode(const HostEntry& entry, dev_t device, ino_t inode) {
-    const struct statx& sx = entry.what();
-    return entry.exists() && device_of(sx) == device && sx.stx_ino == inode;
 }
 
 // A rename that refuses to replace, where the file system offers no flag
@@ -141,11 +136,11 @@ int host_rename_over(const char* from, const char* to, const PutOff& replaced) {
     HostEntry from_entry, to_entry;
     if (int err = from_entry.look_up(from)) return err;
     if (int err = to_entry.look_up(to)) return err;
-    if (!same_device_and_inode(to_entry, replaced.device, replaced.inode)) {
+    if (!to_entry.is_file(replaced.device, replaced.inode)) {
         return rename_checked(from_entry, to_entry, false);
     }
     const struct statx& own = from_entry.what();
-    if (!same_device_and_inode(to_entry, device_of(own), own.stx_ino)) {
+    if (!to_entry.is_file(device_of(own), own.stx_ino)) {
         return rename_checked(from_entry, to_entry, true);
     }
     // The backup is another name of the file to be renamed: the file stays

@@ -62,9 +62,7 @@ bool is_own_file(int fd) {
         // An entry spelled as given is taken without a listing; a name that
         // could be two files is none the run acts on.
         HostEntry entry;
-        if (entry.look_up(own, true) != 0 || !entry.exists()) continue;
-        const struct stat found = entry.as_stat();
-        if (found.st_dev == st.st_dev && found.st_ino == st.st_ino) return true;
+        if (entry.look_up(own, true) == 0 && entry.is_file(st.st_dev, st.st_ino)) return true;
     }
     return false;
 }

@@ -71,13 +71,6 @@ int open_found(const HostEntry& entry, int flags, uint16_t& handle) {
     return take_handle(fd, handle);
 }
 
-// What a report says of a link: what it leads to, looked at but never
-// opened; false for a dangling one.
-bool where_it_leads(const HostEntry& entry, struct stat& st) {
-    st = entry.as_stat();
-    return !entry.is_link() || fstatat(entry.folder(), entry.name(), &st, 0) == 0;
-}
-
 }  // namespace
 
 uint8_t svc_dos_major() {
@@ -162,7 +155,7 @@ DosError svc_open(const char* name, uint8_t mode, uint16_t& handle) {
     if (entry.is_link()) {
         // Refused as what it leads to would be, were it a file: never opened.
         struct stat st;
-        return dos_answer(where_it_leads(entry, st) && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) ? EACCES : ENOENT);
+        return dos_answer(entry.leads_to(st) && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) ? EACCES : ENOENT);
     }
     if (entry.is_directory()) return dos_answer(EACCES);
     // A name of the run's own must still hold the file it made there.
@@ -263,7 +256,7 @@ DosError svc_get_attributes(const char* name, uint16_t& attributes) {
     if (int err = entry.look_up(name)) return dos_answer(err);
     if (!entry.exists()) return dos_answer(ENOENT);
     struct stat st;
-    if (!where_it_leads(entry, st)) {
+    if (!entry.leads_to(st)) {
         attributes = kAttrArchive;  // a dangling link: a name in the folder, but no file
         return DosError::None;
     }
@@ -300,7 +293,7 @@ DosError svc_find_first(const char* name, uint16_t attributes) {
         HostEntry folder;
         if (int err = folder.look_up(folder_name)) return dos_answer(err);
         struct stat st;
-        if (!folder.exists() || !where_it_leads(folder, st) || !S_ISDIR(st.st_mode)) return dos_answer(ENOTDIR);
+        if (!folder.exists() || !folder.leads_to(st) || !S_ISDIR(st.st_mode)) return dos_answer(ENOTDIR);
         if (int err = find_in_folder(folder.folder(), folder.name(), last, attributes)) return dos_answer(err);
         return DosError::None;
     }
@@ -319,7 +312,7 @@ DosError svc_find_first(const char* name, uint16_t attributes) {
         return DosError::None;
     }
     struct stat st;
-    if (!entry.exists() || !where_it_leads(entry, st)) return dos_answer(ENOENT);
+    if (!entry.exists() || !entry.leads_to(st)) return dos_answer(ENOENT);
     if (!search_matches(st, attributes)) return dos_answer(ENOENT);
     fill_find_record(entry.name(), st, attributes_of(st));
     return DosError::None;
