@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
 #include "tests/support/loop_disk.h"
 #include "tests/support/printed.h"
 #include "tests/support/pty_session.h"
@@ -226,11 +227,6 @@ RunResult launch(const Launch& l, Scene& s) {
     }
     if (!done) waitpid(pid, &status, 0);
     return ended(pid, status, io);
-}
-
-mode_t mode_of(const std::string& path) {
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
 }
 
 std::string xattr_of(const std::string& path, const char* name) {
