@@ -8,6 +8,7 @@
 #include "fileservices/fileservices.h"
 #include "platform/dos/dos.h"
 #include "platform/program.h"
+#include "tests/dos/programs/decimal.h"
 
 extern "C" {
 void hook21_entry();
@@ -31,16 +32,7 @@ void print_text(const char* text) {
 
 void print_number(int32_t value) {
     char digits[12];
-    int at = 11;
-    digits[at] = '\0';
-    bool negative = value < 0;
-    uint32_t magnitude = negative ? static_cast<uint32_t>(-value) : static_cast<uint32_t>(value);
-    do {
-        digits[--at] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (negative) digits[--at] = '-';
-    print_text(digits + at);
+    print_text(decimal(value, digits));
 }
 
 void end_line() {

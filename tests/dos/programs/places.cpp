@@ -19,6 +19,7 @@
 // program the line "stack used N of R" tells how deep the stack went below
 // the top of the segment and what the linker script reserves for it.
 #include "platform/dos/dos.h"
+#include "tests/dos/programs/decimal.h"
 
 extern "C" {
 extern char __bss_end[];
@@ -43,15 +44,9 @@ void print(const char* text) {
     svc_write(1, text, length, done);
 }
 
-void print_number(uint32_t value) {
+void print_number(uint16_t value) {
     char digits[12];
-    int at = 11;
-    digits[at] = '\0';
-    do {
-        digits[--at] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    print(digits + at);
+    print(decimal(value, digits));
 }
 
 uint16_t stack_pointer() {
