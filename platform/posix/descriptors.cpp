@@ -58,6 +58,13 @@ int commit(int fd) {
     return 0;
 }
 
+void commit_folder(int folder) {
+    const int fd = open_folder(folder);
+    if (fd < 0) return;
+    (void)commit(fd);
+    close(fd);
+}
+
 void write_whole(int fd, const void* data, size_t count) {
     const char* from = static_cast<const char*>(data);
     while (count > 0) {

@@ -43,6 +43,12 @@ int chmod_found(int path_fd, unsigned mode);
 // cannot commit (EINVAL, EROFS) has nothing to do, which is no failure.
 int commit(int fd);
 
+// Commits the folder open as folder (for a look-up, O_PATH will do: it is
+// opened again for reading), as far as it can be: the step before it (a
+// create, delete or rename) has happened either way, and a folder that cannot
+// be opened (mode 0300) or committed does not undo it.
+void commit_folder(int folder);
+
 // Writes all of data, again after a signal or a part: what an output that
 // is closed or gone does not take is lost, and the program goes on.
 void write_whole(int fd, const void* data, size_t count);

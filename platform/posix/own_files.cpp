@@ -22,6 +22,7 @@
 #include "core/messages.h"
 #include "platform/posix/descriptors.h"
 #include "platform/posix/dos_names.h"
+#include "platform/posix/file_identity.h"
 #include "platform/posix/host_entry.h"
 
 namespace {
@@ -57,12 +58,13 @@ bool may_have_own_name(int fd, const struct stat& st) {
 
 bool is_own_file(int fd) {
     struct stat st;
-    if (fstat(fd, &st) != 0 || !may_have_own_name(fd, st)) return false;
+    FileIdentity file;
+    if (fstat(fd, &st) != 0 || !may_have_own_name(fd, st) || identity_of_descriptor(fd, file, true) != 0) return false;
     for (const char* own : names::kAll) {
         // An entry spelled as given is taken without a listing; a name that
         // could be two files is none the run acts on.
         HostEntry entry;
-        if (entry.look_up(own, true) == 0 && entry.is_file(st.st_dev, st.st_ino)) return true;
+        if (entry.look_up(own, true) == 0 && entry.is(file)) return true;
     }
     return false;
 }

@@ -734,22 +734,23 @@ void two_gibibytes_kept(Scene& s) {
 
 const std::vector<Row> kRows = {
     // QBASIC.$$$ is the program's own name: a leftover file of that name,
-    // even a read-only one or a hard link of another file, is replaced;
-    // anything there that is not a file is named in the message and stays
-    // as it was, and nothing else changes.
+    // even a hard link of another file, is replaced as it is; a read-only one
+    // the run does not make writable (it changes no file it did not make), so
+    // it is in the way, as anything there that is not a file is: named in
+    // the message, it stays as it was, and nothing else changes.
     {.name = "LeftoverFile",
      .what = "a leftover QBASIC.$$$",
      .prepare = leftover([](const std::string& path) { write_file(path, "leftover"); }),
      .out = kDone,
      .after = {kBackedUp, kPatchedProgram}},
     {.name = "LeftoverReadOnlyFile",
-     .what = "a read-only leftover QBASIC.$$$",
+     .what = "a read-only leftover QBASIC.$$$: not made writable, so in the way",
      .prepare = leftover([](const std::string& path) {
          write_file(path, "leftover");
          ASSERT_EQ(0, chmod(path.c_str(), 0444));
      }),
-     .out = kDone,
-     .after = {kBackedUp, kPatchedProgram}},
+     .out = run_ending_with(lines::kInTheWay),
+     .after = {{"QBASIC.$$$", std::string("leftover"), 0444}, kUntouched}},
     {.name = "LeftoverDirectory",
      .what = "a directory named QBASIC.$$$: it is in the way",
      .prepare = leftover([](const std::string& path) { ASSERT_EQ(0, mkdir(path.c_str(), 0755)); }),
@@ -1391,7 +1392,7 @@ const std::vector<Row> kRows = {
      .after = {{"QBASIC.BAK", kOriginal, 0444}, {"QBASIC.EXE", kOutside}},
      .outside_after = kOutside},
     {.name = "ReadOnlyLeftoverSwappedAtItsModeChange",
-     .what = "a set-user-ID read-only leftover QBASIC.$$$ made a hard link of another's file as it is made writable",
+     .what = "a set-user-ID read-only leftover QBASIC.$$$, made a hard link of another's file at any change of mode",
      .prepare =
          [](Scene& s) {
              program_only(s);
@@ -1399,8 +1400,8 @@ const std::vector<Row> kRows = {
              write_mode(*s.dir, "QBASIC.$$$", "left", 04555);
          },
      .launch = {.shim = "link@chmod={outside}"},
-     .out = kDone,
-     .after = {kBackedUp, kPatchedProgram},
+     .out = run_ending_with(lines::kInTheWay),
+     .after = {{"QBASIC.$$$", std::string("left"), 04555}, kUntouched},
      .outside_after = kOutside},
     {.name = "SetUserIdOriginal",
      .what = "a set-user-ID, set-group-ID original: the new QBASIC.EXE has neither bit",
@@ -1444,13 +1445,13 @@ const std::vector<Row> kRows = {
      .out = kUnreadable,
      .after = {{"QBASIC.$$$", kOutside}, kUntouched},
      .outside_after = kOutside},
-    {.name = "InodeNumberComesBackAtTheFirstReopen",
-     .what = "QBASIC.$$$ deleted and another's file made with its inode number: told apart by its birth time",
+    {.name = "InodeNumberSoughtAtTheFirstReopen",
+     .what = "QBASIC.$$$ deleted and files made to take its inode number: none can while the run holds it",
      .needs = {.root = true, .disk = LoopDisk::Birth::kKept},
      .prepare = program_in_folder,
      .launch = {.shim = "reuse@first-reopen"},
      .out = kUnreadable,
-     .after = {{"QBASIC.$$$", std::string("made meanwhile")}, kUntouched}},
+     .after = {{"NO-REUSE"}, kUntouched}},
     {.name = "ProgramBecomesAFifoOnceLocked",
      .what = "QBASIC.EXE moved aside for another's FIFO once the run holds the lock: the FIFO is never opened",
      .prepare =

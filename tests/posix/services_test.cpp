@@ -283,37 +283,48 @@ TEST_F(PosixServices, ReadOnlyIsEnforcedWhoeverRuns) {
 
 // Setting attributes: read-only takes every write bit away and clearing it
 // gives back the owner's only, so nothing is ever widened; hidden, system and
-// archive change nothing. Only a regular file in the folder is changed: a
-// link, directory or FIFO is refused, and a link's target stays as it was.
-TEST_F(PosixServices, SetAttributesMapsReadOnlyToTheWriteBits) {
+// archive change nothing. Only a regular file that the run created is
+// changed: one it did not make, a link, directory or FIFO is refused, and a
+// link's target stays as it was.
+TEST_F(PosixServices, SetAttributesMapsReadOnlyToTheWriteBitsOfTheRunsOwnFiles) {
     TempDir outside;
     outside.write("target", "outside");
     ASSERT_EQ(0, chmod(outside.file("target").c_str(), 0444));
     ASSERT_EQ(0, symlink(outside.file("target").c_str(), dir.file("LINK.EXE").c_str()));
     mkdir(dir.file("SUB").c_str(), 0755);
     ASSERT_EQ(0, mkfifo(dir.file("FIFO").c_str(), 0644));
+    enum Made { kByTheRun, kBySomeoneElse, kAbove };
     struct Case {
         const char* name;
-        mode_t before;  // 0: the entry is made above
+        Made made;
+        mode_t before;
         uint16_t attributes;
         uint16_t code;
         mode_t after;
     } cases[] = {
-        {"A.EXE", 0644, kAttrReadOnly, 0, 0444},
-        {"B.EXE", 0775, kAttrReadOnly | kAttrHidden | kAttrSystem, 0, 0555},
-        {"C.EXE", 0464, kAttrReadOnly, 0, 0444},
-        {"D.EXE", 0444, kAttrArchive, 0, 0644},
-        {"E.EXE", 0440, 0, 0, 0640},
-        {"F.EXE", 0600, kAttrHidden | kAttrSystem | kAttrArchive, 0, 0600},
-        {"LINK.EXE", 0, kAttrArchive, 5, 0},
-        {"SUB", 0, kAttrReadOnly, 5, 0},
-        {"FIFO", 0, kAttrReadOnly, 5, 0},
-        {"NONE.EXE", 0, kAttrReadOnly, 2, 0},
+        {"A.EXE", kByTheRun, 0644, kAttrReadOnly, 0, 0444},
+        {"B.EXE", kByTheRun, 0775, kAttrReadOnly | kAttrHidden | kAttrSystem, 0, 0555},
+        {"C.EXE", kByTheRun, 0464, kAttrReadOnly, 0, 0444},
+        {"D.EXE", kByTheRun, 0444, kAttrArchive, 0, 0644},
+        {"E.EXE", kByTheRun, 0440, 0, 0, 0640},
+        {"F.EXE", kByTheRun, 0600, kAttrHidden | kAttrSystem | kAttrArchive, 0, 0600},
+        {"THEIRS.EXE", kBySomeoneElse, 0444, kAttrArchive, 5, 0444},
+        {"OTHER.EXE", kBySomeoneElse, 0644, kAttrReadOnly, 5, 0644},
+        {"LINK.EXE", kAbove, 0, kAttrArchive, 5, 0},
+        {"SUB", kAbove, 0, kAttrReadOnly, 5, 0},
+        {"FIFO", kAbove, 0, kAttrReadOnly, 5, 0},
+        {"NONE.EXE", kAbove, 0, kAttrReadOnly, 2, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.before != 0) {
+        if (c.made == kByTheRun) {
+            uint16_t handle = 0;
+            ASSERT_EQ(DosError::None, svc_create(c.name, 0, handle));
+            ASSERT_EQ(DosError::None, svc_close(handle));
+        } else if (c.made == kBySomeoneElse) {
             dir.write(c.name, "file");
+        }
+        if (c.before != 0) {
             ASSERT_EQ(0, chmod(dir.file(c.name).c_str(), c.before));
         }
         EXPECT_EQ(c.code, code_of(svc_set_attributes(c.name, c.attributes)));
