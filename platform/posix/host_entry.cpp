@@ -60,16 +60,19 @@ int HostEntry::look_up(const char* dos_name, bool exact_first) {
         p = next;
 
         char spelled[256];
+        bool absent = false;
         if (is_dot(component)) {
             strcpy(spelled, component);
-        } else if (int err = spelling_in_folder(folder_, component, !last, exact_first && last, spelled)) {
+        } else if (int err = spelling_in_folder(folder_, component, !last, exact_first && last, spelled, absent)) {
             return err;
         }
         if (!append(path_, sizeof path_, spelled)) return ENAMETOOLONG;
         if (last) {
             strcpy(name_, spelled);
+            if (absent) return 0;  // a look of that spelling could find what has gone
             break;
         }
+        if (absent) return ENOTDIR;
         // A folder on the way may be a link to one, as a DOS path's folder is
         // just a folder.
         const int inner = kept_high(openat(folder_, spelled, O_PATH | O_DIRECTORY | O_CLOEXEC));

@@ -208,49 +208,50 @@ struct FolderKind {
 FolderKind kinds[4];
 int next_kind = 0;
 
-// Whether the folder ignores case: the first entry of its listing with a
-// letter in its name, asked for with every letter's case turned, is there
-// too, and the listing does not spell it so. A folder that cannot be read,
-// or holds no such entry, is taken to keep case (its exact spellings are
-// then what a look finds).
-bool found_to_ignore_case(int folder) {
+enum class CaseRule { kUnknown, kKept, kIgnored };
+
+// How the folder takes case: the first entry it lists with a letter in its
+// name, asked for with its first letter's case turned (a spelling nobody
+// uses), is there too where the folder ignores case. That costs one read of
+// the folder's start, whatever its size. A folder that keeps case and holds
+// that very spelling as well is taken to ignore it: its listing, which is
+// then what answers, tells its entries apart all the same. A folder that
+// cannot be read, or holds no name with a letter, is not known yet.
+CaseRule case_rule_of(int folder) {
     const int fd = open_folder(folder);
-    if (fd < 0) return false;
+    if (fd < 0) return CaseRule::kUnknown;
     DIR* dir = fdopendir(fd);
     if (dir == nullptr) {
         close(fd);
-        return false;
+        return CaseRule::kUnknown;
     }
     char turned[256] = "";
-    bool listed_too = false;
     while (struct dirent* entry = readdir(dir)) {
         const char* name = entry->d_name;
-        if (turned[0] == '\0') {
-            if (letters_in(name) == 0 || strlen(name) >= sizeof turned) continue;
-            size_t i = 0;
-            for (; name[i] != '\0'; ++i) {
-                turned[i] = ascii_upper(name[i]) == name[i] ? ascii_lower(name[i]) : ascii_upper(name[i]);
-            }
-            turned[i] = '\0';
-        } else if (strcmp(name, turned) == 0) {
-            listed_too = true;
-            break;
-        }
+        if (letters_in(name) == 0 || strlen(name) >= sizeof turned) continue;
+        strcpy(turned, name);
+        char* first = turned;
+        while (ascii_upper(*first) == ascii_lower(*first)) ++first;
+        *first = ascii_upper(*first) == *first ? ascii_lower(*first) : ascii_upper(*first);
+        break;
     }
     closedir(dir);
+    if (turned[0] == '\0') return CaseRule::kUnknown;
     struct stat st;
-    return turned[0] != '\0' && !listed_too && fstatat(folder, turned, &st, AT_SYMLINK_NOFOLLOW) == 0;
+    return fstatat(folder, turned, &st, AT_SYMLINK_NOFOLLOW) == 0 ? CaseRule::kIgnored : CaseRule::kKept;
 }
 
 bool ignores_case(int folder, const FileIdentity& identity) {
     for (const FolderKind& kind : kinds) {
         if (kind.known && same_file(kind.folder, identity)) return kind.ignores_case;
     }
+    const CaseRule rule = case_rule_of(folder);
+    if (rule == CaseRule::kUnknown) return false;
     FolderKind& kind = kinds[next_kind];
     next_kind = (next_kind + 1) % static_cast<int>(sizeof kinds / sizeof kinds[0]);
     kind.known = true;
     kind.folder = identity;
-    kind.ignores_case = found_to_ignore_case(folder);
+    kind.ignores_case = rule == CaseRule::kIgnored;
     return kind.ignores_case;
 }
 
@@ -294,8 +295,10 @@ bool entries_spelled_like(int folder, const FileIdentity& identity, const char* 
 
 }  // namespace
 
-int spelling_in_folder(int folder, const char* wanted, bool directory, bool exact_first, char (&spelled)[256]) {
+int spelling_in_folder(int folder, const char* wanted, bool directory, bool exact_first, char (&spelled)[256],
+                       bool& absent) {
     strcpy(spelled, wanted);
+    absent = false;
     FileIdentity identity;
     if (identity_of_descriptor(folder, identity) != 0) return 0;
     Spellings entries;
@@ -305,6 +308,7 @@ int spelling_in_folder(int folder, const char* wanted, bool directory, bool exac
         // system keeps such a look for a while): only the listing tells
         // whether the name is there, and how the folder spells it.
         if (!listed_entries(folder, identity, wanted, directory, entries)) return 0;
+        absent = entries.count == 0;
     } else {
         const bool exact = has_entry(folder, wanted, directory);
         if (exact && exact_first) return 0;

@@ -35,8 +35,12 @@ const int kMostSpellings = 8;
 // (an ambiguous name is refused as access denied). exact_first: an entry
 // spelled as asked is taken as it is, without asking for others (a name that
 // is there, once or twice, is there). A folder that cannot be read (mode
-// 0300) still finds the exact spelling.
-int spelling_in_folder(int folder, const char* wanted, bool directory, bool exact_first, char (&spelled)[256]);
+// 0300) still finds the exact spelling. absent: the folder ignores case and
+// its listing holds no such entry, whatever a look of a spelling may find (a
+// FUSE file system keeps what a look of another spelling found for a while
+// after the entry went).
+int spelling_in_folder(int folder, const char* wanted, bool directory, bool exact_first, char (&spelled)[256],
+                       bool& absent);
 
 // From the lock on, a listing of the run's folder is kept; after it, none.
 void keep_listings(bool kept);
