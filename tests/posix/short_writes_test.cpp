@@ -25,18 +25,25 @@ struct Row {
 
 TEST(ShortWrites, EveryLineGoesOutWhole) {
     const Row rows[] = {
-        {"a whole run on standard output", "", run_ending_with(lines::kComplete), "",
+        {"a whole run on standard output",
+         "",
+         run_ending_with(lines::kComplete),
+         "",
          {{"QBASIC.EXE", patched_at(kOriginal, 1001)}, {"QBASIC.BAK", kOriginal}}},
-        {"the refusal of its own file as output, on standard error", ">> QBASIC.EXE", "",
-         std::string(lines::kOwnRedirection) + "\n", {{"QBASIC.EXE", kOriginal}}},
+        {"the refusal of its own file as output, on standard error",
+         ">> QBASIC.EXE",
+         "",
+         std::string(lines::kOwnRedirection) + "\n",
+         {{"QBASIC.EXE", kOriginal}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         TempDir dir;
         dir.write("QBASIC.EXE", kOriginal);
         // A sanitizer build's runtime must come first; the preload only wraps write.
-        const std::string command = std::string("LD_PRELOAD=\"$1\" ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\" "
-                                                "exec \"$0\" ") +
+        const std::string command = std::string(
+                                        "LD_PRELOAD=\"$1\" ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\" "
+                                        "exec \"$0\" ") +
                                     row.redirect;
         const RunResult r = run_program("/bin/sh", dir.path(), "\r\r", {"-c", command, BRENNICK_BINARY, SHORT_WRITES});
         EXPECT_EQ(r.exit_code, 0) << r.err;
