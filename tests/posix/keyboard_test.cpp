@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -157,9 +158,36 @@ TEST_F(Keyboard, UnknownSequencesAreDropped) {
     EXPECT_EQ(patched_at(original, kPatternAt), dir.read("QBASIC.EXE"));
 }
 
+// Every signal that would end the program, sent at the prompt: the terminal
+// is put back, and the signal ends the program as it would one that never
+// caught it. Those a sanitizer build reports itself when they are sent
+// (SIGSEGV, SIGBUS, SIGFPE) are fault_signals_test.cpp's.
+std::vector<int> ending_signals() {
+    std::vector<int> all = {SIGTERM, SIGHUP,  SIGINT, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM,
+                            SIGPROF, SIGXCPU, SIGIO,  SIGSYS,  SIGTRAP, SIGABRT, SIGILL};
+#ifdef SIGPWR
+    all.push_back(SIGPWR);
+#endif
+#ifdef SIGSTKFLT
+    all.push_back(SIGSTKFLT);
+#endif
+    for (int sig : {SIGRTMIN, SIGRTMIN + 1, SIGRTMAX}) all.push_back(sig);
+    return all;
+}
+
+// No core dumps of the signals that make one: the soft limit alone, for the
+// test's process and the programs it starts.
+void no_core_dumps() {
+    struct rlimit core;
+    if (getrlimit(RLIMIT_CORE, &core) != 0) return;
+    core.rlim_cur = 0;
+    setrlimit(RLIMIT_CORE, &core);
+}
+
 TEST_F(Keyboard, SignalAtThePromptRestoresTheTerminal) {
-    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
-        SCOPED_TRACE(strsignal(sig));
+    no_core_dumps();
+    for (int sig : ending_signals()) {
+        SCOPED_TRACE(std::to_string(sig) + " " + strsignal(sig));
         TempDir scenario;
         scenario.write("QBASIC.EXE", original);
         PtySession session(BRENNICK_BINARY, scenario.path());
@@ -169,6 +197,25 @@ TEST_F(Keyboard, SignalAtThePromptRestoresTheTerminal) {
         EXPECT_EQ(128 + sig, session.finish());  // ended by the signal, as without the program's handler
         EXPECT_TRUE(same_settings(before, session.settings()));
         EXPECT_EQ(std::vector<std::string>{"QBASIC.EXE"}, scenario.names());
+    }
+}
+
+// A signal the program was started with ignored (nohup's SIGHUP, a
+// background job's SIGINT) stays ignored: the prompt still takes its key.
+TEST_F(Keyboard, SignalIgnoredAtTheStartStaysIgnored) {
+    for (int sig : {SIGHUP, SIGINT, SIGUSR1, SIGALRM}) {
+        SCOPED_TRACE(strsignal(sig));
+        TempDir scenario;
+        scenario.write("QBASIC.EXE", original);
+        PtySession session(BRENNICK_BINARY, scenario.path(), PtySession::Start::kSessionLeader, "", {sig});
+        struct termios before = session.initial_settings();
+        ASSERT_TRUE(session.wait_for(kPrompt));
+        size_t prompt_end = session.output().find(kPrompt) + kPrompt.size();
+        session.signal(sig);
+        session.type("x");
+        EXPECT_EQ(0, session.finish());
+        EXPECT_EQ(as_text({lines::kAborted}, "\r\n"), session.output().substr(prompt_end));
+        EXPECT_TRUE(same_settings(before, session.settings()));
     }
 }
 
