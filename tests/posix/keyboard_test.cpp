@@ -243,17 +243,32 @@ TEST_F(Keyboard, StopAtThePromptHandsTheTerminalBackUntilContinued) {
     EXPECT_EQ(original, dir.read("QBASIC.EXE"));
 }
 
-// The system call a process sits in now, from /proc (-1 when running or gone).
-long current_syscall(pid_t pid) {
+// The system call a process sits in now and its arguments, from /proc:
+// empty when it runs or is gone.
+std::vector<unsigned long> current_syscall_and_arguments(pid_t pid) {
     std::string text;
     try {
         text = read_file("/proc/" + std::to_string(pid) + "/syscall");
     } catch (...) {
-        return -1;
+        return {};
     }
-    char* end = nullptr;
-    long number = strtol(text.c_str(), &end, 10);
-    return end == text.c_str() ? -1 : number;
+    std::vector<unsigned long> fields;
+    const char* at = text.c_str();
+    for (;;) {
+        char* end = nullptr;
+        const unsigned long field = strtoul(at, &end, 0);
+        if (end == at) break;
+        fields.push_back(field);
+        at = end;
+    }
+    // "running", or a number alone (-1: not in a system call).
+    if (fields.size() < 7) return {};
+    return fields;
+}
+
+long current_syscall(pid_t pid) {
+    const std::vector<unsigned long> call = current_syscall_and_arguments(pid);
+    return call.empty() ? -1 : static_cast<long>(call[0]);
 }
 
 // Whether that system call waits for input: poll, or ppoll (the only one
@@ -263,6 +278,37 @@ bool waits_for_input(long call) {
     if (call == SYS_poll) return true;
 #endif
     return call == SYS_ppoll;
+}
+
+// Whether a wait for input has no time limit: poll's timeout -1, ppoll's
+// null timespec.
+bool waits_without_limit(const std::vector<unsigned long>& call) {
+#ifdef SYS_poll
+    if (call[0] == SYS_poll) return static_cast<int>(call[3]) == -1;
+#endif
+    return call[3] == 0;
+}
+
+// The prompt, idle, waits for the key typed and for nothing else: no timer
+// wakes it meanwhile. (Its cost is bench/bench.py's row 5.)
+TEST_F(Keyboard, IdlePromptWaitsForTheKeyWithoutATimer) {
+    PtySession session(BRENNICK_BINARY, dir.path());
+    ASSERT_TRUE(session.wait_for(kPrompt)) << session.output();
+    size_t prompt_end = session.output().find(kPrompt) + kPrompt.size();
+    std::vector<unsigned long> call;
+    for (int tries = 0; tries < 6000 && call.empty(); ++tries) {
+        call = current_syscall_and_arguments(session.pid());
+        if (!call.empty() && !waits_for_input(static_cast<long>(call[0]))) call.clear();
+        if (call.empty()) {
+            struct timespec step = {0, 10 * 1000 * 1000};
+            nanosleep(&step, nullptr);
+        }
+    }
+    ASSERT_FALSE(call.empty()) << "the program never waited for its key";
+    EXPECT_TRUE(waits_without_limit(call)) << "a wait with a time limit: " << call[3];
+    session.type("x");
+    EXPECT_EQ(0, session.finish());
+    EXPECT_EQ(as_text({lines::kAborted}, "\r\n"), session.output().substr(prompt_end));
 }
 
 // Standard input a pipe that its writer made non-blocking: "no byte yet" is

@@ -45,7 +45,8 @@ public:
     int wait_stopped();
 
     const std::string& output() const { return output_; }
-    struct termios settings() const;  // as the terminal stands now
+    pid_t pid() const { return pid_; }  // the program's
+    struct termios settings() const;    // as the terminal stands now
     // Sets the terminal as a shell does while the program is stopped.
     void set_settings(const struct termios& settings);
     const struct termios& initial_settings() const { return initial_; }  // before the program started
