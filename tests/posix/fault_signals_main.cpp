@@ -1,7 +1,7 @@
 // A program started as the host program starts (start_host_program: the
 // terminal in raw mode, the signal handlers in force) that faults once a key
-// is typed, as BRENNICK_FAULT_SIGNAL says: a write to a page it may not
-// write ("segv"), a stack that runs out ("stack"), abort() ("abort"), or a
+// is typed, as BRENNICK_FAULT_SIGNAL says: a write to a page it may only
+// read ("segv"), a stack that runs out ("stack"), abort() ("abort"), or a
 // SIGSEGV sent to itself ("sent-segv"). It says "ready" when it waits.
 #include <signal.h>
 #include <stdlib.h>
@@ -14,6 +14,9 @@
 namespace {
 
 volatile int keep_going = 1;
+
+// A page of its own, made read-only before it is written.
+alignas(4096) char page[4096];
 
 // Frames that no compiler folds away, until the stack runs out.
 int deeper(int depth) {
@@ -33,8 +36,7 @@ int main() {
     char key = 0;
     if (read(STDIN_FILENO, &key, 1) != 1) return 2;
     if (strcmp(fault, "segv") == 0) {
-        void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (page == MAP_FAILED) return 2;
+        if (mprotect(page, sizeof page, PROT_READ) != 0) return 2;
         *static_cast<volatile char*>(page) = key;
     } else if (strcmp(fault, "stack") == 0) {
         return deeper(0);

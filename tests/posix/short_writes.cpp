@@ -14,6 +14,8 @@ const size_t kMostAtOnce = 3;
 
 }  // namespace
 
+// The C library's own declaration names its parameters otherwise.
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 extern "C" ssize_t write(int fd, const void* data, size_t count) {
     using Write = ssize_t (*)(int, const void*, size_t);
     static const Write real = reinterpret_cast<Write>(dlsym(RTLD_NEXT, "write"));
