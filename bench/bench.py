@@ -299,6 +299,7 @@ class Bench:
             read_until(fd, b"any other key to abort...", 10)
         # All of them idle at their prompts at once: one five-second window.
         before = [cpu_seconds(pid) for pid, _, _ in prompts]
+        woken_before = [wake_ups(pid) for pid, _, _ in prompts]
         start = time.monotonic()
         deadline = start + IDLE_SECONDS
         while time.monotonic() < deadline:
@@ -306,6 +307,7 @@ class Bench:
             for fd in ready:
                 drain(fd)
         after = [cpu_seconds(pid) for pid, _, _ in prompts]
+        woken = statistics.median(a - b for a, b in zip([wake_ups(pid) for pid, _, _ in prompts], woken_before))
         wall = time.monotonic() - start
         for pid, fd, folder in prompts:
             os.write(fd, b"x")  # any key but Enter aborts and changes nothing
@@ -326,12 +328,15 @@ class Bench:
             share = max(share, exact_share)
             result += ", %.2f%% by on-CPU time (%.2f ms in %.1f s)" % (
                 exact_share, statistics.median(exact) * 1000, wall)
-        self.row(5, "CPU used by an idle prompt on a pseudo-terminal, 5 s", result, "under 1% of a core",
-                 met(share < 1))
+        self.row(5, "CPU used by an idle prompt on a pseudo-terminal, 5 s", result, "under 0.1% of a core",
+                 met(share < 0.1))
+        self.row(5, "Wake-ups of an idle prompt, 5 s", "%d" % woken, "0", met(woken == 0))
         self.notes.append(
             "5: %d prompts idle side by side on pseudo-terminals; utime + stime from /proc/PID/stat "
             "(clock ticks of %.0f ms) over the window, the median of the prompts; the on-CPU time from "
-            "/proc/PID/schedstat is the finer reading of the same; the larger is marked." % (IDLE_PROMPTS, 1000 / clock_ticks()))
+            "/proc/PID/schedstat is the finer reading of the same; the larger is marked. Wake-ups are the "
+            "context switches of /proc/PID/status (voluntary and not) over the window, the median of the "
+            "prompts." % (IDLE_PROMPTS, 1000 / clock_ticks()))
 
     # ---- 6. the cost of durability -------------------------------------------
 
@@ -515,6 +520,16 @@ def cpu_seconds(pid):
     except (OSError, ValueError, IndexError):
         pass
     return ticks / clock_ticks(), exact
+
+
+def wake_ups(pid):
+    """How often the process has been switched out so far, voluntarily or not."""
+    count = 0
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith(("voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:")):
+                count += int(line.split()[1])
+    return count
 
 
 def drain(fd):

@@ -20,6 +20,7 @@
 
 #include "core/file_names.h"
 #include "core/messages.h"
+#include "core/string.h"
 #include "platform/posix/descriptors.h"
 #include "platform/posix/dos_names.h"
 #include "platform/posix/file_identity.h"
@@ -69,12 +70,20 @@ bool is_own_file(int fd) {
     return false;
 }
 
+// Whether the stream may be one of the three files, by what the kernel
+// tells of it alone.
+bool may_be_own_file(int fd) {
+    struct stat st;
+    return fstat(fd, &st) == 0 && may_have_own_name(fd, st);
+}
+
 // The line goes out whole, in one write where the output takes it.
-void write_line(int fd) {
-    char line[sizeof lines::kOwnRedirection];
-    memcpy(line, lines::kOwnRedirection, sizeof line - 1);
-    line[sizeof line - 1] = '\n';
-    write_whole(fd, line, sizeof line);
+void write_line(int fd, const char* text) {
+    char line[kLineMax + 1];
+    const size_t length = strnlen(text, kLineMax);
+    memcpy(line, text, length);
+    line[length] = '\n';
+    write_whole(fd, line, length + 1);
 }
 
 }  // namespace
@@ -87,6 +96,14 @@ bool refuse_own_redirection() {
     // too (`2>&1`).
     const int to = output_own ? STDERR_FILENO : STDOUT_FILENO;
     if (output_own && is_own_file(to)) return true;
-    write_line(to);
+    write_line(to, lines::kOwnRedirection);
     return true;
+}
+
+void say_before_looking(const char* line) {
+    if (!may_be_own_file(STDOUT_FILENO)) {
+        write_line(STDOUT_FILENO, line);
+    } else if (!may_be_own_file(STDERR_FILENO)) {
+        write_line(STDERR_FILENO, line);
+    }
 }

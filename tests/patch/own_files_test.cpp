@@ -40,6 +40,7 @@ struct Row {
     std::string first{};         // what the shell does before it runs the program
     bool alias = false;          // the other folder's ALIAS: a second name of QBASIC.EXE
     bool linked = false;         // the folder's QBASIC.BAK is a link to the other's
+    std::string twin{};          // a second file beside the folder's own, its name in another case
     bool patches = false;        // none of the program's files: the run goes on
 };
 
@@ -55,7 +56,9 @@ std::string in_case(const std::string& name, bool lower) {
 // standard error onto the file as well, and the other folder: its ALIAS, a
 // second name of QBASIC.EXE (also once that name is gone while the shell
 // keeps it open), and its own QBASIC.BAK, also where the folder's QBASIC.BAK
-// is a link to it (a link is never followed).
+// is a link to it (a link is never followed); and the redirected name
+// spelled as given beside a second file of another case, which is still the
+// very file the shell opened.
 std::vector<Row> rows() {
     std::vector<Row> all;
     for (const char* name : {"QBASIC.EXE", "QBASIC.BAK", "QBASIC.$$$"}) {
@@ -67,6 +70,8 @@ std::vector<Row> rows() {
         }
     }
     all.push_back({.redirect = ">> QBASIC.EXE 2>&1", .said = Said::kNowhere});
+    all.push_back({.redirect = ">> QBASIC.EXE", .twin = "qbasic.exe"});
+    all.push_back({.redirect = "< QBASIC.BAK", .said = Said::kOnOutput, .twin = "Qbasic.Bak"});
     all.push_back({.redirect = ">> @OTHER@/ALIAS", .alias = true});
     all.push_back({.redirect = ">&3 3>&-", .first = "exec 3>> @OTHER@/ALIAS && rm @OTHER@/ALIAS && ", .alias = true});
     all.push_back({.redirect = ">> @OTHER@/QBASIC.BAK", .patches = true});
@@ -82,7 +87,8 @@ std::string with_other(std::string text, const std::string& other) {
 
 TEST(MainFlow, InputOrOutputOnItsOwnFilesChangesNothing) {
     for (const Row& row : rows()) {
-        SCOPED_TRACE(row.first + row.redirect + (row.lower ? ", small letters" : "") + (row.linked ? ", linked" : ""));
+        SCOPED_TRACE(row.first + row.redirect + (row.lower ? ", small letters" : "") + (row.linked ? ", linked" : "") +
+                     (row.twin.empty() ? "" : ", beside " + row.twin));
         TempDir dir, other;
         FolderFiles before = {{in_case("QBASIC.EXE", row.lower), kOriginal},
                               {in_case("QBASIC.BAK", row.lower), kOldBackup},
@@ -92,6 +98,7 @@ TEST(MainFlow, InputOrOutputOnItsOwnFilesChangesNothing) {
             before.erase("QBASIC.BAK");
             ASSERT_EQ(0, symlink(other.file("QBASIC.BAK").c_str(), dir.file("QBASIC.BAK").c_str()));
         }
+        if (!row.twin.empty()) before[row.twin] = kOriginal;
         for (const auto& [name, bytes] : before) dir.write(name, bytes);
         if (row.alias) {
             ASSERT_EQ(0, link(dir.file("QBASIC.EXE").c_str(), other.file("ALIAS").c_str()));
