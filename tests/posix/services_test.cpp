@@ -14,6 +14,7 @@
 
 #include "platform/posix/host_errors.h"
 #include "platform/posix/host_files.h"
+#include "platform/posix/name_lookup.h"
 #include "platform/program.h"
 #include "platform/services.h"
 #include "tests/support/temp_dir.h"
@@ -66,6 +67,80 @@ TEST_F(PosixServices, NamesResolveWithoutRegardToCase) {
         EXPECT_EQ(c.content, read_handle(handle, 64));
         EXPECT_EQ(DosError::None, svc_close(handle));
     }
+}
+
+// A name looked up through folders holds each folder only while it is
+// looked at: a run that looks the same path up again and again has no more
+// descriptors open afterwards than before.
+TEST_F(PosixServices, LookUpsThroughFoldersLeaveNoDescriptorOpen) {
+    ASSERT_EQ(0, mkdir(dir.file("Sub").c_str(), 0755));
+    ASSERT_EQ(0, mkdir(dir.file("Sub/Deep").c_str(), 0755));
+    dir.write("Sub/Deep/Data.Bin", "deep");
+    const auto open_descriptors = [] {
+        int count = 0;
+        for (int fd = 0; fd < 4096; ++fd) {
+            if (fcntl(fd, F_GETFD) != -1) ++count;
+        }
+        return count;
+    };
+    const int before = open_descriptors();
+    for (int i = 0; i < 50; ++i) {
+        uint16_t attributes = 0;
+        ASSERT_EQ(DosError::None, svc_get_attributes("SUB\\DEEP\\DATA.BIN", attributes));
+        ASSERT_EQ(DosError::None, svc_get_attributes("sub/deep", attributes));
+    }
+    EXPECT_EQ(open_descriptors(), before);
+}
+
+// A folder on the way may be a link to one, spelled in any case, as a DOS
+// path's folder is just a folder.
+TEST_F(PosixServices, AFolderOnTheWayMayBeALinkInAnyCase) {
+    ASSERT_EQ(0, mkdir(dir.file("real").c_str(), 0755));
+    dir.write("real/DATA.BIN", "through the link");
+    ASSERT_EQ(0, symlink("real", dir.file("link").c_str()));
+    for (const char* asked : {"link\\DATA.BIN", "LINK\\DATA.BIN", "Link/data.bin"}) {
+        SCOPED_TRACE(asked);
+        uint16_t handle = 0;
+        ASSERT_EQ(DosError::None, svc_open(asked, 0, handle));
+        EXPECT_EQ("through the link", read_handle(handle, 64));
+        EXPECT_EQ(DosError::None, svc_close(handle));
+    }
+}
+
+// While the run holds its folder's lock, a listing made is kept: it is of
+// its own folder only, and a name in another folder is looked up there.
+TEST_F(PosixServices, AKeptListingIsOfItsOwnFolderOnly) {
+    ASSERT_EQ(0, mkdir(dir.file("Sub").c_str(), 0755));
+    dir.write("qbasic.exe", "here");
+    dir.write("Sub/Qbasic.Exe", "in the folder");
+    keep_listings(true);
+    struct Case {
+        const char* asked;
+        const char* content;
+    } cases[] = {{"QBASIC.EXE", "here"}, {"SUB\\QBASIC.EXE", "in the folder"}, {"QBASIC.EXE", "here"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        uint16_t handle = 0;
+        ASSERT_EQ(DosError::None, svc_open(c.asked, 0, handle));
+        EXPECT_EQ(c.content, read_handle(handle, 64));
+        EXPECT_EQ(DosError::None, svc_close(handle));
+    }
+    keep_listings(false);
+}
+
+// A file the run made keeps being the run's under the name a rename gives
+// it, even where an earlier file of the run's had that name and is gone.
+TEST_F(PosixServices, ARenameOntoTheNameOfAGoneFileOfTheRunsKeepsItTheRuns) {
+    for (const char* name : {"LATER.BIN", "FIRST.BIN"}) {
+        uint16_t handle = 0;
+        ASSERT_EQ(DosError::None, svc_create(name, 0, handle));
+        ASSERT_EQ(DosError::None, svc_close(handle));
+    }
+    ASSERT_EQ(0, unlink(dir.file("LATER.BIN").c_str()));  // someone else's delete
+    ASSERT_EQ(0, host_rename("FIRST.BIN", "LATER.BIN"));
+    uint16_t handle = 0;
+    EXPECT_EQ(DosError::None, svc_open("LATER.BIN", kReadWrite, handle));
+    EXPECT_EQ(DosError::None, svc_close(handle));
 }
 
 // A DOS name stands for one file at most: where entries differ only in case
