@@ -97,24 +97,33 @@ struct Name {
     size_t at;  // where its text starts in the names
 };
 
-// The one listing kept while the lock holds: the folder it is of, and the
-// names in it.
+// At most this many names asked for in all their spellings are kept (a run
+// asks for three).
+const int kMostAsked = 8;
+
+// What is kept of the run's folder while the lock holds: the folder it is
+// of, and the names in it. Either the whole listing, or what the names asked
+// for in all their spellings found (the names asked being those).
 struct Listing {
-    bool kept;  // the lock holds: keep a listing once made
-    bool held;  // a listing is kept
+    bool kept;  // the lock holds: keep what is found once found
+    bool held;  // names of a folder are kept
+    bool whole;  // ... all of its names
     FileIdentity folder;
     char* names;  // each name with its NUL, one after the other
     size_t used, room;
     Name* index;
     size_t count, slots;
+    int asked;
+    char asked_names[kMostAsked][256];
 };
-Listing listing = {false, false, {}, nullptr, 0, 0, nullptr, 0, 0};
+Listing listing = {};
 
 void drop_listing() {
     free(listing.names);
     free(listing.index);
     const bool kept = listing.kept;
-    listing = {kept, false, {}, nullptr, 0, 0, nullptr, 0, 0};
+    listing = {};
+    listing.kept = kept;
 }
 
 bool grow(void*& block, size_t& room, size_t wanted, size_t unit) {
@@ -165,15 +174,44 @@ bool read_folder(int folder, Take take) {
     return whole;
 }
 
-// The kept listing of the folder, made now if there is none: false when
-// there is none to be had (another folder, or one that cannot be read).
+bool kept_for(const FileIdentity& identity) {
+    return listing.kept && listing.held && same_file(listing.folder, identity);
+}
+
+bool was_asked(const char* wanted) {
+    for (int i = 0; i < listing.asked; ++i) {
+        if (equal_ignoring_case(listing.asked_names[i], wanted)) return true;
+    }
+    return false;
+}
+
+// Whether what is kept tells which names of the folder equal wanted.
+bool kept_knows(const FileIdentity& identity, const char* wanted) {
+    return kept_for(identity) && (listing.whole || was_asked(wanted));
+}
+
+// The kept names that equal wanted without regard to case.
+void kept_like(const char* wanted, Spellings& spellings) {
+    spellings.count = 0;
+    const uint32_t hash = folded_hash(wanted);
+    for (size_t i = 0; i < listing.count; ++i) {
+        const char* name = listing.names + listing.index[i].at;
+        if (listing.index[i].hash == hash && equal_ignoring_case(name, wanted)) note_spelling(spellings, name);
+    }
+}
+
+// The whole listing of the folder kept, made now if there is none: false
+// when there is none to be had (another folder, or one that cannot be read).
 bool kept_listing_of(int folder, const FileIdentity& identity) {
-    if (listing.held) return same_file(listing.folder, identity);
+    if (listing.held && !same_file(listing.folder, identity)) return false;
+    if (listing.held && listing.whole) return true;
+    drop_listing();
     if (!read_folder(folder, keep_name)) {
         drop_listing();
         return false;
     }
     listing.held = true;
+    listing.whole = true;
     listing.folder = identity;
     return true;
 }
@@ -183,17 +221,35 @@ bool kept_listing_of(int folder, const FileIdentity& identity) {
 bool listed_like(int folder, const FileIdentity& identity, const char* wanted, Spellings& spellings) {
     spellings.count = 0;
     if (listing.kept && kept_listing_of(folder, identity)) {
-        const uint32_t hash = folded_hash(wanted);
-        for (size_t i = 0; i < listing.count; ++i) {
-            const char* name = listing.names + listing.index[i].at;
-            if (listing.index[i].hash == hash && equal_ignoring_case(name, wanted)) note_spelling(spellings, name);
-        }
+        kept_like(wanted, spellings);
         return true;
     }
     return read_folder(folder, [&](const char* name) {
         if (equal_ignoring_case(name, wanted)) note_spelling(spellings, name);
         return true;
     });
+}
+
+// What asking for every spelling of wanted found, kept while the lock holds.
+void keep_asked(const FileIdentity& identity, const char* wanted, const Spellings& found) {
+    if (!listing.kept || strlen(wanted) >= sizeof listing.asked_names[0]) return;
+    if (!kept_for(identity)) {
+        drop_listing();
+        listing.held = true;
+        listing.folder = identity;
+    }
+    if (listing.whole || was_asked(wanted)) return;
+    if (listing.asked == kMostAsked) {
+        drop_listing();
+        return;
+    }
+    for (int i = 0; i < found.count && i < kMostSpellings; ++i) {
+        if (!keep_name(found.names[i])) {
+            drop_listing();
+            return;
+        }
+    }
+    strcpy(listing.asked_names[listing.asked++], wanted);
 }
 
 // ---- Whether a folder ignores case ------------------------------------------
@@ -277,11 +333,21 @@ bool listed_entries(int folder, const FileIdentity& identity, const char* wanted
 // the folder could be neither listed nor asked.
 bool entries_spelled_like(int folder, const FileIdentity& identity, const char* wanted, bool directory,
                           Spellings& entries) {
+    if (kept_knows(identity, wanted)) {
+        Spellings kept;
+        kept_like(wanted, kept);
+        entries.count = 0;
+        // What is kept may be older than the folder: only what is there counts.
+        for (int i = 0; i < kept.count && i < kMostSpellings; ++i) {
+            if (has_entry(folder, kept.names[i], directory)) note_spelling(entries, kept.names[i]);
+        }
+        if (kept.count > kMostSpellings) entries.count = kept.count;
+        return true;
+    }
     struct stat st;
     if (fstatat(folder, "", &st, AT_EMPTY_PATH) != 0) return false;
     const int letters = letters_in(wanted);
-    const bool kept = listing.kept && listing.held && same_file(listing.folder, identity);
-    if (kept || st.st_size <= kListedUpTo || letters > kMostLettersAsked) {
+    if (st.st_size <= kListedUpTo || letters > kMostLettersAsked) {
         return listed_entries(folder, identity, wanted, directory, entries);
     }
     entries.count = 0;
@@ -290,6 +356,7 @@ bool entries_spelled_like(int folder, const FileIdentity& identity, const char* 
         spelling_number(wanted, capitals, spelled);
         if (has_entry(folder, spelled, directory)) note_spelling(entries, spelled);
     }
+    keep_asked(identity, wanted, entries);
     return true;
 }
 
@@ -332,7 +399,7 @@ void keep_listings(bool kept) {
 
 void note_entry_named(int folder, const char* name) {
     FileIdentity identity;
-    if (!listing.held || identity_of_descriptor(folder, identity) != 0 || !same_file(listing.folder, identity)) return;
+    if (!listing.held || identity_of_descriptor(folder, identity) != 0 || !kept_for(identity)) return;
     for (size_t i = 0; i < listing.count; ++i) {
         if (strcmp(listing.names + listing.index[i].at, name) == 0) return;
     }

@@ -33,28 +33,44 @@ bool ends_with(const char* text, const char* end) {
     return length >= end_length && strcmp(text + length - end_length, end) == 0;
 }
 
-// Whether the file may be one that the three names find. A name not spelled
-// as given is looked up through a listing of the whole folder
-// (folder_index.h), which in a large folder costs more than the patch; the
-// kernel's name for a file of one link (/proc/self/fd) rules most out for
-// nothing: a log file's, a pipe's, a terminal's. A file of several links may
-// be found by another name, and so may one whose name the kernel marks
-// deleted (another link may be left) or whose name cannot be read.
-bool may_have_own_name(int fd, const struct stat& st) {
-    if (st.st_nlink == 0) return false;
-    if (st.st_nlink > 1) return true;
+// The last component of the kernel's name for what a descriptor stands for
+// (/proc/self/fd): the spelling the file was opened by, or "" when that
+// cannot be read. deleted: the kernel marks the name gone (another link
+// may be left).
+void kernel_name(int fd, char (&name)[256], bool& deleted) {
+    name[0] = '\0';
+    deleted = false;
     char link[32], target[PATH_MAX];
     proc_path(fd, link);
     const ssize_t length = readlink(link, target, sizeof target - 1);
-    if (length < 0 || static_cast<size_t>(length) >= sizeof target - 1) return true;
+    if (length < 0 || static_cast<size_t>(length) >= sizeof target - 1) return;
     target[length] = '\0';
-    if (ends_with(target, " (deleted)")) return true;
+    deleted = ends_with(target, " (deleted)");
     const char* slash = strrchr(target, '/');
-    const char* name = slash != nullptr ? slash + 1 : target;
+    const char* last = slash != nullptr ? slash + 1 : target;
+    if (strlen(last) < sizeof name) strcpy(name, last);
+}
+
+bool is_own_name(const char* name) {
     for (const char* own : names::kAll) {
         if (equal_ignoring_case(name, own)) return true;
     }
     return false;
+}
+
+// Whether the file may be one that the three names find. A name not spelled
+// as given is looked up through the folder (name_lookup.h), which costs
+// more than the kernel's name for a file of one link: that rules most out
+// for nothing (a log file's, a pipe's, a terminal's). A file of several links
+// may be found by another name, and so may one whose name the kernel marks
+// deleted or whose name cannot be read.
+bool may_have_own_name(int fd, const struct stat& st) {
+    if (st.st_nlink == 0) return false;
+    if (st.st_nlink > 1) return true;
+    char name[256];
+    bool deleted = false;
+    kernel_name(fd, name, deleted);
+    return name[0] == '\0' || deleted || is_own_name(name);
 }
 
 bool is_own_file(int fd) {
@@ -67,7 +83,15 @@ bool is_own_file(int fd) {
         HostEntry entry;
         if (entry.look_up(own, true) == 0 && entry.is(file)) return true;
     }
-    return false;
+    // Where the folder ignores case, the spelling the shell opened the file
+    // by may be one the folder does not keep, and a FUSE file system gives
+    // each spelling an inode number of its own: that very spelling, in this
+    // folder, is asked for as well.
+    char name[256];
+    bool deleted = false;
+    kernel_name(fd, name, deleted);
+    HostEntry spelled;
+    return !deleted && is_own_name(name) && spelled.look_at(AT_FDCWD, name, name) == 0 && spelled.is(file);
 }
 
 // Whether the stream may be one of the three files, by what the kernel

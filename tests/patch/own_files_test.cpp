@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/folder_files.h"
+#include "tests/support/loop_disk.h"
 #include "tests/support/printed.h"
 #include "tests/support/run_program.h"
 #include "tests/support/sample.h"
@@ -121,6 +122,41 @@ TEST(MainFlow, InputOrOutputOnItsOwnFilesChangesNothing) {
         if (!row.emptied.empty()) after[row.emptied] = "";
         expect_folder_files(files_of(dir), after);
         EXPECT_EQ(other.read("QBASIC.BAK"), kOldBackup);
+    }
+}
+
+// exFAT through FUSE, as a USB stick is often mounted: the folder keeps its
+// names in small letters, and the shell opens the file by whatever spelling
+// was typed, each of which such a file system gives an inode number of its
+// own. Each is still the very file.
+TEST(MainFlow, InputOrOutputOnItsOwnFilesOnExfat) {
+    TempDir base;
+    LoopDisk disk(base.file("stick.img"), base.file("stick"), LoopDisk::Kind::kExfat);
+    if (!disk.mounted()) GTEST_SKIP() << "no exFAT disk: " << disk.why_not();
+    struct Case {
+        const char* redirect;
+        const char* emptied;  // what the shell's `>` empties first, as the folder spells it
+        Said said;
+    } cases[] = {
+        {">> QBASIC.EXE", "", Said::kOnError},     {">> qbasic.exe", "", Said::kOnError},
+        {"< QBASIC.BAK", "", Said::kOnOutput},     {"< Qbasic.Bak", "", Said::kOnOutput},
+        {"> 'QBASIC.$$$'", "qbasic.$$$", Said::kOnError},
+    };
+    int folders = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.redirect);
+        const std::string folder = disk.path() + "/run" + std::to_string(++folders);
+        ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+        FolderFiles before = {{"qbasic.exe", kOriginal}, {"qbasic.bak", kOldBackup}, {"qbasic.$$$", kLeftover}};
+        for (const auto& [name, bytes] : before) write_file(folder + "/" + name, bytes);
+        const RunResult r =
+            run_program("/bin/sh", folder, "\r", {"-c", std::string("exec \"$0\" ") + c.redirect, kProgram});
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(r.out, c.said == Said::kOnOutput ? kRefused : "");
+        EXPECT_EQ(r.err, c.said == Said::kOnError ? kRefused : "");
+        FolderFiles after = before;
+        if (c.emptied[0] != '\0') after[c.emptied] = "";
+        expect_folder_files(files_of(folder), after);
     }
 }
 
