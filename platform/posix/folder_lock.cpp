@@ -23,10 +23,10 @@
 #include "core/messages.h"
 #include "platform/posix/descriptors.h"
 #include "platform/posix/file_identity.h"
-#include "platform/posix/name_lookup.h"
 #include "platform/posix/host_entry.h"
 #include "platform/posix/host_files.h"
 #include "platform/posix/interrupts.h"
+#include "platform/posix/name_lookup.h"
 #include "platform/posix/owning_group.h"
 #include "platform/program.h"
 

@@ -12,8 +12,8 @@
 #include <linux/fs.h>
 
 #include "platform/posix/descriptors.h"
-#include "platform/posix/name_lookup.h"
 #include "platform/posix/host_entry.h"
+#include "platform/posix/name_lookup.h"
 #include "platform/posix/run_files.h"
 #include "platform/services.h"
 

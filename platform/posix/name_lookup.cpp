@@ -105,8 +105,8 @@ const int kMostAsked = 8;
 // of, and the names in it. Either the whole listing, or what the names asked
 // for in all their spellings found (the names asked being those).
 struct Listing {
-    bool kept;  // the lock holds: keep what is found once found
-    bool held;  // names of a folder are kept
+    bool kept;   // the lock holds: keep what is found once found
+    bool held;   // names of a folder are kept
     bool whole;  // ... all of its names
     FileIdentity folder;
     char* names;  // each name with its NUL, one after the other
@@ -316,8 +316,7 @@ bool ignores_case(int folder, const FileIdentity& identity) {
 // The entries a listing of the folder holds under the spellings of wanted,
 // each there now (the listing may be older than the folder). False when the
 // folder cannot be read.
-bool listed_entries(int folder, const FileIdentity& identity, const char* wanted, bool directory,
-                    Spellings& entries) {
+bool listed_entries(int folder, const FileIdentity& identity, const char* wanted, bool directory, Spellings& entries) {
     Spellings listed;
     if (!listed_like(folder, identity, wanted, listed)) return false;
     entries.count = 0;

@@ -54,12 +54,12 @@
 #include "platform/posix/descriptors.h"
 #include "platform/posix/dos_names.h"
 #include "platform/posix/dos_state.h"
-#include "platform/posix/name_lookup.h"
 #include "platform/posix/folder_search.h"
 #include "platform/posix/handles.h"
 #include "platform/posix/host_attributes.h"
 #include "platform/posix/host_entry.h"
 #include "platform/posix/host_files.h"
+#include "platform/posix/name_lookup.h"
 #include "platform/posix/run_files.h"
 #include "platform/services.h"
 

@@ -748,7 +748,7 @@ void their_read_only_file_as_leftover(Scene& s) {
 }
 
 // ... and renamed back where it came from, with whatever the run did to it.
-void their_file_taken_back(Scene& s) {
+void their_file_taken_back(const Scene& s) {
     ASSERT_EQ(0, rename(in_folder(s, "QBASIC.$$$").c_str(), outside_file(s).c_str()));
 }
 
@@ -781,7 +781,7 @@ void stolen_copy_is_not_theirs(Scene& s) {
 }
 
 // The original and an earlier backup in the lower folder of an overlay.
-void program_and_stale_backup_below(Scene& s) {
+void program_and_stale_backup_below(const Scene& s) {
     write_file(in_folder(s, "QBASIC.EXE"), kOriginal);
     ASSERT_EQ(0, chmod(in_folder(s, "QBASIC.EXE").c_str(), 0644));
     write_file(in_folder(s, "QBASIC.BAK"), kStale);

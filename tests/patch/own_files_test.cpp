@@ -138,8 +138,10 @@ TEST(MainFlow, InputOrOutputOnItsOwnFilesOnExfat) {
         const char* emptied;  // what the shell's `>` empties first, as the folder spells it
         Said said;
     } cases[] = {
-        {">> QBASIC.EXE", "", Said::kOnError},     {">> qbasic.exe", "", Said::kOnError},
-        {"< QBASIC.BAK", "", Said::kOnOutput},     {"< Qbasic.Bak", "", Said::kOnOutput},
+        {">> QBASIC.EXE", "", Said::kOnError},
+        {">> qbasic.exe", "", Said::kOnError},
+        {"< QBASIC.BAK", "", Said::kOnOutput},
+        {"< Qbasic.Bak", "", Said::kOnOutput},
         {"> 'QBASIC.$$$'", "qbasic.$$$", Said::kOnError},
     };
     int folders = 0;
