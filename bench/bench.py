@@ -34,8 +34,8 @@ MIB = 1 << 20
 
 SAMPLE_RUNS = 15
 BIG_RUNS = 3
-CROWD = 10000  # the other files of the crowded folder
-PEER_RATIO_TARGET = 1.3
+CROWDS = (10000, 100000)  # the other files of the crowded folders
+PEER_RATIO_TARGET = 1.0
 IDLE_SECONDS = 5.0
 IDLE_PROMPTS = 3
 RSS_TARGET_KIB = 2048
@@ -299,6 +299,7 @@ class Bench:
             read_until(fd, b"any other key to abort...", 10)
         # All of them idle at their prompts at once: one five-second window.
         before = [cpu_seconds(pid) for pid, _, _ in prompts]
+        woken_before = [wake_ups(pid) for pid, _, _ in prompts]
         start = time.monotonic()
         deadline = start + IDLE_SECONDS
         while time.monotonic() < deadline:
@@ -306,6 +307,7 @@ class Bench:
             for fd in ready:
                 drain(fd)
         after = [cpu_seconds(pid) for pid, _, _ in prompts]
+        woken = statistics.median(a - b for a, b in zip([wake_ups(pid) for pid, _, _ in prompts], woken_before))
         wall = time.monotonic() - start
         for pid, fd, folder in prompts:
             os.write(fd, b"x")  # any key but Enter aborts and changes nothing
@@ -326,12 +328,15 @@ class Bench:
             share = max(share, exact_share)
             result += ", %.2f%% by on-CPU time (%.2f ms in %.1f s)" % (
                 exact_share, statistics.median(exact) * 1000, wall)
-        self.row(5, "CPU used by an idle prompt on a pseudo-terminal, 5 s", result, "under 1% of a core",
-                 met(share < 1))
+        self.row(5, "CPU used by an idle prompt on a pseudo-terminal, 5 s", result, "under 0.1% of a core",
+                 met(share < 0.1))
+        self.row(5, "Wake-ups of an idle prompt, 5 s", "%d" % woken, "0", met(woken == 0))
         self.notes.append(
             "5: %d prompts idle side by side on pseudo-terminals; utime + stime from /proc/PID/stat "
             "(clock ticks of %.0f ms) over the window, the median of the prompts; the on-CPU time from "
-            "/proc/PID/schedstat is the finer reading of the same; the larger is marked." % (IDLE_PROMPTS, 1000 / clock_ticks()))
+            "/proc/PID/schedstat is the finer reading of the same; the larger is marked. Wake-ups are the "
+            "context switches of /proc/PID/status (voluntary and not) over the window, the median of the "
+            "prompts." % (IDLE_PROMPTS, 1000 / clock_ticks()))
 
     # ---- 6. the cost of durability -------------------------------------------
 
@@ -421,26 +426,33 @@ class Bench:
 
     def by_hand(self, master, position):
         alone_folder, ours_alone, peer_alone = self.against_peer(master, position, 0)
+        listings_alone = self.listings(alone_folder, master, position)
         shutil.rmtree(alone_folder)
-        crowd_folder, ours_crowd, peer_crowd = self.against_peer(master, position, CROWD)
-        listings = self.listings(crowd_folder, master, position)
-        shutil.rmtree(crowd_folder)
-        ratio_alone, ratio_crowd = ours_alone / peer_alone, ours_crowd / peer_crowd
         self.row(7, "Whole patch of the sample, QBASIC.EXE alone in its folder: brennick", ms(ours_alone))
         self.row(7, "By hand there: `cp -p` to QBASIC.BAK, `perl -0777 -pi`, `sync`", ms(peer_alone))
-        self.row(7, "Ratio brennick / by hand, alone", "%.2fx" % ratio_alone)
-        self.row(7, "Whole patch of the sample among %s other files: brennick" % format(CROWD, ","), ms(ours_crowd))
-        self.row(7, "By hand among %s other files" % format(CROWD, ","), ms(peer_crowd))
-        self.row(7, "Ratio brennick / by hand among %s files" % format(CROWD, ","), "%.2fx" % ratio_crowd,
-                 "at most %.1fx" % PEER_RATIO_TARGET, met(ratio_crowd <= PEER_RATIO_TARGET))
-        self.row(7, "Listings of the whole folder in one run among %s files" % format(CROWD, ","), str(listings),
-                 "1", met(listings == 1))
+        self.row(7, "Ratio brennick / by hand, alone", "%.2fx" % (ours_alone / peer_alone))
+        self.row(7, "Listings of the whole folder in one run, alone", str(listings_alone), "at most 1",
+                 met(listings_alone <= 1))
+        for crowd in CROWDS:
+            crowd_folder, ours_crowd, peer_crowd = self.against_peer(master, position, crowd)
+            listings = self.listings(crowd_folder, master, position)
+            shutil.rmtree(crowd_folder)
+            ratio_crowd = ours_crowd / peer_crowd
+            others = format(crowd, ",")
+            self.row(7, "Whole patch of the sample among %s other files: brennick" % others, ms(ours_crowd))
+            self.row(7, "By hand among %s other files" % others, ms(peer_crowd))
+            self.row(7, "Ratio brennick / by hand among %s files" % others, "%.2fx" % ratio_crowd,
+                     "at most %.1fx" % PEER_RATIO_TARGET, met(ratio_crowd <= PEER_RATIO_TARGET))
+            self.row(7, "Listings of the whole folder in one run among %s files" % others, str(listings),
+                     "0", met(listings == 0))
         self.notes.append(
-            "7: each folder is made once (the crowded one with %s empty files) and serves all the runs in "
+            "7: each folder is made once (the crowded ones with %s empty files) and serves all the runs in "
             "it, brennick and the by-hand peer alternating, %d runs each, QBASIC.EXE linked in afresh for "
-            "each; `sync` commits every file system, as brennick commits its files and folder. The "
-            "listings are counted with `strace -e trace=getdents64`: each ends with a call that returns "
-            "nothing more." % (format(CROWD, ","), SAMPLE_RUNS))
+            "each; `sync` commits every file system, as brennick commits its files and folder. A small "
+            "folder is listed; a large one is asked for each spelling of the three names instead, so its "
+            "size costs nothing. The listings are counted with `strace -e trace=getdents64`: each ends "
+            "with a call that returns nothing more (the one read of a folder's start that tells whether it "
+            "ignores case ends before that)." % (" and ".join(format(c, ",") for c in CROWDS), SAMPLE_RUNS))
 
     # ---- report --------------------------------------------------------------
 
@@ -517,6 +529,16 @@ def cpu_seconds(pid):
     return ticks / clock_ticks(), exact
 
 
+def wake_ups(pid):
+    """How often the process has been switched out so far, voluntarily or not."""
+    count = 0
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith(("voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:")):
+                count += int(line.split()[1])
+    return count
+
+
 def drain(fd):
     try:
         return os.read(fd, 4096)
@@ -581,7 +603,8 @@ def main():
     bench.idle_prompt(sample)
     print("bench: 6/7 durability", file=sys.stderr)
     bench.durability(sample, sample_position)
-    print("bench: 7/7 by hand, alone and among %s files" % format(CROWD, ","), file=sys.stderr)
+    print("bench: 7/7 by hand, alone and among %s files" % " and ".join(format(c, ",") for c in CROWDS),
+          file=sys.stderr)
     bench.by_hand(sample, sample_position)
 
     machine = bench.machine()

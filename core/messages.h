@@ -49,6 +49,10 @@ constexpr char kChanged[] = "QBASIC.EXE changed while it was copied so no change
 // of its own files, which the run would go on reading or writing while it
 // replaces them.
 constexpr char kOwnRedirection[] = "Input or output is QBASIC.EXE, QBASIC.BAK or QBASIC.$$$ so nothing was done...";
+// The host's only, before anything else: fewer descriptors may be open than
+// a run may need (`ulimit -n`), even once its soft limit is raised to the
+// hard one; the run would fail on the way with a line that is not true.
+constexpr char kFewDescriptors[] = "Too few file descriptors (ulimit -n) so no changes were made to QBASIC.EXE...";
 // The host's only: the patched copy could not be given what QBASIC.EXE
 // carries (owner, group, permissions, ACL, attributes), or not committed.
 constexpr char kNotFinished[] = "Could not finish the working copy so no changes were made to QBASIC.EXE...";
@@ -67,8 +71,8 @@ constexpr char kReportModule[] = " in module BRENNICK at address ";
 constexpr char kReportPrompt[] = "Hit any key to return to system";
 
 constexpr const char* const kEndLines[] = {
-    kNoProgram, kAborted, kComplete,    kNotFound,       kCopyFailed, kPatchFailed, kReadFailed, kInTheWay,
-    kTooLarge,  kChanged, kNotFinished, kOwnRedirection, kNot386,     kOldDos,      kNoMemory,
+    kNoProgram, kAborted, kComplete,    kNotFound,       kCopyFailed,     kPatchFailed, kReadFailed, kInTheWay,
+    kTooLarge,  kChanged, kNotFinished, kOwnRedirection, kFewDescriptors, kNot386,      kOldDos,     kNoMemory,
 };
 
 }  // namespace lines

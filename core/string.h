@@ -68,3 +68,7 @@ inline unsigned char ascii_upper(unsigned char c) {
 inline char ascii_upper(char c) {
     return static_cast<char>(ascii_upper(static_cast<unsigned char>(c)));
 }
+// The ASCII letters A to Z as a to z: the other spelling of a name's letter.
+inline char ascii_lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}

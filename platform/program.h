@@ -53,8 +53,10 @@ extern "C" {
 void plat_clear_screen();                  // only where standard output is the screen
 void plat_print(const String& text);       // the bytes, no line end
 void plat_print_line(const String& line);  // the bytes and a line end
-// Never waits on a keyboard: empty when no key is waiting; else one key, as one
-// byte, or as 0 and the scan code for a function, cursor or editing key.
+// One key, as one byte, or as 0 and the scan code for a function, cursor or
+// editing key; or empty. DOS never waits: empty when no key is waiting. The
+// host, on a terminal, waits for the next byte typed, since nothing else
+// runs meanwhile, and is empty when what was typed is no key it knows.
 // Redirected input: reads one byte, waiting for it; the end of the input ends
 // the program (plat_end_program).
 void plat_poll_key(String& key);

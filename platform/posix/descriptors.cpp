@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +28,20 @@ bool open_closed_standard_streams() {
         }
     }
     return true;
+}
+
+bool have_run_descriptors() {
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return true;  // nothing to go by: the run tries
+    // Each one open below the numbers the run would use pushes them up by one.
+    rlim_t needed = kRunDescriptors;
+    for (rlim_t fd = STDERR_FILENO + 1; fd < needed; ++fd) {
+        if (fcntl(static_cast<int>(fd), F_GETFD) != -1) ++needed;
+    }
+    if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= needed) return true;
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < needed) return false;
+    limit.rlim_cur = needed;
+    return setrlimit(RLIMIT_NOFILE, &limit) == 0;
 }
 
 int kept_high(int fd) {
@@ -56,6 +71,13 @@ int commit(int fd) {
         return errno == EINVAL || errno == EROFS ? 0 : errno;
     }
     return 0;
+}
+
+void commit_folder(int folder) {
+    const int fd = open_folder(folder);
+    if (fd < 0) return;
+    (void)commit(fd);
+    close(fd);
 }
 
 void write_whole(int fd, const void* data, size_t count) {

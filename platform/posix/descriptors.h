@@ -8,6 +8,20 @@
 
 #include <stddef.h>
 
+// How many descriptor numbers a run may need, the standard streams
+// included. Its peak, measured (strace), is descriptor 9, at the carry: the
+// lock file, the original and the working copy as found and each reopened,
+// at 5 to 9, while what opens only for a moment (before its move to 5 and
+// above, /etc/xattr.conf) takes 3. The rest is a margin; a test runs it at
+// exactly this limit.
+constexpr int kRunDescriptors = 16;
+
+// Makes sure that the run finds kRunDescriptors numbers free to it under its
+// limit of open descriptors (RLIMIT_NOFILE), counting as taken those that
+// whoever started it left open: raises the soft limit that far where the
+// hard one allows it. False when even the hard limit is too low.
+bool have_run_descriptors();
+
 // Fills any of 0, 1 and 2 that is closed with /dev/null, before anything else
 // is opened (as sudo and OpenSSH do); false when that cannot be done.
 bool open_closed_standard_streams();
@@ -42,6 +56,12 @@ int chmod_found(int path_fd, unsigned mode);
 // cut it short): 0, or the errno of a commit that failed. A file system that
 // cannot commit (EINVAL, EROFS) has nothing to do, which is no failure.
 int commit(int fd);
+
+// Commits the folder open as folder (for a look-up, O_PATH will do: it is
+// opened again for reading), as far as it can be: the step before it (a
+// create, delete or rename) has happened either way, and a folder that cannot
+// be opened (mode 0300) or committed does not undo it.
+void commit_folder(int folder);
 
 // Writes all of data, again after a signal or a part: what an output that
 // is closed or gone does not take is lost, and the program goes on.

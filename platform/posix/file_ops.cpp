@@ -73,29 +73,19 @@ struct PendingDelete {
     char name[kDosNameMax + 1];
     PutOff file;
 };
-PendingDelete put_off = {false, "", {}};
+PendingDelete put_off = {false, "", PutOff()};
 
 // Gives the run's own working copy what the original carries, read from the
-// file found under the original's name (original_there false when that is
-// not a regular file): 0, ENOENT when the copy's name no longer holds the
-// run's file, or the errno of a step that failed.
-int carry_into_copy(const char* original_name, const char* copy_name, bool& original_there) {
-    HostEntry copy, original;
-    original_there = original.look_up(original_name) == 0 && original.is_regular();
-    if (!original_there) return 0;
+// original the run holds (run_files.h), never from whatever has its name by
+// now: 0, ENOENT when the copy's name no longer holds the run's file, or the
+// errno of a step that failed.
+int carry_into_copy(int original, const char* copy_name) {
+    HostEntry copy;
     if (int err = copy.look_up(copy_name)) return err;
     if (!copy.exists() || !run_file_is_created(copy.path()) || run_file_check(copy) != 0) return ENOENT;
-    const int from = original.reopen(O_RDONLY);
-    if (from < 0) {
-        original_there = false;
-        return 0;
-    }
-    const int to = copy.reopen(O_RDONLY);
-    int err = to < 0 ? errno : carry_over(from, to);
-    if (err == 0) err = commit(to);  // the copy's new owner, mode and attributes
-    if (to >= 0) close(to);
-    close(from);
-    return err;
+    const int to = run_file_descriptor(copy.path());
+    if (int err = carry_over(original, to)) return err;
+    return commit(to);  // the copy's new owner, mode and attributes
 }
 
 }  // namespace
@@ -103,21 +93,24 @@ int carry_into_copy(const char* original_name, const char* copy_name, bool& orig
 void host_delete_put_off() {
     if (!put_off.pending) return;
     put_off.pending = false;
+    let_go(put_off.file);
     (void)host_delete(put_off.name);
 }
 
 CopyFinish plat_finish_copy(const String& original, const String& copy) {
     char original_name[kDosNameMax + 1], copy_name[kDosNameMax + 1];
     if (!str_to_dos_name(original, original_name) || !str_to_dos_name(copy, copy_name)) return CopyFinish::Changed;
-    bool original_there = false;
-    const int err = carry_into_copy(original_name, copy_name, original_there);
-    if (!original_there) return CopyFinish::Changed;
-    if (err != 0) return CopyFinish::NotCarried;
-    // The original is looked at once more after the carry's commit, which may
-    // take a while: its name must still lead to the original, unchanged.
+    // No original held: the copy was made of nothing the run opened.
+    const int held = run_file_source_descriptor();
+    if (held < 0) return CopyFinish::Changed;
+    const int carried = carry_into_copy(held, copy_name);
+    // The original's name is looked at after the carry's commit, which may
+    // take a while: it must still lead to the original held, unchanged. An
+    // original changed meanwhile is what the user is told, whatever the carry
+    // met.
     HostEntry now;
     if (now.look_up(original_name) != 0 || !run_file_source_unchanged(now)) return CopyFinish::Changed;
-    return CopyFinish::Done;
+    return carried == 0 ? CopyFinish::Done : CopyFinish::NotCarried;
 }
 
 OpOutcome plat_delete(const String& name) {
@@ -140,6 +133,11 @@ OpOutcome plat_rename(const String& from, const String& to) {
     const bool over = put_off.pending && equal_ignoring_case(put_off.name, to_name);
     if (!over) host_delete_put_off();
     put_off.pending = false;
+    // The rename below replaces the put-off file only while it is held.
+    struct LetGo {
+        PutOff& file;
+        ~LetGo() { let_go(file); }
+    } let_go_after{put_off.file};
     {
         HostEntry from_entry;
         if (from_entry.look_up(from_name) == 0 && strlen(from_entry.path()) < sizeof from_path) {

@@ -22,10 +22,11 @@
 
 #include "core/messages.h"
 #include "platform/posix/descriptors.h"
-#include "platform/posix/folder_index.h"
+#include "platform/posix/file_identity.h"
 #include "platform/posix/host_entry.h"
 #include "platform/posix/host_files.h"
 #include "platform/posix/interrupts.h"
+#include "platform/posix/name_lookup.h"
 #include "platform/posix/owning_group.h"
 #include "platform/program.h"
 
@@ -99,9 +100,10 @@ void open_to_the_folders_writers(int fd) {
 // Whether the lock file open as fd is still the one of that name: the run
 // that held it before removes it as it lets go.
 bool still_named(int fd) {
-    struct stat open_file, named;
-    return fstat(fd, &open_file) == 0 && fstatat(AT_FDCWD, kLockName, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-           open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
+    FileIdentity held;
+    HostEntry named;
+    return identity_of_descriptor(fd, held, true) == 0 && named.look_at(AT_FDCWD, kLockName, kLockName) == 0 &&
+           named.is(held);
 }
 
 // The lock file as it was found, to take over: a regular file of one name,
@@ -191,13 +193,13 @@ bool plat_lock_folder() {
     const bool locked = take_the_lock();
     // Another run may have changed the folder until now: what is kept of it
     // is listed afresh.
-    if (locked) folder_listing_kept(true);
+    if (locked) keep_listings(true);
     return locked;
 }
 
 void plat_unlock_folder() {
     host_delete_put_off();
-    folder_listing_kept(false);
+    keep_listings(false);
     if (lock_fd < 0) return;
     remove_lock_file(lock_fd);
     close(lock_fd);  // closing the last descriptor releases the lock

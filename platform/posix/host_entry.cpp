@@ -2,49 +2,16 @@
 
 #include <errno.h>
 #include <string.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "platform/posix/descriptors.h"
 #include "platform/posix/dos_names.h"
-#include "platform/posix/folder_index.h"
+#include "platform/posix/name_lookup.h"
 
 namespace {
 
 bool is_dot(const char* component) {
     return strcmp(component, ".") == 0 || strcmp(component, "..") == 0;
-}
-
-// Whether the folder has an entry of exactly this name (for a folder on the
-// way, one that is or leads to a directory).
-bool has_entry(int folder, const char* name, bool directory) {
-    struct stat st;
-    if (fstatat(folder, name, &st, directory ? 0 : AT_SYMLINK_NOFOLLOW) != 0) return false;
-    return !directory || S_ISDIR(st.st_mode);
-}
-
-// The spelling in the folder of the one entry that equals wanted without
-// regard to case, into spelled: every candidate of the listing is checked
-// against the folder itself, and so is wanted's own spelling (the listing may
-// be older than an entry of it). 0, or EACCES when more than one entry
-// matches (an ambiguous name is refused as access denied); an entry that
-// nothing matches keeps the name as given.
-int spelling(int folder, const char* wanted, bool directory, bool exact_first, char (&spelled)[256]) {
-    strcpy(spelled, wanted);
-    const bool exact = has_entry(folder, wanted, directory);
-    if (exact && exact_first) return 0;
-    Spellings spellings;
-    // A folder that cannot be read (mode 0300) still finds the exact spelling.
-    if (!entries_like(folder, wanted, spellings)) return 0;
-    if (spellings.count > kMostSpellings) return EACCES;
-    int found = exact ? 1 : 0;
-    for (int i = 0; i < spellings.count; ++i) {
-        const char* name = spellings.names[i];
-        if (strcmp(name, wanted) == 0 || !has_entry(folder, name, directory)) continue;
-        if (++found > 1) return EACCES;
-        strcpy(spelled, name);
-    }
-    return 0;
 }
 
 bool append(char* path, size_t size, const char* component) {
@@ -93,16 +60,19 @@ int HostEntry::look_up(const char* dos_name, bool exact_first) {
         p = next;
 
         char spelled[256];
+        bool absent = false;
         if (is_dot(component)) {
             strcpy(spelled, component);
-        } else if (int err = spelling(folder_, component, !last, exact_first && last, spelled)) {
+        } else if (int err = spelling_in_folder(folder_, component, !last, exact_first && last, spelled, absent)) {
             return err;
         }
         if (!append(path_, sizeof path_, spelled)) return ENAMETOOLONG;
         if (last) {
             strcpy(name_, spelled);
+            if (absent) return 0;  // a look of that spelling could find what has gone
             break;
         }
+        if (absent) return ENOTDIR;
         // A folder on the way may be a link to one, as a DOS path's folder is
         // just a folder.
         const int inner = kept_high(openat(folder_, spelled, O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -148,10 +118,6 @@ struct stat HostEntry::as_stat() const {
     return st;
 }
 
-bool HostEntry::is_file(dev_t device, ino_t inode) const {
-    return exists() && device_of(what_) == device && what_.stx_ino == inode;
-}
-
 bool HostEntry::leads_to(struct stat& st) const {
     st = as_stat();
     return !is_link() || fstatat(folder_, name_, &st, 0) == 0;
@@ -163,19 +129,4 @@ int HostEntry::reopen(int flags) const {
         return -1;
     }
     return reopen_found(fd_, flags);
-}
-
-int look_at_descriptor(int fd, struct statx& what) {
-    return statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &what) == 0 ? 0 : errno;
-}
-
-dev_t device_of(const struct statx& what) {
-    return makedev(what.stx_dev_major, what.stx_dev_minor);
-}
-
-void sync_folder(int folder) {
-    const int fd = open_folder(folder);
-    if (fd < 0) return;
-    (void)commit(fd);
-    close(fd);
 }

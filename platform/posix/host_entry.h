@@ -16,6 +16,8 @@
 #include <limits.h>
 #include <sys/stat.h>
 
+#include "platform/posix/file_identity.h"
+
 // Read-only as DOS sees a host file: no owner write bit in its mode, and that
 // holds whoever runs the program, root included.
 inline bool read_only(mode_t mode) {
@@ -29,7 +31,8 @@ public:
     HostEntry(const HostEntry&) = delete;
     HostEntry& operator=(const HostEntry&) = delete;
 
-    // Looks the DOS name up: 0 whether or not an entry of that name is there;
+    // Looks the DOS name up (which entry it stands for: name_lookup.h): 0
+    // whether or not an entry of that name is there;
     // else ENOENT (an empty name), ENOTDIR (a folder on the way is missing),
     // ENAMETOOLONG, EACCES (the name is ambiguous, so that the services
     // refuse it as access denied; or a folder refused the look), or the
@@ -55,8 +58,10 @@ public:
     const char* name() const { return name_; }  // its name there, or the name asked for when none has it
     const char* path() const { return path_; }  // the host path, as the run's records know it
     const struct statx& what() const { return what_; }
-    // Whether the entry is that very file (device and inode).
-    bool is_file(dev_t device, ino_t inode) const;
+    // Who the entry is, as found (file_identity.h).
+    FileIdentity identity() const { return identity_of(what_); }
+    // Whether the entry is that file.
+    bool is(const FileIdentity& file) const { return exists() && same_file(file, identity()); }
     // What stat says of the file it stands for (st_mode, st_size, st_mtim,
     // ...), as a report tells it: a link is what it leads to, looked at but
     // never opened; false for a dangling link.
@@ -78,16 +83,3 @@ private:
     char path_[PATH_MAX] = "";
     struct statx what_ = {};
 };
-
-// What statx says of the file a descriptor stands for, its birth time asked
-// for as well: the run's records tell a file from another that took its
-// inode number by it (run_files.h). 0, or the errno of the look.
-int look_at_descriptor(int fd, struct statx& what);
-
-// The device statx names, as stat gives it.
-dev_t device_of(const struct statx& what);
-
-// The folder that holds an entry, opened for reading and committed (fsync),
-// as far as it can be: the step before it has happened either way, and a
-// folder that cannot be opened (mode 0300) or committed does not undo it.
-void sync_folder(int folder);

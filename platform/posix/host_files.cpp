@@ -12,9 +12,10 @@
 #include <linux/fs.h>
 
 #include "platform/posix/descriptors.h"
-#include "platform/posix/folder_index.h"
 #include "platform/posix/host_entry.h"
+#include "platform/posix/name_lookup.h"
 #include "platform/posix/run_files.h"
+#include "platform/services.h"
 
 namespace {
 
@@ -86,13 +87,12 @@ int rename_checked(const HostEntry& from, const HostEntry& to, bool replace) {
     if (ours || source) {
         if (int moved = check_renamed(from, to, ours)) return moved;
     }
-    folder_listing_added(to.folder(), to.name());
-    sync_folder(to.folder());
-    struct stat from_folder, to_folder;
-    if (fstatat(from.folder(), "", &from_folder, AT_EMPTY_PATH) == 0 &&
-        fstatat(to.folder(), "", &to_folder, AT_EMPTY_PATH) == 0 &&
-        (from_folder.st_dev != to_folder.st_dev || from_folder.st_ino != to_folder.st_ino)) {
-        sync_folder(from.folder());
+    note_entry_named(to.folder(), to.name());
+    commit_folder(to.folder());
+    FileIdentity from_folder, to_folder;
+    if (identity_of_descriptor(from.folder(), from_folder) == 0 &&
+        identity_of_descriptor(to.folder(), to_folder) == 0 && !same_file(from_folder, to_folder)) {
+        commit_folder(from.folder());
     }
     return 0;
 }
@@ -121,7 +121,7 @@ int host_delete(const char* name) {
     }
     if (unlinkat(entry.folder(), entry.name(), 0) != 0) return errno;
     run_file_forget(entry.path());
-    sync_folder(entry.folder());
+    commit_folder(entry.folder());
     return 0;
 }
 
@@ -136,13 +136,8 @@ int host_rename_over(const char* from, const char* to, const PutOff& replaced) {
     HostEntry from_entry, to_entry;
     if (int err = from_entry.look_up(from)) return err;
     if (int err = to_entry.look_up(to)) return err;
-    if (!to_entry.is_file(replaced.device, replaced.inode)) {
-        return rename_checked(from_entry, to_entry, false);
-    }
-    const struct statx& own = from_entry.what();
-    if (!to_entry.is_file(device_of(own), own.stx_ino)) {
-        return rename_checked(from_entry, to_entry, true);
-    }
+    if (!to_entry.is(replaced.identity)) return rename_checked(from_entry, to_entry, false);
+    if (!to_entry.is(from_entry.identity())) return rename_checked(from_entry, to_entry, true);
     // The backup is another name of the file to be renamed: the file stays
     // under the old name while that one goes, and the rename then takes the
     // free name, or fails as any rename whose name is taken meanwhile.
@@ -159,12 +154,20 @@ bool host_replaceable(const char* name, PutOff& file) {
     HostEntry entry;
     if (entry.look_up(name) != 0 || !entry.is_regular() || classify(entry) != Entry::kFile) return false;
     if (run_file_is_created(entry.path()) || run_file_create_was_asked(entry.path())) return false;
-    const struct statx& sx = entry.what();
-    file = {device_of(sx), sx.stx_ino};
     // One that could not be removed (a read-only disk, a folder the runner
     // may not change, an immutable or append-only file or folder) is deleted
     // now, to fail where a delete fails.
     if (faccessat(entry.folder(), ".", W_OK | X_OK, AT_EACCESS) != 0) return false;
-    const int folder = open_folder(entry.folder());
-    return !fixed_in_place(entry.reopen(O_RDONLY)) && !fixed_in_place(folder);
+    if (fixed_in_place(entry.reopen(O_RDONLY)) || fixed_in_place(open_folder(entry.folder()))) return false;
+    const int held = fcntl(entry.fd(), F_DUPFD_CLOEXEC, static_cast<int>(kDosStandardHandles));
+    if (held < 0) return false;
+    let_go(file);
+    file.fd = held;
+    file.identity = identity_of(entry.what(), true);
+    return true;
+}
+
+void let_go(PutOff& file) {
+    if (file.fd >= 0) close(file.fd);
+    file = PutOff();
 }

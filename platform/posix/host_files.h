@@ -6,8 +6,6 @@
 // run's own files, or of the copied original, is checked afterwards.
 #pragma once
 
-#include <sys/stat.h>
-
 class HostEntry;
 
 // Removes a regular file. A read-only one is refused (EACCES), a directory
@@ -23,12 +21,18 @@ int host_delete(const char* name);
 // the last moment goes back, and the rename fails (ENOENT).
 int host_rename(const char* from, const char* to);
 
+#include "platform/posix/file_identity.h"
+
 // What a later rename may replace: a file that a delete put off (file_ops.cpp)
-// found under the new name.
+// found under the new name, held by a descriptor of its own (O_PATH) until
+// the delete is done or dropped.
 struct PutOff {
-    dev_t device;
-    ino_t inode;
+    int fd = -1;
+    FileIdentity identity;
 };
+
+// Lets go of the descriptor that holds a put-off file.
+void let_go(PutOff& file);
 
 // A rename whose new name is taken by the put-off file (a backup whose
 // delete waits for it): that file is replaced in the same step, so that it

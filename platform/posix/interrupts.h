@@ -1,9 +1,15 @@
-// The signals that would end or stop the program: SIGINT, SIGTERM, SIGHUP,
-// SIGQUIT and SIGTSTP. At a prompt each puts the terminal back first and then
-// takes its default action (a stop re-enters raw mode when continued).
-// During the file work (plat_hold_interrupts .. plat_release_interrupts)
-// they are held and acted on only at the release. SIGCONT puts raw mode back;
-// SIGXFSZ is ignored, so a file size limit only makes a write short.
+// The signals that would end or stop the program. Those that come from
+// outside (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGALRM, SIGUSR1,
+// SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO, SIGPWR, SIGSTKFLT and the
+// real-time ones) put the terminal back first and then take their default
+// action (a stop re-enters raw mode when continued); during the file work
+// (plat_hold_interrupts .. plat_release_interrupts) they are held and acted
+// on only at the release. The faults (SIGSEGV, SIGBUS, SIGILL, SIGFPE,
+// SIGTRAP, SIGSYS, SIGABRT) put the terminal back and then meet what was in
+// force before, a sanitizer's handler or the default; they are never held.
+// A signal ignored when the program started stays ignored. SIGCONT puts raw
+// mode back; SIGXFSZ is ignored, so a file size limit only makes a write
+// short.
 #pragma once
 
 void install_signal_handlers();

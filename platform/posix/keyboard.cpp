@@ -2,6 +2,11 @@
 // is one byte, or a sequence that key_sequences.h turns into 0 and a scan
 // code. Redirected input gives one byte per key, the host's line end (10)
 // counting as Enter (13); its end ends the program.
+//
+// A poll on a terminal waits for the next byte typed: the main flow polls
+// only at its prompt, where nothing else runs meanwhile, so an idle prompt
+// costs nothing (a poll that rested and came back would wake the program
+// for nothing, 100 times a second).
 #include <errno.h>
 #include <poll.h>
 #include <termios.h>
@@ -14,7 +19,6 @@
 
 namespace {
 
-const int kIdleRestMs = 10;     // an idle poll rests this long, so a prompt does not spin
 const int kSequenceGapMs = 50;  // an Esc with nothing after it for this long is the Esc key
 const size_t kLongestSequence = 16;
 const unsigned char kLineFeed = 10;
@@ -100,7 +104,7 @@ void redirected_key(String& key) {
 
 void plat_poll_key(String& key) {
     if (keyboard_is_terminal()) {
-        terminal_key(kIdleRestMs, key);
+        terminal_key(-1, key);
     } else {
         redirected_key(key);
     }

@@ -5,9 +5,11 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "core/messages.h"
 #include "platform/posix/descriptors.h"
 #include "platform/posix/host_files.h"
 #include "platform/posix/interrupts.h"
+#include "platform/posix/own_files.h"
 #include "platform/posix/start.h"
 #include "platform/posix/terminal.h"
 #include "platform/program.h"
@@ -17,6 +19,14 @@ void start_host_program() {
     // stream (descriptors.h). Should /dev/null be missing, the run's own
     // descriptors still keep to 5 and above.
     (void)open_closed_standard_streams();
+    // Before anything is looked at: a run short of descriptors would fail
+    // on the way, and say something untrue of why (measured: "File not
+    // found!" beside a QBASIC.EXE, "QBASIC.EXE changed while it was copied"),
+    // or leave its lock file behind.
+    if (!have_run_descriptors()) {
+        say_before_looking(lines::kFewDescriptors);
+        exit(0);
+    }
     // A reader that went away must not change the exit code.
     signal(SIGPIPE, SIG_IGN);
     install_signal_handlers();

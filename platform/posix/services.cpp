@@ -17,7 +17,9 @@
 //    whoever runs the program, root included: opening such a file for
 //    writing, creating over it and deleting it are refused with code 5.
 //    Setting the read-only attribute takes every write bit away; clearing it
-//    gives the owner's back. Hidden, system and archive mean nothing here.
+//    gives the owner's back; either only on a file the run created (no file
+//    it did not make is changed). Hidden, system and archive mean nothing
+//    here.
 //  - The attributes of anything that is neither a file nor a directory (a
 //    FIFO, socket or device node) are those of a device.
 //  - Names ignore case (dos_names.h).
@@ -52,12 +54,12 @@
 #include "platform/posix/descriptors.h"
 #include "platform/posix/dos_names.h"
 #include "platform/posix/dos_state.h"
-#include "platform/posix/folder_index.h"
 #include "platform/posix/folder_search.h"
 #include "platform/posix/handles.h"
 #include "platform/posix/host_attributes.h"
 #include "platform/posix/host_entry.h"
 #include "platform/posix/host_files.h"
+#include "platform/posix/name_lookup.h"
 #include "platform/posix/run_files.h"
 #include "platform/services.h"
 
@@ -130,11 +132,13 @@ DosError svc_create(const char* name, uint16_t attributes, uint16_t& handle) {
     struct stat st;
     if (fstat(fd, &st) == 0 && (st.st_mode & 0777) != mode) fchmod(fd, mode);
     if (int err = run_file_created(entry.path(), fd)) {
+        // Not held, so not the run's to keep: the file made a moment ago goes.
+        (void)unlinkat(entry.folder(), entry.name(), 0);
         close(fd);
         return dos_answer(err);
     }
-    folder_listing_added(entry.folder(), entry.name());
-    sync_folder(entry.folder());
+    note_entry_named(entry.folder(), entry.name());
+    commit_folder(entry.folder());
     if (int err = take_handle(fd, handle)) return dos_answer(err);
     mark_written(handle);
     return DosError::None;
@@ -163,8 +167,15 @@ DosError svc_open(const char* name, uint8_t mode, uint16_t& handle) {
     if (flags != O_RDONLY && entry.is_regular() && entry.is_read_only()) return dos_answer(EACCES);
     // Only a regular file is reopened; a FIFO, socket or device is not there.
     if (int err = open_found(entry, flags, handle)) return dos_answer(err);
-    // A file read that the run did not make is the original it copies.
-    if (flags == O_RDONLY && !run_file_is_created(entry.path())) run_file_source_opened(entry);
+    // A file read that the run did not make is the original it copies, held
+    // from now on; one that cannot be held is not opened.
+    if (flags == O_RDONLY && !run_file_is_created(entry.path())) {
+        if (int err = run_file_source_opened(entry, handle)) {
+            forget_handle(handle);
+            close(handle);
+            return dos_answer(err);
+        }
+    }
     return DosError::None;
 }
 
@@ -264,15 +275,18 @@ DosError svc_get_attributes(const char* name, uint16_t& attributes) {
     return DosError::None;
 }
 
-// Only a regular file is changed (host_attributes.h), never through a link:
-// the mode is read from the file found, and changed on it.
+// Only a regular file that this run created is changed (host_attributes.h),
+// never through a link: the mode is read from the file found, and changed on
+// it. A file the run did not make keeps its mode: whoever may write the folder
+// can give any file one of the run's names, and the run would change it for
+// them (a root run would make another user's read-only file writable).
 DosError svc_set_attributes(const char* name, uint16_t attributes) {
     const RunningFunction running(DosFunction::SetAttributes);
     HostEntry entry;
     if (int err = entry.look_up(name)) return dos_answer(err);
     if (!entry.exists()) return dos_answer(ENOENT);
-    if (!entry.is_regular()) return dos_answer(EACCES);
-    if (int err = run_file_check(entry)) return dos_answer(err);  // the run's own file, or none
+    if (!entry.is_regular() || !run_file_is_created(entry.path())) return dos_answer(EACCES);
+    if (int err = run_file_check(entry)) return dos_answer(err);
     const mode_t mode = entry.what().stx_mode & 07777;
     const mode_t wanted = mode_for_attributes(mode, attributes);
     if (wanted != mode) {

@@ -11,6 +11,7 @@
 
 #include "fileservices/fileservices.h"
 #include "platform/services.h"
+#include "tests/fileservices/open_handles.h"
 #include "tests/support/files.h"
 #include "tests/support/sample.h"
 #include "tests/support/temp_dir.h"
@@ -122,12 +123,12 @@ TEST_F(CopyFile, FailuresAndTheirStages) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        int before = open_descriptors();
+        int before = open_handles();
         Outcome outcome = copy(row.from, row.to);
         EXPECT_EQ(outcome.stage, row.stage);
         EXPECT_EQ(outcome.number, row.number);
         EXPECT_EQ(FILEERROR(), -1);
-        EXPECT_EQ(open_descriptors(), before) << "a file was left open";
+        EXPECT_EQ(open_handles(), before) << "a file was left open";
         EXPECT_FALSE(dir.exists("NEW.BIN"));
     }
     EXPECT_EQ(dir.read("LOCKED.BIN"), "keep");

@@ -10,6 +10,7 @@
 #include "fileservices/fileservices.h"
 #include "fileservices/frame.h"
 #include "platform/services.h"
+#include "tests/fileservices/open_handles.h"
 #include "tests/sim/sim.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
@@ -239,9 +240,9 @@ TEST_F(Critical, NoHandleLeftOpenAfterADeviceError) {
             sim_set_vector(kPreviousHandler);
             sim_inject(device_error(row.struck));  // DOS still does the call
             if (close_struck_too) sim_inject(device_error(SimCall::Close, 1, kWriteProtected));
-            const int before = open_descriptors();
+            const int before = open_handles();
             row.run();
-            EXPECT_EQ(open_descriptors(), before) << "a handle was left open";
+            EXPECT_EQ(open_handles(), before) << "a handle was left open";
             EXPECT_EQ(sim_calls(SimCall::Close), row.closes);
             EXPECT_EQ(ERRORNUMBER(), 71);
             expect_handler_in_place();
@@ -557,12 +558,12 @@ protected:
         for (const SimFault& fault : row.faults) sim_inject(fault);
         TestString source("SOURCE.BIN"), destination("COPY.BIN"), buffer(blanks(2048));
         int16_t stage = -7;
-        const int descriptors = open_descriptors();
+        const int descriptors = open_handles();
         COPYFILE(source, destination, buffer, stage);
         EXPECT_EQ(stage, row.stage);
         EXPECT_EQ(ERRORNUMBER(), row.number);
         EXPECT_EQ(sim_calls(SimCall::Close), row.closes);
-        EXPECT_EQ(open_descriptors(), descriptors) << "a file was left open";
+        EXPECT_EQ(open_handles(), descriptors) << "a file was left open";
         EXPECT_EQ(__real_svc_get_break(), 1) << "break checking not put back";
         expect_handler_in_place();
         switch (row.destination) {

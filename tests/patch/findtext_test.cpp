@@ -31,8 +31,22 @@ TEST(FindText, Cases) {
         {"? matches a NUL byte", 1, std::string("a\0c", 3), "a?c", 1},
         {"? in the text is an ordinary byte", 1, "*?TXT", "*.TXT", 0},
         {"E1 is not folded onto C1", 1, "\xE1", "\xC1", 0},
+        // The first byte, tested on its own, at the edges of the letters:
+        // A and Z match both cases, in the text as in the pattern, and the
+        // bytes beside them ('@' 40h and '`' 60h, '[' 5Bh and '{' 7Bh) only
+        // themselves.
+        {"A first finds a", 1, "xa", "A", 2},
+        {"a first finds A", 1, "xA", "a", 2},
+        {"Z first finds z", 1, "xz", "Z", 2},
+        {"z first finds Z", 1, "xZ", "z", 2},
+        {"z first finds z", 1, "xz", "z", 2},
+        {"Z first finds z before the rest", 1, "x.zip", "ZIP", 3},
         {"7B is not folded onto 5B", 1, "\x7B", "\x5B", 0},
+        {"5B is not folded onto 7B", 1, "\x5B", "\x7B", 0},
+        {"[ first finds [", 1, "x[", "[", 2},
         {"40 and 60 are not folded", 1, "`", "@", 0},
+        {"60 and 40 are not folded", 1, "@", "`", 0},
+        {"@ first finds @", 1, "x@", "@", 2},
         // Past the first byte, which is tested on its own, every byte goes
         // through the fold: there only a to z may lose bit 5.
         {"7B is not folded past the first byte", 1, "x{", "x[", 0},

@@ -36,6 +36,7 @@
 
 #include "tests/support/files.h"
 #include "tests/support/loop_disk.h"
+#include "tests/support/overlay.h"
 #include "tests/support/printed.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/run_program.h"
@@ -105,8 +106,11 @@ struct Needs {
     bool tmpfs = false;                      // a small tmpfs mounted for the row
     bool small_disk_where_possible = false;  // the same where one can be mounted, else the temporary folder
     // A disk image of the row's own (LoopDisk), the folder and the outside
-    // file on it, with or without birth times.
-    std::optional<LoopDisk::Birth> disk{};
+    // file on it.
+    std::optional<LoopDisk::Kind> disk{};
+    // The folder an overlay (Overlay): the row prepares its lower folder,
+    // then the overlay is mounted and the program runs in it.
+    bool overlay = false;
 };
 
 struct Row {
@@ -118,8 +122,10 @@ struct Row {
     std::function<RunResult(Scene&)> drive{};  // instead of launch, when set
     std::string out{};                         // the exact output; for a terminal, a part of it
     std::vector<Entry> after{};
-    // The outside file's bytes; it must also keep its mode, owner and no ACL.
+    // The outside file's bytes; it must also keep its mode (outside_mode),
+    // owner and no ACL.
     std::optional<std::string> outside_after{};
+    mode_t outside_mode = 0640;
     std::function<void(Scene&)> also{};  // checks of the row's own
 };
 
@@ -294,7 +300,7 @@ const char kLockFile[] = "BRENNICK.LCK";
 class FolderLock {
 public:
     explicit FolderLock(const std::string& folder)
-        : fd_(open((folder + "/" + kLockFile).c_str(), O_RDWR | O_CREAT, 0600)) {
+        : fd_(open((folder + "/" + kLockFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
         struct flock lock = {};
         lock.l_type = F_WRLCK;
         if (fd_ >= 0 && fcntl(fd_, F_OFD_SETLK, &lock) != 0) {
@@ -732,24 +738,96 @@ void two_gibibytes_kept(Scene& s) {
     EXPECT_EQ(st.st_size, off_t{1} << 31);
 }
 
+// Another user's read-only file (0444), renamed into the folder as a
+// leftover QBASIC.$$$ by whoever may write it.
+void their_read_only_file_as_leftover(Scene& s) {
+    program_only(s);
+    their_file(s);
+    ASSERT_EQ(0, chmod(outside_file(s).c_str(), 0444));
+    ASSERT_EQ(0, rename(outside_file(s).c_str(), in_folder(s, "QBASIC.$$$").c_str()));
+}
+
+// ... and renamed back where it came from, with whatever the run did to it.
+void their_file_taken_back(const Scene& s) {
+    ASSERT_EQ(0, rename(in_folder(s, "QBASIC.$$$").c_str(), outside_file(s).c_str()));
+}
+
+// The writer's own QBASIC.EXE is in the folder for the copy; another user's
+// file, with that user's mode and a user attribute, waits outside.
+void writers_program_and_their_file(Scene& s) {
+    write_mode(*s.dir, "QBASIC.EXE", kUpdate, 0644);
+    write_file(outside_file(s), kOriginal);
+    ASSERT_EQ(0, chmod(outside_file(s).c_str(), 0640));
+    ASSERT_TRUE(run_tool({"setfattr", "-n", "user.owner", "-v", "theirs", outside_file(s)}));
+    ASSERT_EQ(0, chown(outside_file(s).c_str(), kNobody, kNoGroup));
+}
+
+// Once the copy is made, the writer moves its own file aside and puts the
+// other user's in its place.
+void their_file_put_in_place(Scene& s) {
+    ASSERT_EQ(0, rename(s.dir->file("QBASIC.EXE").c_str(), s.dir->file("WRITER.EXE").c_str()));
+    ASSERT_EQ(0, rename(outside_file(s).c_str(), s.dir->file("QBASIC.EXE").c_str()));
+}
+
+// The copy the writer took at the carry has the writer's bytes: it must
+// not have the other user's owner, mode or attributes either.
+void stolen_copy_is_not_theirs(Scene& s) {
+    const std::string stolen = s.dir->file("STOLEN");
+    struct stat st;
+    ASSERT_EQ(0, lstat(stolen.c_str(), &st));
+    EXPECT_EQ(st.st_uid, kMe) << "the writer's bytes were given the other user's owner";
+    EXPECT_EQ(st.st_mode & 07777, 0644u) << "the writer's bytes were given the other user's mode";
+    EXPECT_EQ(xattr_of(stolen, "user.owner"), "(none)") << "the writer's bytes were given the other user's attribute";
+}
+
+// The original and an earlier backup in the lower folder of an overlay.
+void program_and_stale_backup_below(const Scene& s) {
+    write_file(in_folder(s, "QBASIC.EXE"), kOriginal);
+    ASSERT_EQ(0, chmod(in_folder(s, "QBASIC.EXE").c_str(), 0644));
+    write_file(in_folder(s, "QBASIC.BAK"), kStale);
+    ASSERT_EQ(0, chmod(in_folder(s, "QBASIC.BAK").c_str(), 0644));
+}
+
+// A first look that waits for another run, which meanwhile renames its
+// lower-case QBASIC.EXE back; then, while the banner waits, a backup of
+// another run appears in lower case. The run must see it under its lock.
+RunResult backup_made_while_the_banner_waits(Scene& s) {
+    auto lock = std::make_unique<FolderLock>(s.folder);
+    EXPECT_TRUE(lock->held());
+    PtySession pty(kProgram, s.folder);
+    RunResult r;
+    EXPECT_TRUE(pty.wait_for(lines::kWaiting));
+    write_file(in_folder(s, "qbasic.exe"), kOriginal);
+    lock.reset();
+    EXPECT_TRUE(pty.wait_for(kBannerPrompt));
+    write_file(in_folder(s, "qbasic.bak"), kStale);
+    pty.type("\r");
+    EXPECT_TRUE(pty.wait_for(lines::kFinalPrompt));
+    pty.type("x");
+    r.exit_code = pty.finish();
+    r.out = pty.output();
+    return r;
+}
+
 const std::vector<Row> kRows = {
     // QBASIC.$$$ is the program's own name: a leftover file of that name,
-    // even a read-only one or a hard link of another file, is replaced;
-    // anything there that is not a file is named in the message and stays
-    // as it was, and nothing else changes.
+    // even a hard link of another file, is replaced as it is; a read-only one
+    // the run does not make writable (it changes no file it did not make), so
+    // it is in the way, as anything there that is not a file is: named in
+    // the message, it stays as it was, and nothing else changes.
     {.name = "LeftoverFile",
      .what = "a leftover QBASIC.$$$",
      .prepare = leftover([](const std::string& path) { write_file(path, "leftover"); }),
      .out = kDone,
      .after = {kBackedUp, kPatchedProgram}},
     {.name = "LeftoverReadOnlyFile",
-     .what = "a read-only leftover QBASIC.$$$",
+     .what = "a read-only leftover QBASIC.$$$: not made writable, so in the way",
      .prepare = leftover([](const std::string& path) {
          write_file(path, "leftover");
          ASSERT_EQ(0, chmod(path.c_str(), 0444));
      }),
-     .out = kDone,
-     .after = {kBackedUp, kPatchedProgram}},
+     .out = run_ending_with(lines::kInTheWay),
+     .after = {{"QBASIC.$$$", std::string("leftover"), 0444}, kUntouched}},
     {.name = "LeftoverDirectory",
      .what = "a directory named QBASIC.$$$: it is in the way",
      .prepare = leftover([](const std::string& path) { ASSERT_EQ(0, mkdir(path.c_str(), 0755)); }),
@@ -1391,7 +1469,7 @@ const std::vector<Row> kRows = {
      .after = {{"QBASIC.BAK", kOriginal, 0444}, {"QBASIC.EXE", kOutside}},
      .outside_after = kOutside},
     {.name = "ReadOnlyLeftoverSwappedAtItsModeChange",
-     .what = "a set-user-ID read-only leftover QBASIC.$$$ made a hard link of another's file as it is made writable",
+     .what = "a set-user-ID read-only leftover QBASIC.$$$, made a hard link of another's file at any change of mode",
      .prepare =
          [](Scene& s) {
              program_only(s);
@@ -1399,8 +1477,8 @@ const std::vector<Row> kRows = {
              write_mode(*s.dir, "QBASIC.$$$", "left", 04555);
          },
      .launch = {.shim = "link@chmod={outside}"},
-     .out = kDone,
-     .after = {kBackedUp, kPatchedProgram},
+     .out = run_ending_with(lines::kInTheWay),
+     .after = {{"QBASIC.$$$", std::string("left"), 04555}, kUntouched},
      .outside_after = kOutside},
     {.name = "SetUserIdOriginal",
      .what = "a set-user-ID, set-group-ID original: the new QBASIC.EXE has neither bit",
@@ -1434,7 +1512,7 @@ const std::vector<Row> kRows = {
      .after = {{.name = "QBASIC.$$$", .link = "QBASIC.$AS"}, {"QBASIC.$AS", kOriginal, 0600}, kUntouched}},
     {.name = "HardLinkAtEachReopenWithoutBirthTimes",
      .what = "on a disk without birth times, QBASIC.$$$ a hard link of another's file at each reopen",
-     .needs = {.root = true, .disk = LoopDisk::Birth::kNone},
+     .needs = {.root = true, .disk = LoopDisk::Kind::kExt4WithoutBirthTimes},
      .prepare =
          [](Scene& s) {
              program_in_folder(s);
@@ -1444,13 +1522,13 @@ const std::vector<Row> kRows = {
      .out = kUnreadable,
      .after = {{"QBASIC.$$$", kOutside}, kUntouched},
      .outside_after = kOutside},
-    {.name = "InodeNumberComesBackAtTheFirstReopen",
-     .what = "QBASIC.$$$ deleted and another's file made with its inode number: told apart by its birth time",
-     .needs = {.root = true, .disk = LoopDisk::Birth::kKept},
+    {.name = "InodeNumberSoughtAtTheFirstReopen",
+     .what = "QBASIC.$$$ deleted and files made to take its inode number: none can while the run holds it",
+     .needs = {.root = true, .disk = LoopDisk::Kind::kExt4},
      .prepare = program_in_folder,
      .launch = {.shim = "reuse@first-reopen"},
      .out = kUnreadable,
-     .after = {{"QBASIC.$$$", std::string("made meanwhile")}, kUntouched}},
+     .after = {{"NO-REUSE"}, kUntouched}},
     {.name = "ProgramBecomesAFifoOnceLocked",
      .what = "QBASIC.EXE moved aside for another's FIFO once the run holds the lock: the FIFO is never opened",
      .prepare =
@@ -1493,6 +1571,105 @@ const std::vector<Row> kRows = {
          },
      .out = as_text(untrapped_lines("Path/File access error", kPlaceDeleteStaleBackup)),
      .after = {kStaleBackup, kUntouched, {"QBASIC.$$$", kPatched}, {"BRENNICK.LCK", std::string()}}},
+    // The run holds what it acts on: a file it did not make is never
+    // changed, what the copy carries comes from the file copied, and the
+    // files it holds cannot be replaced by others under the same number.
+    {.name = "TheirReadOnlyFileAsALeftoverTakenBackMeanwhile",
+     .what = "another user's read-only file renamed in as QBASIC.$$$, and back out while the run opens QBASIC.EXE",
+     .needs = {.root = true},
+     .prepare = their_read_only_file_as_leftover,
+     .launch = {.stop_at = "open@QBASIC.EXE:2", .on_stop = their_file_taken_back},
+     .out = kDone,
+     .after = {kBackedUp, kPatchedProgram},
+     .outside_after = kOutside,
+     .outside_mode = 0444},
+    {.name = "CarryReadsTheFileCopied",
+     .what = "the writer's QBASIC.EXE copied, another's put in its place, the copy stolen at its change of owner",
+     .needs = {.root = true, .acl = true},
+     .prepare = writers_program_and_their_file,
+     .launch = {.stop_at = "close@QBASIC.$$$:2", .on_stop = their_file_put_in_place, .shim = "steal@fchown=STOLEN"},
+     .out = kChangedMeanwhile,
+     .after = {{"QBASIC.EXE", kOriginal, 0640, kNobody, kNoGroup},
+               {"WRITER.EXE", kUpdate, 0644},
+               {"STOLEN", patched_at(kUpdate, 150000)}},
+     .also = stolen_copy_is_not_theirs},
+    {.name = "WorkingCopyMadeAgainAtItsCloseWithoutBirthTimes",
+     .what = "on a disk without birth times, QBASIC.$$$ deleted at its close and files made to take its inode number",
+     .needs = {.root = true, .disk = LoopDisk::Kind::kExt4WithoutBirthTimes},
+     .prepare = program_in_folder,
+     .launch = {.shim = "reuse@close"},
+     .out = kUnreadable,
+     .after = {{"NO-REUSE"}, kUntouched}},
+    {.name = "RootRunWhoseChangeOfOwnerIsRefused",
+     .what = "a root run whose change of owner is refused (EPERM): the copy is not left root's",
+     .needs = {.root = true},
+     .prepare =
+         [](Scene& s) {
+             write_mode(*s.dir, "QBASIC.EXE", kOriginal, 0600);
+             ASSERT_EQ(0, chown(s.dir->file("QBASIC.EXE").c_str(), kNobody, kNoGroup));
+         },
+     .launch = {.shim = "eperm-fchown"},
+     .out = run_ending_with(lines::kNotFinished),
+     .after = {{"QBASIC.EXE", kOriginal, 0600, kNobody, kNoGroup}}},
+    {.name = "AttributeTheRunnerMayNotSet",
+     .what = "an original with a security attribute that its owner may not set: left out, the patch goes on",
+     .needs = {.root = true, .acl = true},
+     .prepare =
+         [](Scene& s) {
+             ASSERT_EQ(0, chown(s.dir->path().c_str(), kNobody, kNoGroup));
+             write_mode(*s.dir, "QBASIC.EXE", kOriginal, 0644);
+             ASSERT_EQ(0, chown(s.dir->file("QBASIC.EXE").c_str(), kNobody, kNoGroup));
+             ASSERT_EQ(0, setxattr(s.dir->file("QBASIC.EXE").c_str(), "security.brennick", "x", 1, 0));
+         },
+     .launch = {.as_nobody = true},
+     .out = kDone,
+     .after = {{"QBASIC.BAK", kOriginal, 0644, kNobody, kNoGroup}, {"QBASIC.EXE", kPatched, 0644, kNobody, kNoGroup}},
+     .also =
+         [](Scene& s) {
+             EXPECT_EQ(xattr_of(s.dir->file("QBASIC.BAK"), "security.brennick"), "x");
+             EXPECT_EQ(xattr_of(s.dir->file("QBASIC.EXE"), "security.brennick"), "(none)");
+         }},
+    {.name = "OverlayWithTheProgramBelow",
+     .what = "QBASIC.EXE and an earlier QBASIC.BAK in an overlay's lower folder: copied up as they are renamed",
+     .needs = {.root = true, .overlay = true},
+     .prepare = program_and_stale_backup_below,
+     .out = kDone,
+     .after = {{"QBASIC.BAK", kOriginal, 0644}, {"QBASIC.EXE", kPatched, 0644}}},
+    {.name = "BackupOfAnotherRunWhileTheBannerWaits",
+     .what = "a first look that waits for another run, then a lower-case backup made while the banner waits",
+     .prepare = [](Scene&) {},
+     .drive = backup_made_while_the_banner_waits,
+     .out = as_text({lines::kCopying, lines::kComplete}),
+     .after = {{"qbasic.bak", kOriginal}, {"qbasic.exe", kPatched}}},
+    // exFAT through FUSE, as a USB stick is often mounted: names ignore
+    // case, and each spelling looked up has an inode number of its own.
+    {.name = "ExfatSmallLetters",
+     .what = "on exFAT, qbasic.exe in small letters",
+     .needs = {.root = true, .disk = LoopDisk::Kind::kExfat},
+     .prepare = [](Scene& s) { write_file(in_folder(s, "qbasic.exe"), kOriginal); },
+     .out = kDone,
+     .after = {{"qbasic.bak", kOriginal}, {"qbasic.exe", kPatched}}},
+    {.name = "ExfatMixedCaseBesideAnEarlierBackup",
+     .what = "on exFAT, Qbasic.Exe beside an earlier QBASIC.BAK",
+     .needs = {.root = true, .disk = LoopDisk::Kind::kExfat},
+     .prepare =
+         [](Scene& s) {
+             write_file(in_folder(s, "Qbasic.Exe"), kOriginal);
+             write_file(in_folder(s, "QBASIC.BAK"), kStale);
+         },
+     .out = kDone,
+     .after = {{"QBASIC.BAK", kOriginal}, {"Qbasic.Exe", kPatched}}},
+    {.name = "ExfatCapitalsBesideSmallLetters",
+     .what = "on exFAT, QBASIC.EXE in capitals beside a small-letter qbasic.bak and qbasic.$$$",
+     .needs = {.root = true, .disk = LoopDisk::Kind::kExfat},
+     .prepare =
+         [](Scene& s) {
+             write_file(in_folder(s, "QBASIC.EXE"), kOriginal);
+             write_file(in_folder(s, "qbasic.bak"), kStale);
+             write_file(in_folder(s, "qbasic.$$$"), "leftover");
+         },
+     .out = kDone,
+     .after = {{"qbasic.bak", kOriginal}, {"QBASIC.EXE", kPatched}}},
     {.name = "LowerCaseNamesAndARefusedSwapIn",
      .what = "lower-case names, the swap refused: the backup, renamed in lower case, is found to go back",
      .prepare = [](Scene& s) { write_mode(*s.dir, "qbasic.exe", kOriginal, 0644); },
@@ -1565,6 +1742,7 @@ TEST_P(Hostile, KeepsTheOriginalAndTellsTheTruth) {
     }
     std::unique_ptr<Tmpfs> small;
     std::unique_ptr<LoopDisk> disk;
+    std::unique_ptr<Overlay> layers;
     Scene scene;
     scene.dir = &dir;
     scene.outside = &outside;
@@ -1586,6 +1764,10 @@ TEST_P(Hostile, KeepsTheOriginalAndTellsTheTruth) {
         ASSERT_EQ(0, mkdir(scene.folder.c_str(), 0700));
         ASSERT_EQ(0, mkdir(scene.elsewhere.c_str(), 0700));
     }
+    if (row.needs.overlay) {
+        layers = std::make_unique<Overlay>(dir.file("layers"));
+        scene.folder = layers->lower();
+    }
     // Another's process that waits on a FIFO goes when the row does.
     struct Reaper {
         Scene& scene;
@@ -1597,6 +1779,10 @@ TEST_P(Hostile, KeepsTheOriginalAndTellsTheTruth) {
     } reaper{scene};
     row.prepare(scene);
     if (testing::Test::HasFatalFailure()) return;
+    if (layers) {
+        if (!layers->mount()) GTEST_SKIP() << "no overlay: " << layers->why_not();
+        scene.folder = layers->path();
+    }
     Launch l = row.launch;
     if (!l.stop_at.empty() && !l.on_stop) {
         l.on_stop = [](Scene& s) {
@@ -1637,7 +1823,7 @@ TEST_P(Hostile, KeepsTheOriginalAndTellsTheTruth) {
     if (row.outside_after) {
         const std::string theirs = outside_file(scene);
         EXPECT_EQ(read_file(theirs), *row.outside_after);
-        EXPECT_EQ(mode_of(theirs), 0640u);
+        EXPECT_EQ(mode_of(theirs), row.outside_mode);
         EXPECT_EQ(xattr_of(theirs, "system.posix_acl_access"), "(none)");
         struct stat st;
         if (geteuid() == 0 && stat(theirs.c_str(), &st) == 0) {

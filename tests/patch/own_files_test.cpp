@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/folder_files.h"
+#include "tests/support/loop_disk.h"
 #include "tests/support/printed.h"
 #include "tests/support/run_program.h"
 #include "tests/support/sample.h"
@@ -40,6 +41,7 @@ struct Row {
     std::string first{};         // what the shell does before it runs the program
     bool alias = false;          // the other folder's ALIAS: a second name of QBASIC.EXE
     bool linked = false;         // the folder's QBASIC.BAK is a link to the other's
+    std::string twin{};          // a second file beside the folder's own, its name in another case
     bool patches = false;        // none of the program's files: the run goes on
 };
 
@@ -55,7 +57,9 @@ std::string in_case(const std::string& name, bool lower) {
 // standard error onto the file as well, and the other folder: its ALIAS, a
 // second name of QBASIC.EXE (also once that name is gone while the shell
 // keeps it open), and its own QBASIC.BAK, also where the folder's QBASIC.BAK
-// is a link to it (a link is never followed).
+// is a link to it (a link is never followed); and the redirected name
+// spelled as given beside a second file of another case, which is still the
+// very file the shell opened.
 std::vector<Row> rows() {
     std::vector<Row> all;
     for (const char* name : {"QBASIC.EXE", "QBASIC.BAK", "QBASIC.$$$"}) {
@@ -67,6 +71,8 @@ std::vector<Row> rows() {
         }
     }
     all.push_back({.redirect = ">> QBASIC.EXE 2>&1", .said = Said::kNowhere});
+    all.push_back({.redirect = ">> QBASIC.EXE", .twin = "qbasic.exe"});
+    all.push_back({.redirect = "< QBASIC.BAK", .said = Said::kOnOutput, .twin = "Qbasic.Bak"});
     all.push_back({.redirect = ">> @OTHER@/ALIAS", .alias = true});
     all.push_back({.redirect = ">&3 3>&-", .first = "exec 3>> @OTHER@/ALIAS && rm @OTHER@/ALIAS && ", .alias = true});
     all.push_back({.redirect = ">> @OTHER@/QBASIC.BAK", .patches = true});
@@ -82,7 +88,8 @@ std::string with_other(std::string text, const std::string& other) {
 
 TEST(MainFlow, InputOrOutputOnItsOwnFilesChangesNothing) {
     for (const Row& row : rows()) {
-        SCOPED_TRACE(row.first + row.redirect + (row.lower ? ", small letters" : "") + (row.linked ? ", linked" : ""));
+        SCOPED_TRACE(row.first + row.redirect + (row.lower ? ", small letters" : "") + (row.linked ? ", linked" : "") +
+                     (row.twin.empty() ? "" : ", beside " + row.twin));
         TempDir dir, other;
         FolderFiles before = {{in_case("QBASIC.EXE", row.lower), kOriginal},
                               {in_case("QBASIC.BAK", row.lower), kOldBackup},
@@ -92,6 +99,7 @@ TEST(MainFlow, InputOrOutputOnItsOwnFilesChangesNothing) {
             before.erase("QBASIC.BAK");
             ASSERT_EQ(0, symlink(other.file("QBASIC.BAK").c_str(), dir.file("QBASIC.BAK").c_str()));
         }
+        if (!row.twin.empty()) before[row.twin] = kOriginal;
         for (const auto& [name, bytes] : before) dir.write(name, bytes);
         if (row.alias) {
             ASSERT_EQ(0, link(dir.file("QBASIC.EXE").c_str(), other.file("ALIAS").c_str()));
@@ -114,6 +122,43 @@ TEST(MainFlow, InputOrOutputOnItsOwnFilesChangesNothing) {
         if (!row.emptied.empty()) after[row.emptied] = "";
         expect_folder_files(files_of(dir), after);
         EXPECT_EQ(other.read("QBASIC.BAK"), kOldBackup);
+    }
+}
+
+// exFAT through FUSE, as a USB stick is often mounted: the folder keeps its
+// names in small letters, and the shell opens the file by whatever spelling
+// was typed, each of which such a file system gives an inode number of its
+// own. Each is still the very file.
+TEST(MainFlow, InputOrOutputOnItsOwnFilesOnExfat) {
+    TempDir base;
+    LoopDisk disk(base.file("stick.img"), base.file("stick"), LoopDisk::Kind::kExfat);
+    if (!disk.mounted()) GTEST_SKIP() << "no exFAT disk: " << disk.why_not();
+    struct Case {
+        const char* redirect;
+        const char* emptied;  // what the shell's `>` empties first, as the folder spells it
+        Said said;
+    } cases[] = {
+        {">> QBASIC.EXE", "", Said::kOnError},
+        {">> qbasic.exe", "", Said::kOnError},
+        {"< QBASIC.BAK", "", Said::kOnOutput},
+        {"< Qbasic.Bak", "", Said::kOnOutput},
+        {"> 'QBASIC.$$$'", "qbasic.$$$", Said::kOnError},
+    };
+    int folders = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.redirect);
+        const std::string folder = disk.path() + "/run" + std::to_string(++folders);
+        ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+        FolderFiles before = {{"qbasic.exe", kOriginal}, {"qbasic.bak", kOldBackup}, {"qbasic.$$$", kLeftover}};
+        for (const auto& [name, bytes] : before) write_file(folder + "/" + name, bytes);
+        const RunResult r =
+            run_program("/bin/sh", folder, "\r", {"-c", std::string("exec \"$0\" ") + c.redirect, kProgram});
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(r.out, c.said == Said::kOnOutput ? kRefused : "");
+        EXPECT_EQ(r.err, c.said == Said::kOnError ? kRefused : "");
+        FolderFiles after = before;
+        if (c.emptied[0] != '\0') after[c.emptied] = "";
+        expect_folder_files(files_of(folder), after);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -157,9 +158,36 @@ TEST_F(Keyboard, UnknownSequencesAreDropped) {
     EXPECT_EQ(patched_at(original, kPatternAt), dir.read("QBASIC.EXE"));
 }
 
+// Every signal that would end the program, sent at the prompt: the terminal
+// is put back, and the signal ends the program as it would one that never
+// caught it. Those a sanitizer build reports itself when they are sent
+// (SIGSEGV, SIGBUS, SIGFPE) are fault_signals_test.cpp's.
+std::vector<int> ending_signals() {
+    std::vector<int> all = {SIGTERM, SIGHUP,  SIGINT, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM,
+                            SIGPROF, SIGXCPU, SIGIO,  SIGSYS,  SIGTRAP, SIGABRT, SIGILL};
+#ifdef SIGPWR
+    all.push_back(SIGPWR);
+#endif
+#ifdef SIGSTKFLT
+    all.push_back(SIGSTKFLT);
+#endif
+    for (int sig : {SIGRTMIN, SIGRTMIN + 1, SIGRTMAX}) all.push_back(sig);
+    return all;
+}
+
+// No core dumps of the signals that make one: the soft limit alone, for the
+// test's process and the programs it starts.
+void no_core_dumps() {
+    struct rlimit core;
+    if (getrlimit(RLIMIT_CORE, &core) != 0) return;
+    core.rlim_cur = 0;
+    setrlimit(RLIMIT_CORE, &core);
+}
+
 TEST_F(Keyboard, SignalAtThePromptRestoresTheTerminal) {
-    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
-        SCOPED_TRACE(strsignal(sig));
+    no_core_dumps();
+    for (int sig : ending_signals()) {
+        SCOPED_TRACE(std::to_string(sig) + " " + strsignal(sig));
         TempDir scenario;
         scenario.write("QBASIC.EXE", original);
         PtySession session(BRENNICK_BINARY, scenario.path());
@@ -169,6 +197,25 @@ TEST_F(Keyboard, SignalAtThePromptRestoresTheTerminal) {
         EXPECT_EQ(128 + sig, session.finish());  // ended by the signal, as without the program's handler
         EXPECT_TRUE(same_settings(before, session.settings()));
         EXPECT_EQ(std::vector<std::string>{"QBASIC.EXE"}, scenario.names());
+    }
+}
+
+// A signal the program was started with ignored (nohup's SIGHUP, a
+// background job's SIGINT) stays ignored: the prompt still takes its key.
+TEST_F(Keyboard, SignalIgnoredAtTheStartStaysIgnored) {
+    for (int sig : {SIGHUP, SIGINT, SIGUSR1, SIGALRM}) {
+        SCOPED_TRACE(strsignal(sig));
+        TempDir scenario;
+        scenario.write("QBASIC.EXE", original);
+        PtySession session(BRENNICK_BINARY, scenario.path(), PtySession::Start::kSessionLeader, "", {sig});
+        struct termios before = session.initial_settings();
+        ASSERT_TRUE(session.wait_for(kPrompt));
+        size_t prompt_end = session.output().find(kPrompt) + kPrompt.size();
+        session.signal(sig);
+        session.type("x");
+        EXPECT_EQ(0, session.finish());
+        EXPECT_EQ(as_text({lines::kAborted}, "\r\n"), session.output().substr(prompt_end));
+        EXPECT_TRUE(same_settings(before, session.settings()));
     }
 }
 
@@ -196,17 +243,32 @@ TEST_F(Keyboard, StopAtThePromptHandsTheTerminalBackUntilContinued) {
     EXPECT_EQ(original, dir.read("QBASIC.EXE"));
 }
 
-// The system call a process sits in now, from /proc (-1 when running or gone).
-long current_syscall(pid_t pid) {
+// The system call a process sits in now and its arguments, from /proc:
+// empty when it runs or is gone.
+std::vector<unsigned long> current_syscall_and_arguments(pid_t pid) {
     std::string text;
     try {
         text = read_file("/proc/" + std::to_string(pid) + "/syscall");
     } catch (...) {
-        return -1;
+        return {};
     }
-    char* end = nullptr;
-    long number = strtol(text.c_str(), &end, 10);
-    return end == text.c_str() ? -1 : number;
+    std::vector<unsigned long> fields;
+    const char* at = text.c_str();
+    for (;;) {
+        char* end = nullptr;
+        const unsigned long field = strtoul(at, &end, 0);
+        if (end == at) break;
+        fields.push_back(field);
+        at = end;
+    }
+    // "running", or a number alone (-1: not in a system call).
+    if (fields.size() < 7) return {};
+    return fields;
+}
+
+long current_syscall(pid_t pid) {
+    const std::vector<unsigned long> call = current_syscall_and_arguments(pid);
+    return call.empty() ? -1 : static_cast<long>(call[0]);
 }
 
 // Whether that system call waits for input: poll, or ppoll (the only one
@@ -216,6 +278,37 @@ bool waits_for_input(long call) {
     if (call == SYS_poll) return true;
 #endif
     return call == SYS_ppoll;
+}
+
+// Whether a wait for input has no time limit: poll's timeout -1, ppoll's
+// null timespec.
+bool waits_without_limit(const std::vector<unsigned long>& call) {
+#ifdef SYS_poll
+    if (call[0] == SYS_poll) return static_cast<int>(call[3]) == -1;
+#endif
+    return call[3] == 0;
+}
+
+// The prompt, idle, waits for the key typed and for nothing else: no timer
+// wakes it meanwhile. (Its cost is bench/bench.py's row 5.)
+TEST_F(Keyboard, IdlePromptWaitsForTheKeyWithoutATimer) {
+    PtySession session(BRENNICK_BINARY, dir.path());
+    ASSERT_TRUE(session.wait_for(kPrompt)) << session.output();
+    size_t prompt_end = session.output().find(kPrompt) + kPrompt.size();
+    std::vector<unsigned long> call;
+    for (int tries = 0; tries < 6000 && call.empty(); ++tries) {
+        call = current_syscall_and_arguments(session.pid());
+        if (!call.empty() && !waits_for_input(static_cast<long>(call[0]))) call.clear();
+        if (call.empty()) {
+            struct timespec step = {0, 10 * 1000 * 1000};
+            nanosleep(&step, nullptr);
+        }
+    }
+    ASSERT_FALSE(call.empty()) << "the program never waited for its key";
+    EXPECT_TRUE(waits_without_limit(call)) << "a wait with a time limit: " << call[3];
+    session.type("x");
+    EXPECT_EQ(0, session.finish());
+    EXPECT_EQ(as_text({lines::kAborted}, "\r\n"), session.output().substr(prompt_end));
 }
 
 // Standard input a pipe that its writer made non-blocking: "no byte yet" is

@@ -14,6 +14,7 @@
 
 #include "platform/posix/host_errors.h"
 #include "platform/posix/host_files.h"
+#include "platform/posix/name_lookup.h"
 #include "platform/program.h"
 #include "platform/services.h"
 #include "tests/support/temp_dir.h"
@@ -66,6 +67,80 @@ TEST_F(PosixServices, NamesResolveWithoutRegardToCase) {
         EXPECT_EQ(c.content, read_handle(handle, 64));
         EXPECT_EQ(DosError::None, svc_close(handle));
     }
+}
+
+// A name looked up through folders holds each folder only while it is
+// looked at: a run that looks the same path up again and again has no more
+// descriptors open afterwards than before.
+TEST_F(PosixServices, LookUpsThroughFoldersLeaveNoDescriptorOpen) {
+    ASSERT_EQ(0, mkdir(dir.file("Sub").c_str(), 0755));
+    ASSERT_EQ(0, mkdir(dir.file("Sub/Deep").c_str(), 0755));
+    dir.write("Sub/Deep/Data.Bin", "deep");
+    const auto open_descriptors = [] {
+        int count = 0;
+        for (int fd = 0; fd < 4096; ++fd) {
+            if (fcntl(fd, F_GETFD) != -1) ++count;
+        }
+        return count;
+    };
+    const int before = open_descriptors();
+    for (int i = 0; i < 50; ++i) {
+        uint16_t attributes = 0;
+        ASSERT_EQ(DosError::None, svc_get_attributes("SUB\\DEEP\\DATA.BIN", attributes));
+        ASSERT_EQ(DosError::None, svc_get_attributes("sub/deep", attributes));
+    }
+    EXPECT_EQ(open_descriptors(), before);
+}
+
+// A folder on the way may be a link to one, spelled in any case, as a DOS
+// path's folder is just a folder.
+TEST_F(PosixServices, AFolderOnTheWayMayBeALinkInAnyCase) {
+    ASSERT_EQ(0, mkdir(dir.file("real").c_str(), 0755));
+    dir.write("real/DATA.BIN", "through the link");
+    ASSERT_EQ(0, symlink("real", dir.file("link").c_str()));
+    for (const char* asked : {"link\\DATA.BIN", "LINK\\DATA.BIN", "Link/data.bin"}) {
+        SCOPED_TRACE(asked);
+        uint16_t handle = 0;
+        ASSERT_EQ(DosError::None, svc_open(asked, 0, handle));
+        EXPECT_EQ("through the link", read_handle(handle, 64));
+        EXPECT_EQ(DosError::None, svc_close(handle));
+    }
+}
+
+// While the run holds its folder's lock, a listing made is kept: it is of
+// its own folder only, and a name in another folder is looked up there.
+TEST_F(PosixServices, AKeptListingIsOfItsOwnFolderOnly) {
+    ASSERT_EQ(0, mkdir(dir.file("Sub").c_str(), 0755));
+    dir.write("qbasic.exe", "here");
+    dir.write("Sub/Qbasic.Exe", "in the folder");
+    keep_listings(true);
+    struct Case {
+        const char* asked;
+        const char* content;
+    } cases[] = {{"QBASIC.EXE", "here"}, {"SUB\\QBASIC.EXE", "in the folder"}, {"QBASIC.EXE", "here"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        uint16_t handle = 0;
+        ASSERT_EQ(DosError::None, svc_open(c.asked, 0, handle));
+        EXPECT_EQ(c.content, read_handle(handle, 64));
+        EXPECT_EQ(DosError::None, svc_close(handle));
+    }
+    keep_listings(false);
+}
+
+// A file the run made keeps being the run's under the name a rename gives
+// it, even where an earlier file of the run's had that name and is gone.
+TEST_F(PosixServices, ARenameOntoTheNameOfAGoneFileOfTheRunsKeepsItTheRuns) {
+    for (const char* name : {"LATER.BIN", "FIRST.BIN"}) {
+        uint16_t handle = 0;
+        ASSERT_EQ(DosError::None, svc_create(name, 0, handle));
+        ASSERT_EQ(DosError::None, svc_close(handle));
+    }
+    ASSERT_EQ(0, unlink(dir.file("LATER.BIN").c_str()));  // someone else's delete
+    ASSERT_EQ(0, host_rename("FIRST.BIN", "LATER.BIN"));
+    uint16_t handle = 0;
+    EXPECT_EQ(DosError::None, svc_open("LATER.BIN", kReadWrite, handle));
+    EXPECT_EQ(DosError::None, svc_close(handle));
 }
 
 // A DOS name stands for one file at most: where entries differ only in case
@@ -283,37 +358,48 @@ TEST_F(PosixServices, ReadOnlyIsEnforcedWhoeverRuns) {
 
 // Setting attributes: read-only takes every write bit away and clearing it
 // gives back the owner's only, so nothing is ever widened; hidden, system and
-// archive change nothing. Only a regular file in the folder is changed: a
-// link, directory or FIFO is refused, and a link's target stays as it was.
-TEST_F(PosixServices, SetAttributesMapsReadOnlyToTheWriteBits) {
+// archive change nothing. Only a regular file that the run created is
+// changed: one it did not make, a link, directory or FIFO is refused, and a
+// link's target stays as it was.
+TEST_F(PosixServices, SetAttributesMapsReadOnlyToTheWriteBitsOfTheRunsOwnFiles) {
     TempDir outside;
     outside.write("target", "outside");
     ASSERT_EQ(0, chmod(outside.file("target").c_str(), 0444));
     ASSERT_EQ(0, symlink(outside.file("target").c_str(), dir.file("LINK.EXE").c_str()));
     mkdir(dir.file("SUB").c_str(), 0755);
     ASSERT_EQ(0, mkfifo(dir.file("FIFO").c_str(), 0644));
+    enum Made { kByTheRun, kBySomeoneElse, kAbove };
     struct Case {
         const char* name;
-        mode_t before;  // 0: the entry is made above
+        Made made;
+        mode_t before;
         uint16_t attributes;
         uint16_t code;
         mode_t after;
     } cases[] = {
-        {"A.EXE", 0644, kAttrReadOnly, 0, 0444},
-        {"B.EXE", 0775, kAttrReadOnly | kAttrHidden | kAttrSystem, 0, 0555},
-        {"C.EXE", 0464, kAttrReadOnly, 0, 0444},
-        {"D.EXE", 0444, kAttrArchive, 0, 0644},
-        {"E.EXE", 0440, 0, 0, 0640},
-        {"F.EXE", 0600, kAttrHidden | kAttrSystem | kAttrArchive, 0, 0600},
-        {"LINK.EXE", 0, kAttrArchive, 5, 0},
-        {"SUB", 0, kAttrReadOnly, 5, 0},
-        {"FIFO", 0, kAttrReadOnly, 5, 0},
-        {"NONE.EXE", 0, kAttrReadOnly, 2, 0},
+        {"A.EXE", kByTheRun, 0644, kAttrReadOnly, 0, 0444},
+        {"B.EXE", kByTheRun, 0775, kAttrReadOnly | kAttrHidden | kAttrSystem, 0, 0555},
+        {"C.EXE", kByTheRun, 0464, kAttrReadOnly, 0, 0444},
+        {"D.EXE", kByTheRun, 0444, kAttrArchive, 0, 0644},
+        {"E.EXE", kByTheRun, 0440, 0, 0, 0640},
+        {"F.EXE", kByTheRun, 0600, kAttrHidden | kAttrSystem | kAttrArchive, 0, 0600},
+        {"THEIRS.EXE", kBySomeoneElse, 0444, kAttrArchive, 5, 0444},
+        {"OTHER.EXE", kBySomeoneElse, 0644, kAttrReadOnly, 5, 0644},
+        {"LINK.EXE", kAbove, 0, kAttrArchive, 5, 0},
+        {"SUB", kAbove, 0, kAttrReadOnly, 5, 0},
+        {"FIFO", kAbove, 0, kAttrReadOnly, 5, 0},
+        {"NONE.EXE", kAbove, 0, kAttrReadOnly, 2, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.before != 0) {
+        if (c.made == kByTheRun) {
+            uint16_t handle = 0;
+            ASSERT_EQ(DosError::None, svc_create(c.name, 0, handle));
+            ASSERT_EQ(DosError::None, svc_close(handle));
+        } else if (c.made == kBySomeoneElse) {
             dir.write(c.name, "file");
+        }
+        if (c.before != 0) {
             ASSERT_EQ(0, chmod(dir.file(c.name).c_str(), c.before));
         }
         EXPECT_EQ(c.code, code_of(svc_set_attributes(c.name, c.attributes)));

@@ -1,6 +1,5 @@
 #include "tests/support/files.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -33,13 +32,4 @@ mode_t mode_of(const std::string& path) {
 
 bool holds(const std::string& path, const std::string& bytes) {
     return path_exists(path) && read_file(path) == bytes;
-}
-
-int open_descriptors() {
-    int count = 0;
-    if (DIR* fds = opendir("/proc/self/fd")) {
-        while (readdir(fds) != nullptr) ++count;
-        closedir(fds);
-    }
-    return count;
 }

@@ -14,7 +14,3 @@ bool holds(const std::string& path, const std::string& bytes);
 // The permission bits (07777) of the entry itself, never a link's target; 0
 // when there is none.
 mode_t mode_of(const std::string& path);
-
-// The descriptors this process has open now (Linux: /proc/self/fd), to show
-// that a routine left none behind.
-int open_descriptors();

@@ -3,20 +3,32 @@
 // bytes of each; and what a temporary folder holds.
 #pragma once
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 
+#include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 
 using FolderFiles = std::map<std::string, std::string>;
 
-// What a temporary folder holds now: each name with its bytes.
-inline FolderFiles files_of(const TempDir& dir) {
+// What a folder holds now: each name with its bytes.
+inline FolderFiles files_of(const std::string& folder) {
     FolderFiles files;
-    for (const std::string& name : dir.names()) files[name] = dir.read(name);
+    if (DIR* d = opendir(folder.c_str())) {
+        while (const dirent* entry = readdir(d)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") files[name] = read_file(folder + "/" + name);
+        }
+        closedir(d);
+    }
     return files;
+}
+
+inline FolderFiles files_of(const TempDir& dir) {
+    return files_of(dir.path());
 }
 
 // Each name with its bytes, or "<long file>" from 64 bytes on.

@@ -19,6 +19,10 @@
 //   reuse@first-reopen   another file of the same inode number (the copy is
 //                        deleted, and files are made until the number comes
 //                        back; where it does not, NO-REUSE is left instead)
+//   reuse@close          the same, right after the first close of a
+//                        descriptor that wrote to it (the copy's own close)
+//   steal@fchown=NAME    just before the first change of owner of the working
+//                        copy, it is renamed NAME (kept by whoever took it)
 // and further:
 //   link@create=PATH     just before QBASIC.$$$ is created, it is a hard link
 //                        of PATH
@@ -48,6 +52,8 @@
 //                        follow a link (lstat, statx, and statx of what an
 //                        open of such a name gave) fails with EIO
 //   eio-fchown           fchown fails with EIO
+//   eperm-fchown         fchown fails with EPERM, as for a root run on a file
+//                        system that keeps no owners
 //   enolck               a lock of a whole file is refused (ENOLCK)
 //   fail-perm-copy       libacl's perm_copy_fd fails (ENOTSUP)
 //   eintr-read           the first read of a file fails with EINTR
@@ -78,6 +84,7 @@
 #include <unistd.h>
 
 #include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -99,6 +106,8 @@ struct Seen {
     bool read_interrupted;
     bool write_interrupted;
     long fsyncs_interrupted;
+    bool reuse_done;  // the move at the working copy's close was made
+    bool steal_done;  // the move at its change of owner was made
 };
 Seen seen;
 
@@ -206,13 +215,22 @@ void note_fd(const char* what, int fd) {
 }
 
 // The names the run's descriptors were opened on, for a look at them by
-// descriptor.
+// descriptor, and whether each wrote.
 char opened_on[1024][32];
+bool wrote[1024];
 
 void note_open(int fd, const char* path) {
     if (fd < 0 || fd >= 1024) return;
     const char* slash = strrchr(path, '/');
     snprintf(opened_on[fd], sizeof opened_on[fd], "%s", slash != nullptr ? slash + 1 : path);
+    wrote[fd] = false;
+}
+
+// Whether a descriptor is open on the working copy, as /proc names it now.
+bool on_working_copy(int fd) {
+    char path[4096];
+    path_of(fd, path);
+    return ends_with(path, kWorking);
 }
 
 // The working copy's name given to someone else's file.
@@ -456,9 +474,18 @@ int chmod(const char* path, mode_t mode) {
 }
 
 int fchown(int fd, uid_t owner, gid_t group) {
-    if (move("eio-fchown") != nullptr) {
-        errno = EIO;
-        return -1;
+    if (!seen.steal_done && on_working_copy(fd)) {
+        if (const char* name = move("steal@fchown")) {
+            seen.steal_done = true;
+            note("steal", kWorking);
+            (void)real_rename(kWorking, name);
+        }
+    }
+    for (const auto& [kind, code] : {std::pair{"eio-fchown", EIO}, std::pair{"eperm-fchown", EPERM}}) {
+        if (move(kind) != nullptr) {
+            errno = code;
+            return -1;
+        }
     }
     return real<int (*)(int, uid_t, gid_t)>("fchown")(fd, owner, group);
 }
@@ -476,6 +503,7 @@ int fcntl(int fd, int command, ...) {
     const int result = real<int (*)(int, int, ...)>("fcntl")(fd, command, argument);
     if ((command == F_DUPFD || command == F_DUPFD_CLOEXEC) && result >= 0 && result < 1024 && fd >= 0 && fd < 1024) {
         memcpy(opened_on[result], opened_on[fd], sizeof opened_on[fd]);
+        wrote[result] = false;
     }
     if (lock && result == 0) seen.locked = static_cast<struct flock*>(argument)->l_type == F_WRLCK;
     return result;
@@ -507,6 +535,7 @@ ssize_t write(int fd, const void* data, size_t count) {
         return -1;
     }
     const ssize_t result = real_write(fd, data, count);
+    if (result > 0 && fd >= 0 && fd < 1024) wrote[fd] = true;
     if (count == 5 && memcmp(data, "*.* \0", 5) == 0) seen.patched = true;
     if (fd == STDOUT_FILENO) {
         const char* text = move("term-after");
@@ -534,7 +563,15 @@ int fsync(int fd) {
 
 int close(int fd) {
     note_fd("close", fd);
-    return real_close(fd);
+    const bool copy_closed = fd >= 0 && fd < 1024 && wrote[fd] && on_working_copy(fd);
+    const int result = real_close(fd);
+    if (copy_closed && !seen.reuse_done && move("reuse@close") != nullptr) {
+        seen.reuse_done = true;
+        const int err = errno;
+        reuse(kWorking);
+        errno = err;
+    }
+    return result;
 }
 }
 // NOLINTEND(readability-inconsistent-declaration-parameter-name)

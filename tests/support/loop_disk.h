@@ -1,20 +1,24 @@
-// A small ext4 disk of its own for one test, in an image file mounted
-// through a loop device: a real file system whose make-up the test chooses,
-// such as one without birth times (128-byte inodes), on which an inode
-// number is all that tells two files apart, and on which a freed inode number
-// soon comes back. Needs root, mkfs.ext4 and a loop device; where the disk
-// cannot be had, mounted() is false and why_not() says why, for GTEST_SKIP.
+// A small disk of its own for one test, in an image file mounted through a
+// loop device: a real file system whose make-up the test chooses. An ext4
+// with birth times, or without (128-byte inodes), on which an inode number is
+// all that tells two files apart, and on which a freed inode number soon
+// comes back; or an exFAT mounted through FUSE, as many hosts mount a USB
+// stick: names ignore case, and each spelling looked up is given an inode
+// number of its own. Needs root, a loop device and the tools (mkfs.ext4;
+// mkfs.exfat and mount.exfat-fuse, of Debian's exfatprogs and exfat-fuse);
+// where the disk cannot be had, mounted() is false and why_not() says why,
+// for GTEST_SKIP.
 #pragma once
 
 #include <string>
 
 class LoopDisk {
 public:
-    enum class Birth { kKept, kNone };
+    enum class Kind { kExt4, kExt4WithoutBirthTimes, kExfat };
 
     // Makes the image file image and mounts it at the folder at (made when
     // missing).
-    LoopDisk(const std::string& image, const std::string& at, Birth birth);
+    LoopDisk(const std::string& image, const std::string& at, Kind kind);
     ~LoopDisk();  // unmounts, and removes the image
     LoopDisk(const LoopDisk&) = delete;
     LoopDisk& operator=(const LoopDisk&) = delete;
@@ -26,6 +30,7 @@ public:
 private:
     std::string image_;
     std::string at_;
+    std::string device_;  // the loop device FUSE mounts, or empty
     bool mounted_ = false;
     std::string why_not_;
 };

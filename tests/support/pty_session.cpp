@@ -19,9 +19,16 @@ namespace {
 const int kHangGuardMs = 60000;
 const int kStep = 50;
 
-// In the forked child: the terminal becomes the standard streams, and the
+// In the forked child: every signal at its default action but those
+// ignored, none blocked; the terminal becomes the standard streams, and the
 // program runs in dir.
-[[noreturn]] void exec_program(const std::string& program, const std::string& dir, int master, int slave) {
+[[noreturn]] void exec_program(const std::string& program, const std::string& dir, int master, int slave,
+                               const std::vector<int>& ignored) {
+    for (int sig = 1; sig < NSIG; ++sig) ::signal(sig, SIG_DFL);  // SIGKILL and SIGSTOP refuse; they are so anyway
+    for (int sig : ignored) ::signal(sig, SIG_IGN);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     dup2(slave, 0);
     dup2(slave, 1);
     dup2(slave, 2);
@@ -40,15 +47,15 @@ void write_all(int fd, const void* data, size_t size) {
 
 }  // namespace
 
-PtySession::PtySession(const std::string& program, const std::string& dir, Start start,
-                       const std::string& typed_ahead) {
+PtySession::PtySession(const std::string& program, const std::string& dir, Start start, const std::string& typed_ahead,
+                       const std::vector<int>& ignored) {
     struct winsize size = {24, 80, 0, 0};
     if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty failed");
     memset(&initial_, 0, sizeof initial_);
     tcgetattr(slave_, &initial_);
     if (!typed_ahead.empty()) type(typed_ahead);
     if (start == Start::kForegroundJob) {
-        start_job(program, dir);
+        start_job(program, dir, ignored);
         return;
     }
     pid_ = fork();
@@ -56,14 +63,14 @@ PtySession::PtySession(const std::string& program, const std::string& dir, Start
     if (pid_ == 0) {
         setsid();
         ioctl(slave_, TIOCSCTTY, 0);
-        exec_program(program, dir, master_, slave_);
+        exec_program(program, dir, master_, slave_, ignored);
     }
 }
 
 // The leader takes the terminal as its controlling one, starts the program in
 // a process group of its own, hands that group the terminal, as a shell does,
 // and then reports each change of the program's state until it has ended.
-void PtySession::start_job(const std::string& program, const std::string& dir) {
+void PtySession::start_job(const std::string& program, const std::string& dir, const std::vector<int>& ignored) {
     int relay[2];
     if (pipe(relay) != 0) throw std::runtime_error("pipe failed");
     leader_ = fork();
@@ -80,8 +87,7 @@ void PtySession::start_job(const std::string& program, const std::string& dir) {
             // A background group may take the terminal only while ignoring SIGTTOU.
             ::signal(SIGTTOU, SIG_IGN);
             tcsetpgrp(slave_, getpid());
-            ::signal(SIGTTOU, SIG_DFL);
-            exec_program(program, dir, master_, slave_);
+            exec_program(program, dir, master_, slave_, ignored);
         }
         if (job < 0) _exit(1);
         setpgid(job, job);  // also here, so that neither side depends on the other going first

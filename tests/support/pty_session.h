@@ -13,6 +13,7 @@
 #include <termios.h>
 
 #include <string>
+#include <vector>
 
 class PtySession {
 public:
@@ -20,8 +21,12 @@ public:
 
     // typed_ahead: keys typed before the program starts, which the terminal
     // takes as it is then set (a carriage return becomes a line feed).
+    // The program starts with every signal at its default action and none
+    // blocked, as an interactive shell starts it, whatever the test's own
+    // process has; but those in ignored, which it starts with ignored, as
+    // nohup starts a program with SIGHUP.
     PtySession(const std::string& program, const std::string& dir, Start start = Start::kSessionLeader,
-               const std::string& typed_ahead = "");
+               const std::string& typed_ahead = "", const std::vector<int>& ignored = {});
     ~PtySession();
     PtySession(const PtySession&) = delete;
     PtySession& operator=(const PtySession&) = delete;
@@ -40,7 +45,8 @@ public:
     int wait_stopped();
 
     const std::string& output() const { return output_; }
-    struct termios settings() const;  // as the terminal stands now
+    pid_t pid() const { return pid_; }  // the program's
+    struct termios settings() const;    // as the terminal stands now
     // Sets the terminal as a shell does while the program is stopped.
     void set_settings(const struct termios& settings);
     const struct termios& initial_settings() const { return initial_; }  // before the program started
@@ -49,7 +55,7 @@ private:
     bool read_some(int timeout_ms);
     // Takes in what has become of the program, without waiting; true once it has ended.
     bool check_ended();
-    void start_job(const std::string& program, const std::string& dir);
+    void start_job(const std::string& program, const std::string& dir, const std::vector<int>& ignored);
 
     int master_ = -1;
     int slave_ = -1;
