@@ -74,7 +74,8 @@ const kScanCodes = Object.freeze({
     End: 0x4f, ArrowDown: 0x50, PageDown: 0x51, Insert: 0x52, Delete: 0x53,
 });
 
-const kControlKeys = Object.freeze({ Enter: 13, Escape: 27, Backspace: 8, Tab: 9 });
+// Tab is left to the page, which moves the focus with it.
+const kControlKeys = Object.freeze({ Enter: 13, Escape: 27, Backspace: 8 });
 
 // The DOS key for a key the page saw (a KeyboardEvent's key and modifiers),
 // or null for one a PC keyboard has not (Shift alone, an accented letter,
