@@ -53,3 +53,18 @@ ExternalProject_Add(brennick_web
   # Its own build decides what is out of date.
   BUILD_ALWAYS ON
   USES_TERMINAL_BUILD OFF)
+
+# make dist's ZIP of the page (packaging/web_zip.py).
+find_package(Python3 COMPONENTS Interpreter QUIET)
+if(Python3_Interpreter_FOUND)
+  set(BRENNICK_WEB_ZIP ${CMAKE_BINARY_DIR}/package/brennick-web.zip)
+  add_custom_command(OUTPUT ${BRENNICK_WEB_ZIP}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/package
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/packaging/web_zip.py
+      --source ${CMAKE_CURRENT_SOURCE_DIR} --page ${BRENNICK_PAGE_DIR} --output ${BRENNICK_WEB_ZIP}
+    DEPENDS brennick_web ${BRENNICK_PAGE_DIR}/brennick.js ${BRENNICK_PAGE_DIR}/index.html
+      ${CMAKE_CURRENT_SOURCE_DIR}/packaging/web_zip.py ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE
+    COMMENT "The page's ZIP: ${BRENNICK_WEB_ZIP}"
+    VERBATIM)
+  add_custom_target(brennick_web_zip DEPENDS ${BRENNICK_WEB_ZIP})
+endif()
