@@ -6,7 +6,7 @@
 #include "platform/program.h"
 
 EM_JS(void, web_hold, (int32_t held), {
-    if (Module.onHold) Module.onHold(held != = 0);
+    if (Module.onHold) Module.onHold(held != 0);
 });
 
 void plat_hold_interrupts() {

@@ -8,7 +8,7 @@
 
 EM_ASYNC_JS(void, web_end, (), {
     Module.onEnd();
-    await new Promise(() = > {});
+    await new Promise(function(){});
 });
 
 int main() {
