@@ -44,14 +44,11 @@ OpOutcome plat_delete(const String& name) {
     }
     (void)web_take_device_error();
     // As the DOS program deletes: only a file that a search for normal
-    // files finds (not a hidden or system one), and not a read-only one.
+    // files finds (not a hidden or system one); the folder's delete, as
+    // DOS's, refuses a read-only one.
     static FindRecord found_record;
     svc_set_dta(&found_record);
     if (!checked(svc_find_first(dos_name.text, 0), outcome)) return outcome;
-    if ((found_record.attributes & kAttrReadOnly) != 0) {
-        outcome.code = DosError::AccessDenied;
-        return outcome;
-    }
     (void)checked(svc_delete(dos_name.text), outcome);
     return outcome;
 }

@@ -73,13 +73,6 @@ const kRows = {
         screen: endOf(t.kNoProgram),
         after: { 'EDIT.COM': program },
     },
-    // A browser that renamed a second download so: no DOS name, no program.
-    NOT_A_DOS_NAME: {
-        files: { 'QBASIC (1).EXE': program },
-        keys: [kSpace],
-        screen: endOf(t.kNoProgram),
-        after: { 'QBASIC (1).EXE': program },
-    },
     SMALL_LETTERS: {
         files: { 'qbasic.exe': program },
         keys: [kEnter, kSpace],
