@@ -5,7 +5,7 @@
 # and, unpacked for a DOS user who copies files by hand, BRENNICK.COM,
 # BRENNICK.TXT (the guide as DOS text) and LICENSE.TXT, the same bytes as in
 # the ZIP (written beside it by packaging/dos_zip.py, which also checks the
-# texts).
+# texts), and the web page's folder as brennick-web.zip (mk/web.mk).
 DIST ?= $(BUILD)/dist
 
 .PHONY: dist deps-dist
@@ -13,8 +13,9 @@ DIST ?= $(BUILD)/dist
 deps-dist:
 	@sh tools/install-deps.sh dist
 
-dist: build deps-dist
-	cmake --build $(BUILD) --target brennick_packages
+dist: build deps-dist web
+	cmake --build $(BUILD) --target brennick_packages brennick_web_zip
 	rm -rf $(DIST) && mkdir -p $(DIST)
 	cp $(BUILD)/package/brennick_*.deb $(BUILD)/package/BRENNICK.ZIP $(BUILD)/package/unpacked/* $(DIST)/
+	cp $(BUILD)/package/brennick-web.zip $(DIST)/
 	@ls -l $(DIST)

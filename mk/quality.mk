@@ -29,12 +29,21 @@ OUR_SOURCES = $(shell find core patch fileservices platform tools tests fuzz \
 	\( -name '*.cpp' -o -name '*.h' \) -type f 2>/dev/null | sort)
 # What clang-tidy checks: the host-compiled sources (the DOS platform is
 # built only as 16-bit code, which clang does not take).
-TIDY_SOURCES = $(filter-out platform/dos/% tests/dos/programs/crittest.cpp,$(filter %.cpp,$(OUR_SOURCES)))
+TIDY_SOURCES = $(filter-out platform/dos/% platform/web/% tests/dos/programs/crittest.cpp,$(filter %.cpp,$(OUR_SOURCES)))
+# The web platform, which em++ compiles in a tree of its own whose compiles
+# the compile commands do not hold: checked with the options em++ gives
+# clang for WebAssembly (emscripten's own headers), where em++ is installed.
+WEB_TIDY_SOURCES = $(filter platform/web/%,$(filter %.cpp,$(OUR_SOURCES)))
+EMXX = $(shell command -v em++ 2>/dev/null)
+EM_SYSROOT = $(dir $(realpath $(EMXX)))cache/sysroot
+WEB_TIDY_OPTIONS = -std=c++17 --target=wasm32-unknown-emscripten -D__EMSCRIPTEN__ -fno-exceptions -fno-rtti -I. \
+	-nostdinc -isystem $(EM_SYSROOT)/include/compat -isystem $(shell clang -print-resource-dir 2>/dev/null)/include \
+	-isystem $(EM_SYSROOT)/include
 
 .PHONY: check-sanitize check-fuzz fuzz fuzz-build format format-check lint
 
 check-sanitize: deps
-	cmake -S . -B $(ASAN_BUILD) -DBRENNICK_SANITIZE=ON -DBRENNICK_DOS=OFF >/dev/null
+	cmake -S . -B $(ASAN_BUILD) -DBRENNICK_SANITIZE=ON -DBRENNICK_DOS=OFF -DBRENNICK_WEB=OFF >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	rm -rf $(SANITIZER_LOGS) && mkdir -p $(SANITIZER_LOGS)
 	@status=0; (cd $(ASAN_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)) || status=$$?; \
@@ -43,7 +52,7 @@ check-sanitize: deps
 	fi; exit $$status
 
 fuzz-build: deps
-	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DBRENNICK_FUZZ=ON -DBRENNICK_DOS=OFF -DBRENNICK_TESTS=OFF >/dev/null
+	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DBRENNICK_FUZZ=ON -DBRENNICK_DOS=OFF -DBRENNICK_WEB=OFF -DBRENNICK_TESTS=OFF >/dev/null
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZ_TARGETS) fuzz_seeds
 
 # A fixed number of runs and a fixed seed: the same work on every machine,
@@ -93,12 +102,13 @@ format-check: deps
 # operands), in tests the tables left non-const and the checks that a
 # routine left its argument alone, and in the simulation the services called
 # through a template argument, whose DosError it takes for a dangling pointer.
+# emscripten's macros it learns from mk/emscripten.cfg.
 CPPCHECK_FLAGS ?= --enable=warning,style,performance,portability --std=c++17 --language=c++ \
 	--library=posix --library=googletest \
 	--suppress=missingIncludeSystem --suppress=unusedFunction --suppress=useStlAlgorithm \
 	--suppress=readdirCalled --suppress=unreachableCode --suppress='variableScope:platform/dos/*' \
 	--suppress='constVariable:tests/*' --suppress='knownConditionTrueFalse:tests/*' \
-	--suppress='returnDanglingLifetime:tests/sim/sim.cpp'
+	--suppress='returnDanglingLifetime:tests/sim/sim.cpp' --library=mk/emscripten.cfg
 
 LINT_DIR = $(BUILD)/lint
 
@@ -108,6 +118,9 @@ lint: build-with-tests
 	@failed=0; \
 	run-clang-tidy -quiet -p $(BUILD) -j $(JOBS) $(addprefix $(CURDIR)/,$(TIDY_SOURCES)) \
 		>$(LINT_DIR)/clang-tidy.log 2>&1 || failed=1; \
+	if [ -n "$(EMXX)" ]; then \
+		clang-tidy -quiet $(WEB_TIDY_SOURCES) -- $(WEB_TIDY_OPTIONS) >>$(LINT_DIR)/clang-tidy.log 2>&1 || failed=1; \
+	else echo "clang-tidy: no em++ here, platform/web left out"; fi; \
 	sed 's/\x1b\[[0-9;]*m//g' $(LINT_DIR)/clang-tidy.log | grep -E '(warning|error):' | sort -u; \
 	[ $$failed = 0 ] || echo "clang-tidy: findings (full log: $(LINT_DIR)/clang-tidy.log)"; \
 	cppcheck --quiet --error-exitcode=1 -I . $(CPPCHECK_FLAGS) $(filter %.cpp,$(OUR_SOURCES)) \

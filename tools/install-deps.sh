@@ -3,8 +3,11 @@
 #
 #   install-deps.sh build   building the program (make build, make demo): a
 #                           compiler, CMake, make and the terminal library
+#   install-deps.sh web     building the web page as well (make web):
+#                           emscripten
 #   install-deps.sh dist    building the packages as well (make dist): the
-#                           Debian package's tools and Python for the ZIP
+#                           Debian package's tools, Python for the ZIPs and
+#                           emscripten for the web page's
 #   install-deps.sh test    all that make check runs as well (the default)
 #
 # Does nothing when everything is there; needs root otherwise. Tools are
@@ -13,8 +16,8 @@ set -eu
 
 job=${1:-test}
 case $job in
-    build | dist | test) ;;
-    *) echo "usage: $0 [build|dist|test]" >&2; exit 2 ;;
+    build | web | dist | test) ;;
+    *) echo "usage: $0 [build|web|dist|test]" >&2; exit 2 ;;
 esac
 
 missing=""
@@ -35,6 +38,11 @@ build_list() {
     need libncurses-dev header term.h
     need libacl1-dev header acl/libacl.h
     need libattr1-dev header attr/libattr.h
+}
+
+# The web page: Debian's emscripten (with node and its own LLVM).
+web_list() {
+    need emscripten have em++
 }
 
 # CPack's DEB generator finds the program's libraries with dpkg-shlibdeps
@@ -64,6 +72,9 @@ test_list() {
     need python3 have python3
     need lintian have lintian
     need unzip have unzip
+    # The web page's rows: headless Chromium, driven from Debian's Python.
+    need chromium have chromium
+    need python3-websockets /usr/bin/python3 -c 'import websockets'
 }
 
 # libFuzzer comes apart from clang, in the runtime package of its version.
@@ -91,7 +102,8 @@ install_missing() {
 }
 
 build_list
-[ "$job" = build ] || dist_list
+[ "$job" = build ] || web_list
+[ "$job" = build ] || [ "$job" = web ] || dist_list
 [ "$job" = test ] && test_list
 install_missing
 # Only now is clang there to say which runtime it needs.
