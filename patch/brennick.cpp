@@ -19,14 +19,25 @@ namespace {
 
 const uint16_t kCopyBufferSize = 2048;
 
-// Prints a fixed line; a text too long for the line buffer does not compile.
-template <uint16_t N>
-void say(const char (&text)[N]) {
-    static_assert(N - 1 <= kLineMax, "a line longer than the line buffer");
+// Where a fixed line goes.
+enum class To : uint8_t { kScreen, kStandardError };
+
+void print_fixed(const char* text, uint16_t length, To to) {
     StringBuffer<kLineMax> storage;
     String& line = str_bind(storage);
-    str_assign_bytes(line, text, N - 1);
-    plat_print_line(line);
+    str_assign_bytes(line, text, length);
+    if (to == To::kStandardError) {
+        plat_print_error_line(line);
+    } else {
+        plat_print_line(line);
+    }
+}
+
+// Prints a fixed line; a text too long for the line buffer does not compile.
+template <uint16_t N>
+void say(const char (&text)[N], To to = To::kScreen) {
+    static_assert(N - 1 <= kLineMax, "a line longer than the line buffer");
+    print_fixed(text, N - 1, to);
 }
 
 // The length of a text, for the checks below.
@@ -145,6 +156,19 @@ void carry_protections(const String& program_name, int16_t original_attributes) 
     SETATTRIBUTES(program_name, static_cast<int16_t>((original_attributes & kProtections) | kAttrArchive));
 }
 
+// A run whose keyboard or screen is one of its own files (`BRENNICK >
+// QBASIC.BAK`, `< QBASIC.EXE`) would go on reading or writing a file that it
+// renames, copies and replaces: it changes nothing, and says so where the
+// user sees it, never into one of the files: on standard error when the
+// output is one, and nowhere when that is one too (`2>&1`).
+bool redirected_onto_own_files() {
+    const bool output_own = plat_stream_is_own_file(kStandardOutput);
+    if (!output_own && !plat_stream_is_own_file(kStandardInput)) return false;
+    if (output_own && plat_stream_is_own_file(kStandardError)) return true;
+    say(lines::kOwnRedirection, output_own ? To::kStandardError : To::kScreen);
+    return true;
+}
+
 // Any key but Enter, or a user who gave up waiting for another run: nothing
 // has changed, and there is no final wait.
 [[noreturn]] void abort_run() {
@@ -205,6 +229,8 @@ void brennick_main() {
     const String& backup_name = fixed(backup_storage, names::kBackup);
     const String& working_name = fixed(working_storage, names::kWorking);
     String& key = str_bind(key_storage);
+
+    if (redirected_onto_own_files()) plat_end_program();
 
     if (FILEEXISTS(program_name) == 0) {
         // Another run may be between its two renames: look again once no

@@ -39,6 +39,11 @@ enum class CopyFinish : uint8_t {
     NotCarried,  // what the original carries could not be given to the copy
 };
 
+// The standard streams, by their DOS handles.
+static const uint8_t kStandardInput = 0;
+static const uint8_t kStandardOutput = 1;
+static const uint8_t kStandardError = 2;
+
 // The keys the main flow and the keyboards name, as the one byte of a key.
 static const uint8_t kEnter = 13;
 static const uint8_t kEsc = 27;
@@ -53,6 +58,13 @@ extern "C" {
 void plat_clear_screen();                  // only where standard output is the screen
 void plat_print(const String& text);       // the bytes, no line end
 void plat_print_line(const String& line);  // the bytes and a line end
+void plat_print_error_line(const String& line);  // the same on standard error (DOS: the console)
+// Whether the standard stream (kStandardInput, kStandardOutput or
+// kStandardError) is one of the run's own files, QBASIC.EXE, QBASIC.BAK or
+// QBASIC.$$$ of the current folder, as the file services find those names:
+// the very file, however it is reached. A platform without redirection
+// says false.
+bool plat_stream_is_own_file(uint8_t stream);
 // One key, as one byte, or as 0 and the scan code for a function, cursor or
 // editing key; or empty. DOS never waits: empty when no key is waiting. The
 // host, on a terminal, waits for the next byte typed, since nothing else

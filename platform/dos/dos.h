@@ -117,18 +117,12 @@ inline bool dos_is_console(uint16_t handle, uint16_t direction) {
 // The standard handles that DOS opens for every program.
 enum : uint16_t { kDosStdin = 0, kDosStdout = 1, kDosStderr = 2 };
 
-// True when standard input or output is one of the program's own files, after
-// saying so (own_files.cpp): the run must change nothing.
-bool dos_refuse_own_redirection();
-
 // A line of core/messages.h as DOS prints it: N - 1 bytes, CR, LF and '$'
 // for AH=09h (refusals.cpp).
 template <unsigned N>
 struct DosLine {
     char bytes[N + 2];
 };
-// The line of a run redirected onto the program's own files.
-extern "C" const DosLine<sizeof lines::kOwnRedirection> msg_own_redirection;
 
 // Forgets a Ctrl+Break pressed before the run (keyboard.cpp).
 void dos_start_break_watch();

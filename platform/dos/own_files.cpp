@@ -161,14 +161,6 @@ bool is_own_file(uint16_t handle) {
 
 }  // namespace
 
-bool dos_refuse_own_redirection() {
-    const bool output_own = is_own_file(kDosStdout);
-    if (!output_own && !is_own_file(kDosStdin)) return false;
-    // The line goes where the user sees it, never into one of the files:
-    // standard error, the console, when the output is one.
-    const uint16_t to = output_own ? kDosStderr : kDosStdout;
-    if (output_own && is_own_file(to)) return true;
-    uint16_t done = 0;
-    svc_write(to, msg_own_redirection.bytes, sizeof msg_own_redirection.bytes - 1, done);
-    return true;
+bool plat_stream_is_own_file(uint8_t stream) {
+    return is_own_file(stream);
 }
