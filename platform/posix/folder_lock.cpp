@@ -24,7 +24,7 @@
 #include "platform/posix/descriptors.h"
 #include "platform/posix/file_identity.h"
 #include "platform/posix/host_entry.h"
-#include "platform/posix/host_files.h"
+#include "platform/posix/put_off_delete.h"
 #include "platform/posix/interrupts.h"
 #include "platform/posix/name_lookup.h"
 #include "platform/posix/owning_group.h"
@@ -120,7 +120,7 @@ int take_over() {
         errno = EAGAIN;  // gone meanwhile
         return -1;
     }
-    if (!entry.is_regular() || entry.what().stx_nlink != 1) {
+    if (!entry.is_regular() || entry.found().stx_nlink != 1) {
         if (unlinkat(AT_FDCWD, kLockName, 0) != 0) return -1;
         errno = EAGAIN;
         return -1;
@@ -198,7 +198,7 @@ bool plat_lock_folder() {
 }
 
 void plat_unlock_folder() {
-    host_delete_put_off();
+    put_off_delete_done();
     keep_listings(false);
     if (lock_fd < 0) return;
     remove_lock_file(lock_fd);

@@ -159,7 +159,7 @@ DosError svc_open(const char* name, uint8_t mode, uint16_t& handle) {
     if (entry.is_link()) {
         // Refused as what it leads to would be, were it a file: never opened.
         struct stat st;
-        return dos_answer(entry.leads_to(st) && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) ? EACCES : ENOENT);
+        return dos_answer(entry.target_stat(st) && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) ? EACCES : ENOENT);
     }
     if (entry.is_directory()) return dos_answer(EACCES);
     // A name of the run's own must still hold the file it made there.
@@ -267,7 +267,7 @@ DosError svc_get_attributes(const char* name, uint16_t& attributes) {
     if (int err = entry.look_up(name)) return dos_answer(err);
     if (!entry.exists()) return dos_answer(ENOENT);
     struct stat st;
-    if (!entry.leads_to(st)) {
+    if (!entry.target_stat(st)) {
         attributes = kAttrArchive;  // a dangling link: a name in the folder, but no file
         return DosError::None;
     }
@@ -287,7 +287,7 @@ DosError svc_set_attributes(const char* name, uint16_t attributes) {
     if (!entry.exists()) return dos_answer(ENOENT);
     if (!entry.is_regular() || !run_file_is_created(entry.path())) return dos_answer(EACCES);
     if (int err = run_file_check(entry)) return dos_answer(err);
-    const mode_t mode = entry.what().stx_mode & 07777;
+    const mode_t mode = entry.found().stx_mode & 07777;
     const mode_t wanted = mode_for_attributes(mode, attributes);
     if (wanted != mode) {
         if (int err = chmod_found(entry.fd(), wanted)) return dos_answer(err);
@@ -307,7 +307,7 @@ DosError svc_find_first(const char* name, uint16_t attributes) {
         HostEntry folder;
         if (int err = folder.look_up(folder_name)) return dos_answer(err);
         struct stat st;
-        if (!folder.exists() || !folder.leads_to(st) || !S_ISDIR(st.st_mode)) return dos_answer(ENOTDIR);
+        if (!folder.exists() || !folder.target_stat(st) || !S_ISDIR(st.st_mode)) return dos_answer(ENOTDIR);
         if (int err = find_in_folder(folder.folder(), folder.name(), last, attributes)) return dos_answer(err);
         return DosError::None;
     }
@@ -326,7 +326,7 @@ DosError svc_find_first(const char* name, uint16_t attributes) {
         return DosError::None;
     }
     struct stat st;
-    if (!entry.exists() || !entry.leads_to(st)) return dos_answer(ENOENT);
+    if (!entry.exists() || !entry.target_stat(st)) return dos_answer(ENOENT);
     if (!search_matches(st, attributes)) return dos_answer(ENOENT);
     fill_find_record(entry.name(), st, attributes_of(st));
     return DosError::None;
