@@ -32,12 +32,8 @@ struct OpOutcome {
     bool target_absent = false;
 };
 
-// What plat_finish_copy found.
-enum class CopyFinish : uint8_t {
-    Done,        // the copy may take the original's name
-    Changed,     // the original is no longer the file that was copied
-    NotCarried,  // what the original carries could not be given to the copy
-};
+// What plat_finish_copy found (the function says what each means).
+enum class CopyFinish : uint8_t { Done, Changed, NotCarried };
 
 // The standard streams, by their DOS handles.
 static const uint8_t kStandardInput = 0;
@@ -78,9 +74,9 @@ void plat_pause_short();          // a short pause before the untrapped-error pr
 void plat_flush_keyboard();       // drops keys already typed
 // The patched copy is whole and nothing more is written to it: it gets what
 // the platform carries over beyond the DOS attributes (the host: owner,
-// group, permission bits, ACL and extended attributes, read from the file
-// under the original's name and committed with the copy; DOS: nothing), and
-// the original is looked at once more.
+// group, permission bits, ACL and extended attributes, read from the
+// original the copy was made of and committed with the copy; DOS: nothing),
+// and the original's name is looked at once more.
 //   Done        the copy is ready to take the original's name.
 //   Changed     the original's name no longer leads to the file copied, as
 //               it was when it was copied (rewritten, replaced or gone since;

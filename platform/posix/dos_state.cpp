@@ -15,7 +15,7 @@ DosState& dos_state() {
     return state;
 }
 
-DosError dos_answer(int err) {
+DosError answer_for_errno(int err) {
     HostError error = host_error(err);
     if (!error.device) {
         state.extended = error.extended;
@@ -42,7 +42,7 @@ RunningFunction::~RunningFunction() {
     running_function = outer_;
 }
 
-DosError fail_with(DosError code) {
+DosError answer_with_dos_code(DosError code) {
     state.extended = code;
     return code;
 }

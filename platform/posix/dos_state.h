@@ -34,7 +34,7 @@ DosState& dos_state();
 // whose handler answered Fail: with the function's own code (that of the
 // RunningFunction, code_after_fail), and 53h ("fail on INT 24h") only as the
 // extended error.
-DosError dos_answer(int err);
+DosError answer_for_errno(int err);
 
 // The DOS function the running service stands for, for as long as this
 // lives: a Fail answer ends it with that function's code. A service that
@@ -51,4 +51,4 @@ private:
 };
 
 // A failure that is a DOS code already.
-DosError fail_with(DosError code);
+DosError answer_with_dos_code(DosError code);

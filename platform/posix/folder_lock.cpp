@@ -135,7 +135,7 @@ int lock_file(bool& made) {
     // O_EXCL: a new file, never one that was there, nor a link (which O_EXCL
     // never follows).
     int fd =
-        kept_high(openat(AT_FDCWD, kLockName, O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600));
+        moved_above_dos_handles(openat(AT_FDCWD, kLockName, O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600));
     if (fd >= 0) {
         made = true;
         open_to_the_folders_writers(fd);

@@ -33,7 +33,7 @@ HostEntry::~HostEntry() {
 int HostEntry::look_up(const char* dos_name, bool exact_first) {
     const char* p = dos_name;
     if (is_separator(*p)) {
-        folder_ = kept_high(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        folder_ = moved_above_dos_handles(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (folder_ < 0) {
             folder_ = AT_FDCWD;
             return errno;
@@ -75,7 +75,7 @@ int HostEntry::look_up(const char* dos_name, bool exact_first) {
         if (absent) return ENOTDIR;
         // A folder on the way may be a link to one, as a DOS path's folder is
         // just a folder.
-        const int inner = kept_high(openat(folder_, spelled, O_PATH | O_DIRECTORY | O_CLOEXEC));
+        const int inner = moved_above_dos_handles(openat(folder_, spelled, O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (inner < 0) return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? ENOTDIR : errno;
         if (folder_ != AT_FDCWD) close(folder_);
         folder_ = inner;
@@ -93,7 +93,7 @@ int HostEntry::look_at(int folder, const char* name, const char* path) {
 }
 
 int HostEntry::open_entry() {
-    fd_ = kept_high(openat(folder_, name_, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    fd_ = moved_above_dos_handles(openat(folder_, name_, O_PATH | O_NOFOLLOW | O_CLOEXEC));
     if (fd_ < 0) return errno == ENOENT ? 0 : errno;
     if (int err = look_at_descriptor(fd_, found_)) {
         close(fd_);

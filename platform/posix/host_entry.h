@@ -17,12 +17,7 @@
 #include <sys/stat.h>
 
 #include "platform/posix/file_identity.h"
-
-// Read-only as DOS sees a host file: no owner write bit in its mode, and that
-// holds whoever runs the program, root included.
-inline bool read_only(mode_t mode) {
-    return (mode & S_IWUSR) == 0;
-}
+#include "platform/posix/host_attributes.h"
 
 class HostEntry {
 public:

@@ -56,7 +56,7 @@ int check_renamed(const HostEntry& from, const HostEntry& to, bool ours) {
     if (ours) run_file_renamed(from.path(), to.path());
     HostEntry now;
     const int err = now.look_at(to.folder(), to.name(), to.path());
-    const bool kept = err == 0 && (ours ? run_file_check(now) == 0 : run_file_is_the_source(now));
+    const bool kept = err == 0 && (ours ? run_file_check(now) == 0 : run_file_is_source(now));
     if (kept) return 0;
     if (ours) run_file_renamed(to.path(), from.path());
     (void)renameat2(to.folder(), to.name(), from.folder(), from.name(), RENAME_NOREPLACE);
@@ -76,7 +76,7 @@ int rename_checked(const HostEntry& from, const HostEntry& to, bool replace) {
     // The original that was copied moves only as it was copied: changed or
     // replaced since, it is someone else's update, which must not become the
     // backup while the patched old one takes its place.
-    const bool source = !ours && run_file_is_source(from.path());
+    const bool source = !ours && run_file_is_source_name(from.path());
     if (source && !run_file_source_unchanged(from)) return ENOENT;
 
     if (renameat2(from.folder(), from.name(), to.folder(), to.name(), replace ? 0 : RENAME_NOREPLACE) != 0) {
