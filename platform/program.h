@@ -51,9 +51,9 @@ static const uint8_t kEsc = 27;
 #pragma clang diagnostic ignored "-Wreturn-type-c-linkage"
 #endif
 extern "C" {
-void plat_clear_screen();                  // only where standard output is the screen
-void plat_print(const String& text);       // the bytes, no line end
-void plat_print_line(const String& line);  // the bytes and a line end
+void plat_clear_screen();                        // only where standard output is the screen
+void plat_print(const String& text);             // the bytes, no line end
+void plat_print_line(const String& line);        // the bytes and a line end
 void plat_print_error_line(const String& line);  // the same on standard error (DOS: the console)
 // Whether the standard stream (kStandardInput, kStandardOutput or
 // kStandardError) is one of the run's own files, QBASIC.EXE, QBASIC.BAK or

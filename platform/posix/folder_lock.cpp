@@ -24,10 +24,10 @@
 #include "platform/posix/descriptors.h"
 #include "platform/posix/file_identity.h"
 #include "platform/posix/host_entry.h"
-#include "platform/posix/put_off_delete.h"
 #include "platform/posix/interrupts.h"
 #include "platform/posix/name_lookup.h"
 #include "platform/posix/owning_group.h"
+#include "platform/posix/put_off_delete.h"
 #include "platform/program.h"
 
 namespace {
@@ -134,8 +134,8 @@ int lock_file(bool& made) {
     made = false;
     // O_EXCL: a new file, never one that was there, nor a link (which O_EXCL
     // never follows).
-    int fd =
-        moved_above_dos_handles(openat(AT_FDCWD, kLockName, O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600));
+    int fd = moved_above_dos_handles(
+        openat(AT_FDCWD, kLockName, O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600));
     if (fd >= 0) {
         made = true;
         open_to_the_folders_writers(fd);

@@ -7,9 +7,9 @@
 
 #include "core/messages.h"
 #include "platform/posix/descriptors.h"
-#include "platform/posix/put_off_delete.h"
 #include "platform/posix/interrupts.h"
 #include "platform/posix/own_files.h"
+#include "platform/posix/put_off_delete.h"
 #include "platform/posix/start.h"
 #include "platform/posix/terminal.h"
 #include "platform/program.h"

@@ -98,8 +98,8 @@ DosError svc_create(const char* name, uint16_t attributes, uint16_t& handle) {
     // whole (plat_finish_copy). O_EXCL: a new file, never one that took the
     // name meanwhile, nor a link (which O_EXCL never follows).
     const mode_t mode = read_only_wanted ? 0400 : 0600;
-    const int fd =
-        moved_above_dos_handles(openat(entry.folder(), entry.name(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode));
+    const int fd = moved_above_dos_handles(
+        openat(entry.folder(), entry.name(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode));
     if (fd < 0) return answer_for_errno(errno);
     // An ordinary file is one its owner may write, whatever the umask.
     struct stat st;
@@ -132,7 +132,8 @@ DosError svc_open(const char* name, uint8_t mode, uint16_t& handle) {
     if (entry.is_link()) {
         // Refused as what it leads to would be, were it a file: never opened.
         struct stat st;
-        return answer_for_errno(entry.target_stat(st) && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) ? EACCES : ENOENT);
+        return answer_for_errno(entry.target_stat(st) && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) ? EACCES
+                                                                                                      : ENOENT);
     }
     if (entry.is_directory()) return answer_for_errno(EACCES);
     // A name of the run's own must still hold the file it made there.
