@@ -8,6 +8,8 @@
 // runs a table of cases on both.
 #pragma once
 
+#include <time.h>
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -35,6 +37,9 @@ public:
     // C:\KEYS\ROW on DOSBox, where the rows of a table share C:; A:\KEYS on
     // FreeDOS.
     std::string file(const std::string& name) const;
+    // A file of the row's other disk, in that drive's current folder:
+    // E:NAME on DOSBox, A:NAME on FreeDOS (the boot floppy).
+    std::string other_disk(const std::string& name) const;
     // Runs a command with its input and output redirected (an empty out
     // leaves the output on the screen), then writes its errorlevel check
     // into the row's file RC: "0" CR LF when the errorlevel is 0.
@@ -59,15 +64,25 @@ struct DosRow {
     std::string dos_version{};                                    // "" for the engine's own, else "x.yy"
     int config_files = 0;                                         // FreeDOS: CONFIG.SYS FILES= when not 0
     bool write_protected = false;                                 // FreeDOS: B: attached read-only
+    // DOSBox: the folder (a host folder) mounted as D: as well, a second
+    // letter for the same files.
+    bool second_letter = false;
+    // Files of another disk, read back afterwards: on DOSBox a host folder
+    // of the row's own mounted as E:, on FreeDOS the boot floppy's A:\.
+    std::map<std::string, std::string> other_disk{};
+    std::map<std::string, time_t> times{};  // modification times of the folder's and the other disk's files, by name
+    bool read_screen = false;               // the screen as the batch left it, read back (SCREEN.COM, run last)
 };
 
 // What a row left.
 struct DosOutcome {
-    std::map<std::string, std::string> files;  // its outputs, by name
-    FolderState folder;                        // its folder afterwards
-    std::string image;                         // the FAT image that holds the folder, "" for a host folder
-    std::string folder_on_image;               // the folder's path there ("/NAME", "" for the root)
-    std::string dos_version;                   // what the programs met: FreeDOS's report, DOSBox's VER SET
+    std::map<std::string, std::string> files;       // its outputs, by name
+    FolderState folder;                             // its folder afterwards
+    std::string image;                              // the FAT image that holds the folder, "" for a host folder
+    std::string folder_on_image;                    // the folder's path there ("/NAME", "" for the root)
+    std::string dos_version;                        // what the programs met: FreeDOS's report, DOSBox's VER SET
+    std::map<std::string, std::string> other_disk;  // the other disk's files the row named, by name
+    std::string screen;                             // read_screen: the screen's rows, screen_text's form
 
     // An output; throws when the row did not read it back.
     const std::string& file(const std::string& name) const;

@@ -126,7 +126,10 @@ FreedosMachine::FreedosMachine(const FreedosBoot& boot)
                dos_lines({"ECHO OFF", "A:DOSVER > A:\\DOSVER.OUT"}) + boot.batch + dos_lines({"A:POWEROFF"}));
     floppy_put(image_, "/POWEROFF.COM", kPowerOff);
     floppy_put(image_, "/DOSVER.COM", read_file(DOSVER_COM));
-    for (const auto& [name, bytes] : boot.files) floppy_put(image_, "/" + name, bytes);
+    for (const auto& [name, bytes] : boot.files) {
+        const auto when = boot.times.find(name);
+        floppy_put(image_, "/" + name, bytes, when == boot.times.end() ? 0 : when->second);
+    }
 
     std::vector<std::string> args = {tool_path("qemu-system-i386"),
                                      "-drive",

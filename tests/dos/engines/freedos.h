@@ -11,6 +11,7 @@
 
 #include <stdint.h>
 #include <sys/types.h>
+#include <time.h>
 
 #include <map>
 #include <string>
@@ -46,6 +47,7 @@ std::string dos_version_unmet(const std::string& wanted, const std::string& repo
 struct FreedosBoot {
     std::string folder;                        // scratch folder of this boot (images, socket)
     std::map<std::string, std::string> files;  // copied to A:\ before the boot
+    std::map<std::string, time_t> times;       // the modification times of some of them, by name
     std::string batch;                         // AUTOEXEC.BAT's lines, joined with CR LF (dos_lines)
     std::string dos_version;                   // "" for the kernel's own, else "x.yy" (CONFIG.SYS VERSION=)
     int config_files = 0;                      // CONFIG.SYS FILES= when not 0 (the floppy's own otherwise)
