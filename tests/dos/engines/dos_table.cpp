@@ -216,6 +216,7 @@ FreedosRow::FreedosRow(const DosRow& row, const std::string& data_image)
     }
     boot.dos_version = row.dos_version;
     boot.config_files = row.config_files;
+    boot.no_config_sys = row.no_config_sys;
     boot.data_image = data_;
     boot.data_read_only = row.write_protected;
     machine_ = std::make_unique<FreedosMachine>(boot);

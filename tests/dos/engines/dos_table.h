@@ -72,6 +72,7 @@ struct DosRow {
     std::map<std::string, std::string> other_disk{};
     std::map<std::string, time_t> times{};  // modification times of the folder's and the other disk's files, by name
     bool read_screen = false;               // the screen as the batch left it, read back (SCREEN.COM, run last)
+    bool no_config_sys = false;             // FreeDOS: the boot floppy's CONFIG.SYS taken away first
 };
 
 // What a row left.

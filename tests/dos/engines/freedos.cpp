@@ -56,6 +56,9 @@ bool is_files_line(const std::string& line) {
     return head == "FILES=";
 }
 
+// The floppy's CONFIG.SYS with the boot's own lines; "" when there is none
+// and nothing to add. A floppy without one is as one with an empty one: DOS
+// then boots with its defaults.
 std::string config_sys(const std::string& original, const FreedosBoot& boot) {
     std::string text;
     size_t at = 0;
@@ -67,7 +70,7 @@ std::string config_sys(const std::string& original, const FreedosBoot& boot) {
         if (boot.config_files == 0 || !is_files_line(line)) text += line;
     }
     while (!text.empty() && (text.back() == '\x1a' || text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    text += "\r\n";
+    if (!text.empty()) text += "\r\n";
     if (!boot.dos_version.empty() && !version_lines_left_out()) text += "VERSION=" + boot.dos_version + "\r\n";
     if (boot.config_files != 0) text += "FILES=" + std::to_string(boot.config_files) + "\r\n";
     return text;
@@ -121,7 +124,12 @@ FreedosMachine::FreedosMachine(const FreedosBoot& boot)
         write_file(image_, read_file(floppy));
     }
 
-    floppy_put(image_, "/CONFIG.SYS", config_sys(floppy_get(image_, "/CONFIG.SYS"), boot));
+    const std::string kConfig = "/CONFIG.SYS";
+    const bool has_config = floppy_has(image_, kConfig);
+    if (has_config && boot.no_config_sys) floppy_remove(image_, kConfig);
+    const std::string config =
+        config_sys(has_config && !boot.no_config_sys ? floppy_get(image_, kConfig) : std::string(), boot);
+    if (!config.empty()) floppy_put(image_, kConfig, config);
     floppy_put(image_, "/AUTOEXEC.BAT",
                dos_lines({"ECHO OFF", "A:DOSVER > A:\\DOSVER.OUT"}) + boot.batch + dos_lines({"A:POWEROFF"}));
     floppy_put(image_, "/POWEROFF.COM", kPowerOff);

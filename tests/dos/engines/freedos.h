@@ -51,8 +51,11 @@ struct FreedosBoot {
     std::string batch;                         // AUTOEXEC.BAT's lines, joined with CR LF (dos_lines)
     std::string dos_version;                   // "" for the kernel's own, else "x.yy" (CONFIG.SYS VERSION=)
     int config_files = 0;                      // CONFIG.SYS FILES= when not 0 (the floppy's own otherwise)
-    std::string data_image;                    // attached as B: when not empty
-    bool data_read_only = false;               // B: write-protected: its first write raises INT 24h
+    // The floppy's CONFIG.SYS taken away, as on a floppy that FORMAT /S
+    // made; a line the boot adds (VERSION=, FILES=) makes one again.
+    bool no_config_sys = false;
+    std::string data_image;       // attached as B: when not empty
+    bool data_read_only = false;  // B: write-protected: its first write raises INT 24h
 };
 
 // One running machine. The destructor stops one that is still running.

@@ -60,6 +60,15 @@ std::string floppy_get(const std::string& image, const std::string& dos_path) {
     return bytes;
 }
 
+bool floppy_has(const std::string& image, const std::string& dos_path) {
+    setenv("MTOOLS_SKIP_CHECK", "1", 1);
+    return run_tool("mdir", {"-b", "-i", image, image_path(dos_path)}).exit_code == 0;
+}
+
+void floppy_remove(const std::string& image, const std::string& dos_path) {
+    mtools("mdel", {"-i", image, image_path(dos_path)});
+}
+
 FolderState host_folder_state(const std::string& dir) {
     FolderState state;
     DIR* d = opendir(dir.c_str());

@@ -21,6 +21,8 @@ void floppy_mkdir(const std::string& image, const std::string& dos_path);
 void floppy_put(const std::string& image, const std::string& dos_path, const std::string& bytes, time_t when = 0);
 void floppy_attrib(const std::string& image, const std::string& dos_path, const std::string& flags);
 std::string floppy_get(const std::string& image, const std::string& dos_path);  // throws when missing
+bool floppy_has(const std::string& image, const std::string& dos_path);
+void floppy_remove(const std::string& image, const std::string& dos_path);
 
 // What a folder holds: each file's bytes (a folder stands as kDirectoryEntry)
 // and, on a FAT image, the letters of the archive, read-only, hidden and
