@@ -367,11 +367,16 @@ std::string FreedosMachine::boot_file(const std::string& name) const {
 }
 
 std::string FreedosMachine::dos_version() const {
-    // "dos 7.10" CR LF
-    const std::string line = boot_file("DOSVER.OUT");
+    // "dos 7.10" CR LF, then "oem FD" CR LF
+    const std::string printed = boot_file("DOSVER.OUT");
+    const std::string line = printed.substr(0, printed.find('\n') + 1);
     const std::string head = "dos ";
     if (line.compare(0, head.size(), head) != 0 || line.size() < head.size() + 2 ||
         line.compare(line.size() - 2, 2, "\r\n") != 0)
-        throw std::runtime_error("DOSVER.COM printed no version: \"" + line + "\"");
+        throw std::runtime_error("DOSVER.COM printed no version: \"" + printed + "\"");
     return line.substr(head.size(), line.size() - head.size() - 2);
+}
+
+bool FreedosMachine::freedos_kernel() const {
+    return boot_file("DOSVER.OUT").find("\r\noem FD\r\n") != std::string::npos;
 }

@@ -1,8 +1,8 @@
 // Runs DOS programs on a real DOS kernel: the DOS boot floppy named by the
 // build (BRENNICK_DOS_IMAGE; the FreeDOS floppy by default), booted headless
 // in QEMU. AUTOEXEC.BAT first has DOSVER.COM write the DOS version the kernel
-// reports (A:\DOSVER.OUT), runs the given lines and then powers the machine
-// off through QEMU's isa-debug-exit device.
+// reports and its OEM number (A:\DOSVER.OUT), runs the given lines and then
+// powers the machine off through QEMU's isa-debug-exit device.
 //
 // Every batch line is in a form DOS 2.10's COMMAND.COM knows too: no '@',
 // and a program on A: run from B: as A:NAME (A:\NAME typed on another drive
@@ -90,8 +90,10 @@ public:
     // A file of A:\ after the power-off; throws when it is missing.
     std::string boot_file(const std::string& name) const;
     // After the power-off: the DOS version the kernel reported to the boot's
-    // programs, "7.10" as DOSVER.COM printed it.
+    // programs, "7.10" as DOSVER.COM printed it; and whether the kernel is
+    // FreeDOS's (its OEM number FDh).
     std::string dos_version() const;
+    bool freedos_kernel() const;
 
 private:
     std::string command(const std::string& line);
