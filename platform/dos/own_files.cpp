@@ -134,10 +134,12 @@ uint8_t drive_of(uint16_t device_info) {
     return static_cast<uint8_t>(device_info & kInfoDrive);
 }
 
-// Both entries stand for one directory entry of one drive.
+// Both entries stand for one directory entry of one drive: the drive, and
+// the entry's sector, its place there and the name, which end what is read.
 bool same_file(const TableEntry& mine, const TableEntry& theirs) {
-    return drive_of(mine.device_info) == drive_of(theirs.device_info) && mine.entry_sector == theirs.entry_sector &&
-           mine.entry_index == theirs.entry_index && __builtin_memcmp(mine.name, theirs.name, sizeof mine.name) == 0;
+    const unsigned kPlace = __builtin_offsetof(TableEntry, entry_sector);
+    return drive_of(mine.device_info) == drive_of(theirs.device_info) &&
+           __builtin_memcmp(&mine.entry_sector, &theirs.entry_sector, sizeof(TableEntry) - kPlace) == 0;
 }
 
 // The handle's size, date and time are those of the directory entry that
@@ -173,12 +175,11 @@ bool is_file_of_name(uint16_t handle, uint8_t drive, const OwnName& name) {
         (void)svc_close(ours);
         if (proven) return dos_table_entry(handle, theirs) && same_file(mine, theirs);
     }
-    if (ours_on_drive) return same_entry(handle, name.dotted);
     // Not open here (not there, or no handle free), or on another drive: the
     // name in the handle drive's current folder, "D:QBASIC.$$$".
     char on_drive[2 + sizeof name.dotted] = {static_cast<char>('A' + drive), ':'};
     for (unsigned i = 0; i < sizeof name.dotted; ++i) on_drive[2 + i] = name.dotted[i];
-    return same_entry(handle, on_drive);
+    return same_entry(handle, ours_on_drive ? name.dotted : on_drive);
 }
 
 bool is_own_file(uint16_t handle) {
