@@ -7,10 +7,12 @@
 // afterwards holds what the shell's redirection alone made of it (`>`
 // empties the file before the program starts), and a FAT floppy is checked
 // with fsck.fat: no lost clusters, no entry twice. DOSBox runs the cases on
-// a mounted folder and on a FAT image, and through a second letter for the
-// same folder (D:, the folder mounted twice): the file decides, not the
-// letter. A file of another folder or of another disk is none of the
-// program's, whatever its name, size, date and time: that run goes on.
+// a mounted folder and on a FAT image. A second letter for the same folder,
+// D: (DOSBox mounts the folder twice; on FreeDOS LETTER.COM makes D: stand
+// for it, as SUBST does), changes nothing, whichever letter the run is in:
+// the file decides, not the letter. A file of another folder or of another
+// disk is none of the program's, whatever its name, size, date and time:
+// that run goes on.
 //
 // FreeDOS's kernel shows the file in its system file table, under whatever
 // version it reports; DOSBox has none to read (nor has a DOS 2 or 3
@@ -18,6 +20,7 @@
 // would be in on the handle's drive. So a file beside QBASIC.EXE with its
 // size, date and time is taken for it there, and only the table tells an
 // identical copy from it.
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -48,17 +51,17 @@ std::string keys_sized_as_program(size_t extra = 0) {
     return "\r" + std::string(kSmall.size() - 1 + extra, 'x');
 }
 
-// The engines a case runs on: most on both; a second letter for the folder
-// only where DOSBox mounts it twice; and where only the system file table
+// The engines a case runs on: both; or where only the system file table
 // tells an identical copy from the file, FreeDOS alone, under DOS 4 or
 // later.
-enum class Where { kBoth, kDosbox, kFreedos };
+enum class Where { kBoth, kFreedos };
 enum class Ending { kRefused, kPatched, kAborted };
 
 // A file of the other disk, as the cases name it: E:, as DOSBox mounts it;
 // on FreeDOS the boot floppy, A:.
 const std::string kOtherDisk = "E:";
-// The folder again, through DOSBox's second letter for it.
+// The folder again, through a second letter for it: D:, which DOSBox mounts
+// and FreeDOS has made to stand for it as SUBST does.
 const std::string kSecondLetter = "D:";
 
 struct RedirectCase {
@@ -124,47 +127,37 @@ const std::vector<RedirectCase> kCases = {
     {.name = "ELSEBAK", .before = kBoth, .out = "..\\QBASIC.BAK", .after = kPatchedBoth, .ends = Ending::kPatched},
 
     // Each redirection onto each of the three through the folder's second
-    // letter, the run in C:.
-    {.name = "OUTWORKD",
-     .before = kBoth,
-     .out = kSecondLetter + "QBASIC.$$$",
-     .after = with(kBoth, "QBASIC.$$$", ""),
-     .where = Where::kDosbox},
-    {.name = "OUTBAKD",
-     .before = kBoth,
-     .out = kSecondLetter + "QBASIC.BAK",
-     .after = with(kBoth, "QBASIC.BAK", ""),
-     .where = Where::kDosbox},
-    {.name = "OUTEXED",
-     .before = kBoth,
-     .out = kSecondLetter + "QBASIC.EXE",
-     .after = with(kBoth, "QBASIC.EXE", ""),
-     .where = Where::kDosbox},
+    // letter, D:, the run on the folder's own; then a few the other way
+    // round, the run in D:.
+    {.name = "OUTWORKD", .before = kBoth, .out = kSecondLetter + "QBASIC.$$$", .after = with(kBoth, "QBASIC.$$$", "")},
+    {.name = "OUTBAKD", .before = kBoth, .out = kSecondLetter + "QBASIC.BAK", .after = with(kBoth, "QBASIC.BAK", "")},
+    {.name = "OUTEXED", .before = kBoth, .out = kSecondLetter + "QBASIC.EXE", .after = with(kBoth, "QBASIC.EXE", "")},
     {.name = "APPWORKD",
      .before = kBoth,
      .out = kSecondLetter + "QBASIC.$$$",
      .append = true,
-     .after = with(kBoth, "QBASIC.$$$", ""),
-     .where = Where::kDosbox},
-    {.name = "APPBAKD",
-     .before = kBoth,
-     .out = kSecondLetter + "QBASIC.BAK",
-     .append = true,
-     .after = kBoth,
-     .where = Where::kDosbox},
-    {.name = "APPEXED",
-     .before = kBoth,
-     .out = kSecondLetter + "QBASIC.EXE",
-     .append = true,
-     .after = kBoth,
-     .where = Where::kDosbox},
-    {.name = "INEXED", .before = kBoth, .in = kSecondLetter + "QBASIC.EXE", .after = kBoth, .where = Where::kDosbox},
-    {.name = "INBAKD", .before = kBoth, .in = kSecondLetter + "QBASIC.BAK", .after = kBoth, .where = Where::kDosbox},
+     .after = with(kBoth, "QBASIC.$$$", "")},
+    {.name = "APPBAKD", .before = kBoth, .out = kSecondLetter + "QBASIC.BAK", .append = true, .after = kBoth},
+    {.name = "APPEXED", .before = kBoth, .out = kSecondLetter + "QBASIC.EXE", .append = true, .after = kBoth},
+    {.name = "INEXED", .before = kBoth, .in = kSecondLetter + "QBASIC.EXE", .after = kBoth},
+    {.name = "INBAKD", .before = kBoth, .in = kSecondLetter + "QBASIC.BAK", .after = kBoth},
     {.name = "INWORKD",
      .before = with(kBoth, "QBASIC.$$$", kLeftover),
      .in = kSecondLetter + "QBASIC.$$$",
-     .after = with(kBoth, "QBASIC.$$$", kLeftover),
-     .where = Where::kDosbox},
+     .after = with(kBoth, "QBASIC.$$$", kLeftover)},
+
+    {.name = "FROMDOUT",
+     .before = kBoth,
+     .out = "QBASIC.$$$",
+     .after = with(kBoth, "QBASIC.$$$", ""),
+     .first = {kSecondLetter}},
+    {.name = "FROMDAPP",
+     .before = kBoth,
+     .out = "QBASIC.BAK",
+     .append = true,
+     .after = kBoth,
+     .first = {kSecondLetter}},
+    {.name = "FROMDIN", .before = kBoth, .in = "QBASIC.EXE", .after = kBoth, .first = {kSecondLetter}},
 
     // Another disk: the keys in a file of QBASIC.EXE's size, date and time,
     // and an identical copy of QBASIC.EXE taking the output, are files of
@@ -213,27 +206,18 @@ const std::vector<RedirectCase> kCases = {
      .first = {"COPY QBASIC.EXE QB2.EXE > NUL"}},
 };
 
-// The cases an engine runs.
-std::vector<RedirectCase> on(Where engine) {
-    std::vector<RedirectCase> all;
-    for (const RedirectCase& r : kCases) {
-        if (r.where != Where::kBoth && r.where != engine) continue;
-        all.push_back(r);
-    }
-    return all;
-}
-
 bool through_second_letter(const RedirectCase& r) {
-    return r.in.compare(0, 2, kSecondLetter) == 0 || r.out.compare(0, 2, kSecondLetter) == 0;
+    return r.in.compare(0, 2, kSecondLetter) == 0 || r.out.compare(0, 2, kSecondLetter) == 0 ||
+           std::find(r.first.begin(), r.first.end(), kSecondLetter) != r.first.end();
 }
 
-// DOSBox runs each case of the kernel's own version on a mounted folder and
-// again on a FAT image, where its own disk code is another; through the
-// second letter on the folder alone.
+// DOSBox runs each case for both engines under its own version on a
+// mounted folder and again on a FAT image, where its own disk code is
+// another; through the second letter on the folder alone.
 std::vector<RedirectCase> dosbox_cases() {
     std::vector<RedirectCase> all;
-    for (const RedirectCase& r : on(Where::kDosbox)) {
-        if (!r.dos_version.empty()) continue;
+    for (const RedirectCase& r : kCases) {
+        if (r.where != Where::kBoth || !r.dos_version.empty()) continue;
         all.push_back(r);
         if (through_second_letter(r)) continue;
         RedirectCase on_fat = r;
@@ -245,7 +229,6 @@ std::vector<RedirectCase> dosbox_cases() {
 }
 
 const std::vector<RedirectCase> kDosboxCases = dosbox_cases();
-const std::vector<RedirectCase> kFreedosCases = on(Where::kFreedos);
 
 bool output_is_own(const RedirectCase& r) {
     return !r.out.empty() && r.ends == Ending::kRefused;
@@ -375,7 +358,7 @@ TEST_P(OwnFileRedirected, ChangesNothingAndSaysSo) {
 
 INSTANTIATE_TEST_SUITE_P(Dosbox, OwnFileRedirected, ::testing::ValuesIn(engine_rows(Engine::kDosbox, kDosboxCases)),
                          row_name<RedirectCase>);
-INSTANTIATE_TEST_SUITE_P(FreeDos, OwnFileRedirected, ::testing::ValuesIn(engine_rows(Engine::kFreedos, kFreedosCases)),
+INSTANTIATE_TEST_SUITE_P(FreeDos, OwnFileRedirected, ::testing::ValuesIn(engine_rows(Engine::kFreedos, kCases)),
                          row_name<RedirectCase>);
 
 }  // namespace

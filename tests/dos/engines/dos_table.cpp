@@ -59,6 +59,11 @@ std::map<std::string, std::string> other_disk_files(const DosRow& row,
 // the row's file it writes.
 const char kScreenProgram[] = "SCREEN.COM";
 const char kScreenFile[] = "SCREEN";
+// The program that gives a FreeDOS row's folder its second letter, and the
+// row's file it writes its line to ("drive D: is B:\NAME").
+const char kLetterProgram[] = "LETTER.COM";
+const char kLetterFile[] = "LETTER";
+const char kLetterMade[] = "drive D: is ";
 
 // The rows of the screen that SCREEN.COM wrote, in screen_text's form.
 std::string screen_of(const std::string& dump) {
@@ -209,6 +214,10 @@ FreedosRow::FreedosRow(const DosRow& row, const std::string& data_image)
     std::vector<std::string> enter = {"B:"};
     if (row.in_subfolder) enter.push_back("CD \\" + row.name);
     const DosNames at(Engine::kFreedos, row.name, 1);
+    if (row.second_letter) {
+        boot.files[kLetterProgram] = read_file(LETTER_COM);
+        enter.push_back(at.command(kLetterProgram) + " D > " + at.file(kLetterFile));
+    }
     boot.batch = dos_lines(enter) + row.batch(at);
     if (row.read_screen) {
         boot.files[kScreenProgram] = read_file(SCREEN_COM);
@@ -231,6 +240,14 @@ DosOutcome FreedosRow::finish() {
     o.folder = floppy_folder_state(data_, o.folder_on_image, root_.file("read"));
     o.other_disk = other_disk_files(row_, [this](const std::string& name) { return machine_->boot_file(name); });
     if (row_.read_screen) o.screen = screen_of(machine_->boot_file(kScreenFile));
+    if (row_.second_letter) {
+        const std::string letter = machine_->boot_file(kLetterFile);
+        if (letter.compare(0, sizeof kLetterMade - 1, kLetterMade) != 0)
+            o.no_second_letter =
+                "this row reaches its folder through D: as well, which LETTER.COM could not make "
+                "stand for it on this kernel, as SUBST does: " +
+                letter;
+    }
     o.dos_version = machine_->dos_version();
     return o;
 }

@@ -64,8 +64,9 @@ struct DosRow {
     std::string dos_version{};                                    // "" for the engine's own, else "x.yy"
     int config_files = 0;                                         // FreeDOS: CONFIG.SYS FILES= when not 0
     bool write_protected = false;                                 // FreeDOS: B: attached read-only
-    // DOSBox: the folder (a host folder) mounted as D: as well, a second
-    // letter for the same files.
+    // The folder reached through D: as well, a second letter for the same
+    // files: DOSBox mounts it (a host folder) again; on FreeDOS LETTER.COM
+    // makes D: stand for it, as SUBST does, before the row's lines.
     bool second_letter = false;
     // Files of another disk, read back afterwards: on DOSBox a host folder
     // of the row's own mounted as E:, on FreeDOS the boot floppy's A:\.
@@ -83,6 +84,7 @@ struct DosOutcome {
     std::string folder_on_image;                    // the folder's path there ("/NAME", "" for the root)
     std::string dos_version;                        // what the programs met: FreeDOS's report, DOSBox's VER SET
     std::map<std::string, std::string> other_disk;  // the other disk's files the row named, by name
+    std::string no_second_letter;                   // why D: could not be made for a row that asked, else ""
     std::string screen;                             // read_screen: the screen's rows, screen_text's form
 
     // An output; throws when the row did not read it back.
@@ -151,8 +153,9 @@ private:
 // A test of a table's cases on both engines, each case made a row by
 // kToRow, the engine and the case its parameter. The row runs before the
 // test's body, which reads what it left (outcome()); the test is skipped,
-// saying so, on FreeDOS without the boot floppy, and when the row's boot did
-// not run under the DOS version it asked for.
+// saying so, on FreeDOS without the boot floppy, when the row's boot did not
+// run under the DOS version it asked for, and when its kernel could not give
+// its folder the second letter it asked for.
 template <typename Case, const auto& kTable, DosRow (*kToRow)(const Case&)>
 class DosTableTest : public ::testing::TestWithParam<EngineRow<Case>> {
 protected:
@@ -160,6 +163,7 @@ protected:
         if (this->GetParam().engine == Engine::kFreedos) SKIP_WITHOUT_FREEDOS();
         outcome_ = run_row();
         SKIP_UNLESS_DOS_VERSION(kToRow(test_case()).dos_version, outcome_.dos_version);
+        if (!outcome_.no_second_letter.empty()) GTEST_SKIP() << outcome_.no_second_letter;
     }
     // On DOSBox from the one session of the whole table, on FreeDOS on a
     // machine of its own; a table whose rows need more than that (keys
