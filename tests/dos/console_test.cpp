@@ -178,9 +178,10 @@ const ConsoleCase kCases[] = {
     // DOS echoes it and calls INT 23h, whose handler of the program's lets
     // the run go on. Typed alone, so that the prompt waits for the test's
     // Enter whatever else the kernel does with the keyboard, and the screen
-    // is read with the banner whole on it.
+    // is read with the banner whole on it. COUNT2F.COM ends the final wait,
+    // and the screen read back at the end shows it.
     {.name = "CtrlCThatDosFindsGoesToTheProgramsHandler",
-     .steps = {{Step::kKey, "ret"}, kWaitDone},
+     .steps = {{Step::kKey, "ret"}},
      .on_screen = {lines::kComplete, lines::kFinalPrompt, "keys left 0000"},
      .patched = true,
      .count2f_option = "/K",
