@@ -3,11 +3,11 @@
 # current drive's entry of the current directory structure (the list of
 # lists' CDS, 58h bytes an entry) copied to the letter's, marked as a SUBST
 # drive, its root at the end of the folder's path. It prints
-#     drive E: is B:\NAME
-# or "no drive E:" (past LASTDRIVE) or "no CDS to change" (below DOS 4),
+#     drive D: is B:\NAME
+# or "no drive D:" (past LASTDRIVE) or "no CDS to change" (below DOS 4),
 # changing nothing then. The test boots end by powering off, so nothing is
 # put back.
-#     LETTER E
+#     LETTER D
 # Plain assembly with no start-up of its own.
 
     .include "tests/dos/programs/bare.inc"
