@@ -15,7 +15,9 @@
 // and its name (Ralf Brown's list). The handle's entry is compared with the
 // entry of the program's own open of each name in the current folder: DOS
 // made both from the names it resolved, so another letter for the same
-// folder makes no difference. Where no such table can be read (DOSBox's is
+// folder makes no difference (measured on FreeDOS: a file opened through a
+// SUBST drive of B:'s has the entry it has through B:, drive B included).
+// Where no such table can be read (DOSBox's is
 // a dummy of zeros; on DOS 2, and on DOS 3, whose layouts differ, the layout
 // read here does not prove itself), the handle is taken for the file when it
 // has the size, date and time of the name's directory entry: in the current
