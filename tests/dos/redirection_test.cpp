@@ -79,6 +79,7 @@ struct RedirectCase {
     std::map<std::string, std::string> other_disk{};   // another disk's files, before
     std::map<std::string, std::string> other_after{};  // and after
     std::vector<std::string> first{};                  // batch lines before the run, in its folder
+    bool disk_copy = false;  // FreeDOS: the folder B:\, a copy of the boot floppy A: with the same files
 };
 
 const std::map<std::string, std::string> kBoth = {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}};
@@ -186,6 +187,16 @@ const std::vector<RedirectCase> kCases = {
     keys_like_program("TWDATE", 0, kWeek),
     keys_like_program("TWTIME", 0, 2),
 
+    // A disk copied whole (DISKCOPY A: B:): A:'s QBASIC.EXE has the very
+    // directory entry that B:'s has, on another drive.
+    {.name = "DISKCOPY",
+     .before = kBoth,
+     .in = "A:QBASIC.EXE",
+     .after = kBoth,
+     .ends = Ending::kAborted,  // its first byte, 'M', is the answer
+     .where = Where::kFreedos,
+     .disk_copy = true},
+
     // An identical copy of QBASIC.EXE beside it, made by DOS's own COPY
     // (which keeps the date and time): its own entry in the system file
     // table, though size, date and time are QBASIC.EXE's.
@@ -255,7 +266,8 @@ DosRow row_of(const RedirectCase& r) {
     row.name = r.name;
     row.folder = r.before;
     row.fat = r.fat;
-    row.in_subfolder = true;
+    row.in_subfolder = !r.disk_copy;
+    row.disk_copy = r.disk_copy;
     row.programs = {{"BRENNICK.COM", BRENNICK_COM}};
     row.inputs = {{"KEYS", "\rx"}};
     row.batch = [&r](const DosNames& at) {
@@ -340,7 +352,12 @@ TEST_P(OwnFileRedirected, ChangesNothingAndSaysSo) {
         GTEST_SKIP() << "the kernel reported DOS " << o.dos_version
                      << ", whose system file table the program does not read: there an identical copy of the file "
                         "beside it is refused";
-    expect_folder_files(o.folder.files, r.after);
+    // A disk copy holds the boot floppy's files too: the row's are compared.
+    FolderFiles folder;
+    for (const auto& [name, bytes] : o.folder.files) {
+        if (!r.disk_copy || r.before.count(name) != 0 || r.after.count(name) != 0) folder[name] = bytes;
+    }
+    expect_folder_files(folder, r.after);
     expect_folder_files(o.other_disk, r.other_after);
     EXPECT_EQ(fsck_, "");
     const std::string on_its_own_line = "|" + kRefused + "\n";

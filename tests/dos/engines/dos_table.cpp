@@ -201,8 +201,10 @@ const std::string& DosOutcome::file(const std::string& name) const {
 
 FreedosRow::FreedosRow(const DosRow& row, const std::string& data_image)
     : row_(row), data_(data_image.empty() ? root_.file("data.img") : data_image) {
+    if (row.disk_copy && (row.in_subfolder || !row.attributes.empty() || !data_image.empty()))
+        throw std::logic_error("row " + row.name + " copies the boot floppy: its folder is a root of its own");
     if (data_image.empty()) make_floppy(data_);
-    fill_image(data_, row.in_subfolder ? "/" + row.name : "", row);
+    if (!row.disk_copy) fill_image(data_, row.in_subfolder ? "/" + row.name : "", row);
     FreedosBoot boot;
     boot.folder = root_.path();
     for (const auto& [name, host_path] : row.programs) boot.files[name] = read_file(host_path);
@@ -210,6 +212,13 @@ FreedosRow::FreedosRow(const DosRow& row, const std::string& data_image)
     for (const auto& [name, bytes] : row.other_disk) {
         boot.files[name] = bytes;
         if (const time_t when = time_of(row, name)) boot.times[name] = when;
+    }
+    if (row.disk_copy) {
+        for (const auto& [name, bytes] : row.folder) {
+            boot.files[name] = bytes;
+            if (const time_t when = time_of(row, name)) boot.times[name] = when;
+        }
+        boot.data_copies_boot = true;
     }
     std::vector<std::string> enter = {"B:"};
     if (row.in_subfolder) enter.push_back("CD \\" + row.name);

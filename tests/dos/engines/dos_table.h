@@ -74,6 +74,10 @@ struct DosRow {
     std::map<std::string, time_t> times{};  // modification times of the folder's and the other disk's files, by name
     bool read_screen = false;               // the screen as the batch left it, read back (SCREEN.COM, run last)
     bool no_config_sys = false;             // FreeDOS: the boot floppy's CONFIG.SYS taken away first
+    // FreeDOS: the folder (B:\) a copy of the boot floppy, as DISKCOPY A: B:
+    // makes it, with the folder's files put in the boot floppy's root first:
+    // each file has the same directory entry on both disks.
+    bool disk_copy = false;
 };
 
 // What a row left.

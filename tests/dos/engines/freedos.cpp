@@ -138,6 +138,7 @@ FreedosMachine::FreedosMachine(const FreedosBoot& boot)
         const auto when = boot.times.find(name);
         floppy_put(image_, "/" + name, bytes, when == boot.times.end() ? 0 : when->second);
     }
+    if (boot.data_copies_boot) write_file(boot.data_image, read_file(image_));
 
     std::vector<std::string> args = {tool_path("qemu-system-i386"),
                                      "-drive",

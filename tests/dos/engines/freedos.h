@@ -54,8 +54,9 @@ struct FreedosBoot {
     // The floppy's CONFIG.SYS taken away, as on a floppy that FORMAT /S
     // made; a line the boot adds (VERSION=, FILES=) makes one again.
     bool no_config_sys = false;
-    std::string data_image;       // attached as B: when not empty
-    bool data_read_only = false;  // B: write-protected: its first write raises INT 24h
+    std::string data_image;         // attached as B: when not empty
+    bool data_read_only = false;    // B: write-protected: its first write raises INT 24h
+    bool data_copies_boot = false;  // B: a copy of the boot floppy as prepared, as DISKCOPY A: B: makes it
 };
 
 // One running machine. The destructor stops one that is still running.
