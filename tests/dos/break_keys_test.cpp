@@ -41,6 +41,12 @@ const BreakKeyCase kCases[] = {
     // Ctrl+C typed as "Patch complete..." is written, breaks still held: it
     // goes with the hold, and the x typed at the final wait ends it.
     {.name = "ENDLINE", .option = "/E"},
+    // A Ctrl+Break as the hold ends, while the program's INT 1Bh is still
+    // in force (so MS-DOS's console never learns of it): the keys held are
+    // dropped only after INT 1Bh is back, so its flag and its 0, 0 go too,
+    // and the x typed at the final wait ends it. (On DOSBox the 0, 0 typed
+    // is gone before the wait reads, measured: FreeDOS tells.)
+    {.name = "RELEASE", .option = "/R"},
 };
 
 // Break checking off first (PROBE.COM stands for BREAK OFF): with it on, DOS

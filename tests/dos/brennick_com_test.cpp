@@ -53,6 +53,7 @@ struct Scenario {
     bool write_protected = false;  // FreeDOS only: B: attached read-only
     std::string parent{};          // FreeDOS only: PARENT.COM's option, run under it
     int config_files = 0;          // FreeDOS only: CONFIG.SYS FILES=
+    bool no_config_sys = false;    // FreeDOS only: the boot floppy's CONFIG.SYS taken away
 };
 
 // A stale backup with an attribute stops the run before anything is renamed.
@@ -149,6 +150,7 @@ DosRow row_of(const Scenario& s) {
     row.dos_version = s.dos_version;
     row.config_files = s.config_files;
     row.write_protected = s.write_protected;
+    row.no_config_sys = s.no_config_sys;
     return row;
 }
 
@@ -191,7 +193,8 @@ std::vector<Scenario> write_protected_scenarios() {
 const std::string kHalfFloppy = sample_program(800000, {{400001, "*.TXT"}});
 
 // What only a real DOS does right: the write-protected floppies above, and a
-// full disk, where the working copy cannot be made and goes again.
+// full disk, where the working copy cannot be made and goes again; and a
+// boot of its own floppy without a CONFIG.SYS.
 // DOSBox 0.74's FAT image driver, measured with the full-disk row: the copy's
 // 2048-byte writes all report success, the scan then finds no "*.TXT", and
 // the original QBASIC.EXE, which the program only reads, comes out damaged
@@ -220,6 +223,21 @@ std::vector<Scenario> real_dos_scenarios() {
     handles.parent = "/H";
     handles.config_files = 8;
     all.push_back(handles);
+    // A boot floppy as FORMAT /S makes it, without a CONFIG.SYS: DOS boots
+    // with its defaults; under another version the line that asks for it
+    // makes one.
+    for (const std::string version : {"", "2.10"}) {
+        Scenario bare;
+        bare.name = version.empty() ? "NOCONFIG" : "NOCFG21";
+        bare.disk = Disk::kFat;
+        bare.files = kSmallAndOldBackup;
+        bare.keys = "\rx";
+        bare.dos_version = version;
+        bare.output = kPatched;
+        bare.after = kSmallPatched;
+        bare.no_config_sys = true;
+        all.push_back(bare);
+    }
     return all;
 }
 

@@ -6,9 +6,10 @@
 // under COUNT2F.COM, which counts the INT 2Fh calls it makes (it makes none
 // below DOS 3, where the vector may be empty) and marks how far it got (its
 // first poll for a key, the working copy's create, its first wait for a
-// key). After it, PROBE.COM shows
-// that the next program runs, and PAUSE holds the machine until the test has
-// read the screen.
+// key). After it, PROBE.COM shows that the next program runs, and
+// SCREEN.COM, last, writes the screen to a file, which the test reads once
+// the machine is off: no row waits for the words of the shell's own PAUSE,
+// which differ from DOS to DOS.
 //
 // Every wait polls the guest (its screen or its clock) with bounded retries;
 // no test waits a fixed time.
@@ -174,13 +175,16 @@ const ConsoleCase kCases[] = {
      .not_on_screen = {"^C"}},
     // A Ctrl+C that DOS finds while the program prints to the console, no
     // break held (typed before the program started, break checking off):
-    // DOS echoes it, empties the keyboard buffer and calls INT 23h, whose
-    // handler of the program's lets the run go on.
+    // DOS echoes it and calls INT 23h, whose handler of the program's lets
+    // the run go on. Typed alone, so that the prompt waits for the test's
+    // Enter whatever else the kernel does with the keyboard, and the screen
+    // is read with the banner whole on it. COUNT2F.COM ends the final wait,
+    // and the screen read back at the end shows it.
     {.name = "CtrlCThatDosFindsGoesToTheProgramsHandler",
-     .steps = {{Step::kKey, "ret"}, kWaitDone},
+     .steps = {{Step::kKey, "ret"}},
      .on_screen = {lines::kComplete, lines::kFinalPrompt, "keys left 0000"},
      .patched = true,
-     .count2f_option = "/A",
+     .count2f_option = "/K",
      .break_off = true,
      .banner_row = 1},
     // Any key ends the last wait, a Ctrl+Break too, without an echo.
@@ -215,9 +219,9 @@ void PrintTo(const ConsoleCase& c, std::ostream* out) {
 class Console : public ::testing::TestWithParam<ConsoleCase> {};
 
 // BRENNICK.COM under COUNT2F.COM on the console, from B:\ where QBASIC.EXE
-// is; PROBE.COM after it, then PAUSE. Before it, where the case says,
-// CONHOLD.COM (its line read back) and break checking off; read back too is
-// BRENNICK's output where it is redirected.
+// is; PROBE.COM after it, then the screen read back. Before it, where the
+// case says, CONHOLD.COM (its line read back) and break checking off; read
+// back too is BRENNICK's output where it is redirected.
 DosRow row_of(const ConsoleCase& c) {
     DosRow row;
     row.name = "CONSOLE";
@@ -235,9 +239,9 @@ DosRow row_of(const ConsoleCase& c) {
         lines.push_back(at.command("COUNT2F.COM") + " " + option + at.path("BRENNICK.COM") +
                         (c.output_to_file ? " > " + at.file("LOG") : ""));
         lines.push_back(at.command("PROBE.COM"));
-        lines.push_back("PAUSE");
         return dos_lines(lines);
     };
+    row.read_screen = true;
     if (c.console_holds_breaks) row.outputs.push_back("CONHOLD");
     if (c.output_to_file) row.outputs.push_back("LOG");
     row.dos_version = c.dos_version;
@@ -276,9 +280,8 @@ TEST_P(Console, OnTheFreeDosScreen) {
             problems.push_back("the key came too late: the program had gone on from stage " +
                                std::to_string(step.stage));
     }
-    const std::string screen = screen_text(machine.wait_for_screen(kNextProgram));
-    machine.send_key("x");  // ends the PAUSE
     const DosOutcome o = run.finish();
+    const std::string& screen = o.screen;
     SKIP_UNLESS_DOS_VERSION(c.dos_version, o.dos_version);
     if (c.console_holds_breaks) {
         const std::string& held = o.file("CONHOLD");

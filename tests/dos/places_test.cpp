@@ -17,6 +17,7 @@
 #include "tests/support/folder_files.h"
 #include "tests/support/printed.h"
 #include "tests/support/sample.h"
+#include "tests/support/text_lines.h"
 
 namespace {
 
@@ -120,9 +121,24 @@ TEST_P(ReportPlaces, MessagePlaceAndFolder) {
     expect_folder_files(o.folder.files, p.after);
 }
 
+// The days between the two dates of a line of PLACES MIDNIGHT's ("date
+// 2026-12-22 2026-12-23"), after its word; -1 when the line is not one.
+long days_across(const std::string& line, const std::string& word) {
+    struct tm before = {}, after = {};
+    const size_t at = word.size() + 1;
+    if (line.compare(0, at, word + " ") != 0 || line.size() < at + 21) return -1;
+    if (strptime(line.c_str() + at, "%Y-%m-%d", &before) == nullptr) return -1;
+    if (strptime(line.c_str() + at + 11, "%Y-%m-%d", &after) == nullptr) return -1;
+    return static_cast<long>((timegm(&after) - timegm(&before)) / (24 * 60 * 60));
+}
+
 // The pause before the untrapped-error prompt, run across midnight of the
 // BIOS clock: DOS's date moves on by a day. FreeDOS only: DOSBox 0.74 keeps
 // its DOS date apart from the BIOS midnight flag (measured: the date stays).
+// Whether a kernel moves its date on at midnight at all is its own affair
+// (a run on a genuine DOS 2 kernel saw the date stay): a control, midnight
+// passed in a wait of the harness's own, tells first, and where the date
+// stays there the row is skipped.
 TEST(FreeDosPauseAcrossMidnight, LeavesDosItsDateChange) {
     SKIP_WITHOUT_FREEDOS();
     DosRow row;
@@ -133,11 +149,17 @@ TEST(FreeDosPauseAcrossMidnight, LeavesDosItsDateChange) {
     };
     row.outputs = {"OUT"};
     const std::string output = run_on_freedos(row).file("OUT");
-    struct tm before = {}, after = {};
-    ASSERT_EQ(output.compare(0, 5, "date "), 0) << output;
-    ASSERT_NE(strptime(output.c_str() + 5, "%Y-%m-%d", &before), nullptr) << output;
-    ASSERT_NE(strptime(output.c_str() + 16, "%Y-%m-%d", &after), nullptr) << output;
-    EXPECT_EQ(timegm(&after) - timegm(&before), 24 * 60 * 60) << output;
+    // The control's line, the pause's and the stack's.
+    const std::vector<std::string> lines = lines_of(output);
+    ASSERT_GE(lines.size(), 2u) << output;
+    const long control = days_across(lines[0], "control");
+    ASSERT_GE(control, 0) << output;
+    if (control == 0)
+        GTEST_SKIP() << "the kernel does not move its date on at midnight of the BIOS clock, even in a wait that "
+                        "leaves the midnight flag alone: "
+                     << lines[0];
+    EXPECT_EQ(control, 1) << output;
+    EXPECT_EQ(days_across(lines[1], "date"), 1) << output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Dosbox, ReportPlaces, ::testing::ValuesIn(engine_rows(Engine::kDosbox, kCases)),

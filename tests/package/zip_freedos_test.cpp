@@ -105,8 +105,24 @@ TEST(PackageZipFreeDos, CopiedBesideQbasicExeItPatchesThatFolderWhateverItsArgum
                                                 {"BRENNICK.COM", data.zip_file("BIN/BRENNICK.COM")}});
 }
 
+// Whether the boot floppy's kernel is FreeDOS's: a boot that runs nothing
+// but what every boot runs first.
+bool boots_freedos_kernel() {
+    TempDir scratch;
+    FreedosBoot boot;
+    boot.folder = scratch.path();
+    FreedosMachine machine(boot);
+    machine.finish();
+    return machine.freedos_kernel();
+}
+
 TEST(PackageZipFreeDos, InFreeDosFoldersByHandOnThePathThenUndoneAndRemoved) {
     SKIP_WITHOUT_FREEDOS();
+    // %DOSDIR% and FreeDOS's folders are FreeDOS's alone: another DOS's
+    // shell does not expand the variable in a batch line, DOS 2's none.
+    if (!boots_freedos_kernel())
+        GTEST_SKIP() << "the boot floppy's kernel is not FreeDOS's (DOSVER.COM: OEM number not FDh), and this test "
+                        "puts the package into FreeDOS's own folders by %DOSDIR%";
     const std::vector<std::string> install = guide::freedos_folder_lines(guide::readme_code("## Install"));
     const std::vector<std::string> undo = guide::dos_commands(guide::readme_code("## Undo"));
     const std::vector<std::string> remove = guide::freedos_folder_lines(guide::readme_code("## Remove"));

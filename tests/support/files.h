@@ -2,11 +2,14 @@
 #pragma once
 
 #include <sys/types.h>
+#include <time.h>
 
 #include <string>
 
 // A file that cannot be written or read throws.
 void write_file(const std::string& path, const std::string& bytes);
+// Its modification (and access) time set, to the second; throws when it cannot be.
+void set_modified(const std::string& path, time_t when);
 std::string read_file(const std::string& path);
 bool path_exists(const std::string& path);  // anything of that name, a dangling link included
 // A file is there and holds exactly these bytes.

@@ -7,8 +7,15 @@
 
 #include "tests/support/dos_version.h"
 #include "tests/support/files.h"
+#include "tests/support/text_lines.h"
 
 namespace {
+
+// A file's time where the row gives one, else 0: the time of the copy.
+time_t time_of(const DosRow& row, const std::string& name) {
+    const auto found = row.times.find(name);
+    return found == row.times.end() ? 0 : found->second;
+}
 
 // The row's folder on a FAT image (dir "" for its root): its files, its
 // folders and then the attributes, flag by flag.
@@ -18,7 +25,7 @@ void fill_image(const std::string& image, const std::string& dir, const DosRow& 
         if (bytes == kDirectoryEntry) {
             floppy_mkdir(image, dir + "/" + name);
         } else {
-            floppy_put(image, dir + "/" + name, bytes);
+            floppy_put(image, dir + "/" + name, bytes, time_of(row, name));
         }
     }
     for (const auto& [name, flags] : row.attributes) {
@@ -26,22 +33,53 @@ void fill_image(const std::string& image, const std::string& dir, const DosRow& 
     }
 }
 
-void fill_host_folder(const std::string& dir, const DosRow& row) {
+void fill_host_folder(const std::string& dir, const std::map<std::string, std::string>& files, const DosRow& row) {
     // A mounted host folder has no DOS attributes to set.
     if (!row.attributes.empty()) throw std::logic_error("row " + row.name + " sets attributes: it needs a FAT disk");
     mkdir(dir.c_str(), 0755);
-    for (const auto& [name, bytes] : row.folder) {
+    for (const auto& [name, bytes] : files) {
         if (bytes == kDirectoryEntry) {
             mkdir((dir + "/" + name).c_str(), 0755);
         } else {
             write_file(dir + "/" + name, bytes);
+            if (const time_t when = time_of(row, name)) set_modified(dir + "/" + name, when);
         }
     }
 }
 
+// What a row's other disk holds afterwards, of the files it named.
+std::map<std::string, std::string> other_disk_files(const DosRow& row,
+                                                    const std::function<std::string(const std::string&)>& read) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : row.other_disk) files[entry.first] = read(entry.first);
+    return files;
+}
+
+// The program a batch runs last for a row that reads its screen back, and
+// the row's file it writes.
+const char kScreenProgram[] = "SCREEN.COM";
+const char kScreenFile[] = "SCREEN";
+// The program that gives a FreeDOS row's folder its second letter, and the
+// row's file it writes its line to ("drive D: is B:\NAME").
+const char kLetterProgram[] = "LETTER.COM";
+const char kLetterFile[] = "LETTER";
+const char kLetterMade[] = "drive D: is ";
+
+// The rows of the screen that SCREEN.COM wrote, in screen_text's form.
+std::string screen_of(const std::string& dump) {
+    std::vector<std::string> rows;
+    for (std::string row : lines_of(dump)) {
+        if (!row.empty() && row.back() == '\r') row.pop_back();
+        rows.push_back(row);
+    }
+    return screen_text(rows);
+}
+
 // Every row in one DOSBox session: C: holds the programs, a folder per kind
 // of row file (C:\KEYS\ROW, ...) and the host folders under C:\S; the FAT
-// rows' folders are on one image as A:.
+// rows' folders are on one image as A:. A row's second letter for its
+// folder (D:) and its other disk (E:, a folder of its own beside C:) are
+// mounted for its lines alone.
 std::map<std::string, DosOutcome> run_rows_on_dosbox(const TempDir& root, const std::vector<DosRow>& rows) {
     const std::string c = root.file("c");
     std::set<std::string> kinds = {"RC"}, names;
@@ -49,9 +87,19 @@ std::map<std::string, DosOutcome> run_rows_on_dosbox(const TempDir& root, const 
     bool any_fat = false;
     for (const DosRow& row : rows) {
         if (!names.insert(row.name).second) throw std::logic_error("two rows of the table are named " + row.name);
+        // Its files are named after it, and DOSBox cuts a longer name short.
+        if (row.name.size() > 8)
+            throw std::logic_error("row " + row.name + " has a name longer than DOS's eight letters");
+        if (row.second_letter && row.fat)
+            throw std::logic_error("row " + row.name + " mounts its folder again: it needs a host folder");
         for (const auto& input : row.inputs) kinds.insert(input.first);
         kinds.insert(row.outputs.begin(), row.outputs.end());
-        for (const auto& [name, host_path] : row.programs) {
+        std::vector<std::pair<std::string, std::string>> row_programs = row.programs;
+        if (row.read_screen) {
+            kinds.insert(kScreenFile);
+            row_programs.emplace_back(kScreenProgram, SCREEN_COM);
+        }
+        for (const auto& [name, host_path] : row_programs) {
             if (!programs.emplace(name, host_path).second && programs[name] != host_path)
                 throw std::logic_error("two programs named " + name);
         }
@@ -71,17 +119,31 @@ std::map<std::string, DosOutcome> run_rows_on_dosbox(const TempDir& root, const 
     int label = 0;
     for (const DosRow& row : rows) {
         for (const auto& [kind, bytes] : row.inputs) write_file(c + "/" + kind + "/" + row.name, bytes);
+        std::vector<std::string> mounted;
+        if (row.second_letter) {
+            batch += dos_lines({"MOUNT D \"" + c + "/S/" + row.name + "\""});
+            mounted.push_back("D");
+        }
+        if (!row.other_disk.empty()) {
+            const std::string other = root.file("other-" + row.name);
+            fill_host_folder(other, row.other_disk, row);
+            batch += dos_lines({"MOUNT E \"" + other + "\""});
+            mounted.push_back("E");
+        }
         if (row.fat) {
             fill_image(image, "/" + row.name, row);
             batch += dos_lines({"A:", "CD \\" + row.name});
         } else {
-            fill_host_folder(c + "/S/" + row.name, row);
+            fill_host_folder(c + "/S/" + row.name, row.folder, row);
             batch += dos_lines({"C:", "CD \\S\\" + row.name});
         }
         // DOSBox's own version, 5.00, again after a row that asked for another.
         if (!row.dos_version.empty()) batch += dos_lines({ver_set(row.dos_version)});
-        batch += row.batch(DosNames(Engine::kDosbox, row.name, ++label));
+        const DosNames at(Engine::kDosbox, row.name, ++label);
+        batch += row.batch(at);
+        if (row.read_screen) batch += dos_lines({at.command(kScreenProgram) + " > " + at.file(kScreenFile)});
         if (!row.dos_version.empty()) batch += dos_lines({"VER SET 5 0"});
+        for (const std::string& letter : mounted) batch += dos_lines({"C:", "MOUNT -U " + letter});
     }
     batch += dos_lines({"C:", "CD \\"});
     run_dosbox({c, setup, batch});
@@ -97,6 +159,9 @@ std::map<std::string, DosOutcome> run_rows_on_dosbox(const TempDir& root, const 
         } else {
             o.folder = host_folder_state(c + "/S/" + row.name);
         }
+        const std::string other = root.file("other-" + row.name) + "/";
+        o.other_disk = other_disk_files(row, [&other](const std::string& name) { return read_file(other + name); });
+        if (row.read_screen) o.screen = screen_of(read_file(c + "/" + kScreenFile + "/" + row.name));
         o.dos_version = row.dos_version.empty() ? "5.00" : row.dos_version;
     }
     return outcomes;
@@ -120,6 +185,10 @@ std::string DosNames::file(const std::string& name) const {
     return "A:\\" + name;
 }
 
+std::string DosNames::other_disk(const std::string& name) const {
+    return (engine_ == Engine::kDosbox ? "E:" : "A:") + name;
+}
+
 std::string DosNames::run(const std::string& command, const std::string& in, const std::string& out) const {
     return batch_run(command, in, out, file("RC"), label_);
 }
@@ -132,17 +201,40 @@ const std::string& DosOutcome::file(const std::string& name) const {
 
 FreedosRow::FreedosRow(const DosRow& row, const std::string& data_image)
     : row_(row), data_(data_image.empty() ? root_.file("data.img") : data_image) {
+    if (row.disk_copy && (row.in_subfolder || !row.attributes.empty() || !data_image.empty()))
+        throw std::logic_error("row " + row.name + " copies the boot floppy: its folder is a root of its own");
     if (data_image.empty()) make_floppy(data_);
-    fill_image(data_, row.in_subfolder ? "/" + row.name : "", row);
+    if (!row.disk_copy) fill_image(data_, row.in_subfolder ? "/" + row.name : "", row);
     FreedosBoot boot;
     boot.folder = root_.path();
     for (const auto& [name, host_path] : row.programs) boot.files[name] = read_file(host_path);
     for (const auto& [name, bytes] : row.inputs) boot.files[name] = bytes;
+    for (const auto& [name, bytes] : row.other_disk) {
+        boot.files[name] = bytes;
+        if (const time_t when = time_of(row, name)) boot.times[name] = when;
+    }
+    if (row.disk_copy) {
+        for (const auto& [name, bytes] : row.folder) {
+            boot.files[name] = bytes;
+            if (const time_t when = time_of(row, name)) boot.times[name] = when;
+        }
+        boot.data_copies_boot = true;
+    }
     std::vector<std::string> enter = {"B:"};
     if (row.in_subfolder) enter.push_back("CD \\" + row.name);
-    boot.batch = dos_lines(enter) + row.batch(DosNames(Engine::kFreedos, row.name, 1));
+    const DosNames at(Engine::kFreedos, row.name, 1);
+    if (row.second_letter) {
+        boot.files[kLetterProgram] = read_file(LETTER_COM);
+        enter.push_back(at.command(kLetterProgram) + " D > " + at.file(kLetterFile));
+    }
+    boot.batch = dos_lines(enter) + row.batch(at);
+    if (row.read_screen) {
+        boot.files[kScreenProgram] = read_file(SCREEN_COM);
+        boot.batch += dos_lines({at.command(kScreenProgram) + " > " + at.file(kScreenFile)});
+    }
     boot.dos_version = row.dos_version;
     boot.config_files = row.config_files;
+    boot.no_config_sys = row.no_config_sys;
     boot.data_image = data_;
     boot.data_read_only = row.write_protected;
     machine_ = std::make_unique<FreedosMachine>(boot);
@@ -155,6 +247,16 @@ DosOutcome FreedosRow::finish() {
     o.image = data_;
     o.folder_on_image = row_.in_subfolder ? "/" + row_.name : "";
     o.folder = floppy_folder_state(data_, o.folder_on_image, root_.file("read"));
+    o.other_disk = other_disk_files(row_, [this](const std::string& name) { return machine_->boot_file(name); });
+    if (row_.read_screen) o.screen = screen_of(machine_->boot_file(kScreenFile));
+    if (row_.second_letter) {
+        const std::string letter = machine_->boot_file(kLetterFile);
+        if (letter.compare(0, sizeof kLetterMade - 1, kLetterMade) != 0)
+            o.no_second_letter =
+                "this row reaches its folder through D: as well, which LETTER.COM could not make "
+                "stand for it on this kernel, as SUBST does: " +
+                letter;
+    }
     o.dos_version = machine_->dos_version();
     return o;
 }

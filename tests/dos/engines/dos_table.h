@@ -8,6 +8,8 @@
 // runs a table of cases on both.
 #pragma once
 
+#include <time.h>
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -35,6 +37,9 @@ public:
     // C:\KEYS\ROW on DOSBox, where the rows of a table share C:; A:\KEYS on
     // FreeDOS.
     std::string file(const std::string& name) const;
+    // A file of the row's other disk, in that drive's current folder:
+    // E:NAME on DOSBox, A:NAME on FreeDOS (the boot floppy).
+    std::string other_disk(const std::string& name) const;
     // Runs a command with its input and output redirected (an empty out
     // leaves the output on the screen), then writes its errorlevel check
     // into the row's file RC: "0" CR LF when the errorlevel is 0.
@@ -59,15 +64,32 @@ struct DosRow {
     std::string dos_version{};                                    // "" for the engine's own, else "x.yy"
     int config_files = 0;                                         // FreeDOS: CONFIG.SYS FILES= when not 0
     bool write_protected = false;                                 // FreeDOS: B: attached read-only
+    // The folder reached through D: as well, a second letter for the same
+    // files: DOSBox mounts it (a host folder) again; on FreeDOS LETTER.COM
+    // makes D: stand for it, as SUBST does, before the row's lines.
+    bool second_letter = false;
+    // Files of another disk, read back afterwards: on DOSBox a host folder
+    // of the row's own mounted as E:, on FreeDOS the boot floppy's A:\.
+    std::map<std::string, std::string> other_disk{};
+    std::map<std::string, time_t> times{};  // modification times of the folder's and the other disk's files, by name
+    bool read_screen = false;               // the screen as the batch left it, read back (SCREEN.COM, run last)
+    bool no_config_sys = false;             // FreeDOS: the boot floppy's CONFIG.SYS taken away first
+    // FreeDOS: the folder (B:\) a copy of the boot floppy, as DISKCOPY A: B:
+    // makes it, with the folder's files put in the boot floppy's root first:
+    // each file has the same directory entry on both disks.
+    bool disk_copy = false;
 };
 
 // What a row left.
 struct DosOutcome {
-    std::map<std::string, std::string> files;  // its outputs, by name
-    FolderState folder;                        // its folder afterwards
-    std::string image;                         // the FAT image that holds the folder, "" for a host folder
-    std::string folder_on_image;               // the folder's path there ("/NAME", "" for the root)
-    std::string dos_version;                   // what the programs met: FreeDOS's report, DOSBox's VER SET
+    std::map<std::string, std::string> files;       // its outputs, by name
+    FolderState folder;                             // its folder afterwards
+    std::string image;                              // the FAT image that holds the folder, "" for a host folder
+    std::string folder_on_image;                    // the folder's path there ("/NAME", "" for the root)
+    std::string dos_version;                        // what the programs met: FreeDOS's report, DOSBox's VER SET
+    std::map<std::string, std::string> other_disk;  // the other disk's files the row named, by name
+    std::string no_second_letter;                   // why D: could not be made for a row that asked, else ""
+    std::string screen;                             // read_screen: the screen's rows, screen_text's form
 
     // An output; throws when the row did not read it back.
     const std::string& file(const std::string& name) const;
@@ -135,8 +157,9 @@ private:
 // A test of a table's cases on both engines, each case made a row by
 // kToRow, the engine and the case its parameter. The row runs before the
 // test's body, which reads what it left (outcome()); the test is skipped,
-// saying so, on FreeDOS without the boot floppy, and when the row's boot did
-// not run under the DOS version it asked for.
+// saying so, on FreeDOS without the boot floppy, when the row's boot did not
+// run under the DOS version it asked for, and when its kernel could not give
+// its folder the second letter it asked for.
 template <typename Case, const auto& kTable, DosRow (*kToRow)(const Case&)>
 class DosTableTest : public ::testing::TestWithParam<EngineRow<Case>> {
 protected:
@@ -144,6 +167,7 @@ protected:
         if (this->GetParam().engine == Engine::kFreedos) SKIP_WITHOUT_FREEDOS();
         outcome_ = run_row();
         SKIP_UNLESS_DOS_VERSION(kToRow(test_case()).dos_version, outcome_.dos_version);
+        if (!outcome_.no_second_letter.empty()) GTEST_SKIP() << outcome_.no_second_letter;
     }
     // On DOSBox from the one session of the whole table, on FreeDOS on a
     // machine of its own; a table whose rows need more than that (keys

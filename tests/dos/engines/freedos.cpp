@@ -56,6 +56,9 @@ bool is_files_line(const std::string& line) {
     return head == "FILES=";
 }
 
+// The floppy's CONFIG.SYS with the boot's own lines; "" when there is none
+// and nothing to add. A floppy without one is as one with an empty one: DOS
+// then boots with its defaults.
 std::string config_sys(const std::string& original, const FreedosBoot& boot) {
     std::string text;
     size_t at = 0;
@@ -67,7 +70,7 @@ std::string config_sys(const std::string& original, const FreedosBoot& boot) {
         if (boot.config_files == 0 || !is_files_line(line)) text += line;
     }
     while (!text.empty() && (text.back() == '\x1a' || text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    text += "\r\n";
+    if (!text.empty()) text += "\r\n";
     if (!boot.dos_version.empty() && !version_lines_left_out()) text += "VERSION=" + boot.dos_version + "\r\n";
     if (boot.config_files != 0) text += "FILES=" + std::to_string(boot.config_files) + "\r\n";
     return text;
@@ -121,12 +124,21 @@ FreedosMachine::FreedosMachine(const FreedosBoot& boot)
         write_file(image_, read_file(floppy));
     }
 
-    floppy_put(image_, "/CONFIG.SYS", config_sys(floppy_get(image_, "/CONFIG.SYS"), boot));
+    const std::string kConfig = "/CONFIG.SYS";
+    const bool has_config = floppy_has(image_, kConfig);
+    if (has_config && boot.no_config_sys) floppy_remove(image_, kConfig);
+    const std::string config =
+        config_sys(has_config && !boot.no_config_sys ? floppy_get(image_, kConfig) : std::string(), boot);
+    if (!config.empty()) floppy_put(image_, kConfig, config);
     floppy_put(image_, "/AUTOEXEC.BAT",
                dos_lines({"ECHO OFF", "A:DOSVER > A:\\DOSVER.OUT"}) + boot.batch + dos_lines({"A:POWEROFF"}));
     floppy_put(image_, "/POWEROFF.COM", kPowerOff);
     floppy_put(image_, "/DOSVER.COM", read_file(DOSVER_COM));
-    for (const auto& [name, bytes] : boot.files) floppy_put(image_, "/" + name, bytes);
+    for (const auto& [name, bytes] : boot.files) {
+        const auto when = boot.times.find(name);
+        floppy_put(image_, "/" + name, bytes, when == boot.times.end() ? 0 : when->second);
+    }
+    if (boot.data_copies_boot) write_file(boot.data_image, read_file(image_));
 
     std::vector<std::string> args = {tool_path("qemu-system-i386"),
                                      "-drive",
@@ -356,11 +368,16 @@ std::string FreedosMachine::boot_file(const std::string& name) const {
 }
 
 std::string FreedosMachine::dos_version() const {
-    // "dos 7.10" CR LF
-    const std::string line = boot_file("DOSVER.OUT");
+    // "dos 7.10" CR LF, then "oem FD" CR LF
+    const std::string printed = boot_file("DOSVER.OUT");
+    const std::string line = printed.substr(0, printed.find('\n') + 1);
     const std::string head = "dos ";
     if (line.compare(0, head.size(), head) != 0 || line.size() < head.size() + 2 ||
         line.compare(line.size() - 2, 2, "\r\n") != 0)
-        throw std::runtime_error("DOSVER.COM printed no version: \"" + line + "\"");
+        throw std::runtime_error("DOSVER.COM printed no version: \"" + printed + "\"");
     return line.substr(head.size(), line.size() - head.size() - 2);
+}
+
+bool FreedosMachine::freedos_kernel() const {
+    return boot_file("DOSVER.OUT").find("\r\noem FD\r\n") != std::string::npos;
 }

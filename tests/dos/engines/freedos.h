@@ -1,8 +1,8 @@
 // Runs DOS programs on a real DOS kernel: the DOS boot floppy named by the
 // build (BRENNICK_DOS_IMAGE; the FreeDOS floppy by default), booted headless
 // in QEMU. AUTOEXEC.BAT first has DOSVER.COM write the DOS version the kernel
-// reports (A:\DOSVER.OUT), runs the given lines and then powers the machine
-// off through QEMU's isa-debug-exit device.
+// reports and its OEM number (A:\DOSVER.OUT), runs the given lines and then
+// powers the machine off through QEMU's isa-debug-exit device.
 //
 // Every batch line is in a form DOS 2.10's COMMAND.COM knows too: no '@',
 // and a program on A: run from B: as A:NAME (A:\NAME typed on another drive
@@ -11,6 +11,7 @@
 
 #include <stdint.h>
 #include <sys/types.h>
+#include <time.h>
 
 #include <map>
 #include <string>
@@ -46,11 +47,16 @@ std::string dos_version_unmet(const std::string& wanted, const std::string& repo
 struct FreedosBoot {
     std::string folder;                        // scratch folder of this boot (images, socket)
     std::map<std::string, std::string> files;  // copied to A:\ before the boot
+    std::map<std::string, time_t> times;       // the modification times of some of them, by name
     std::string batch;                         // AUTOEXEC.BAT's lines, joined with CR LF (dos_lines)
     std::string dos_version;                   // "" for the kernel's own, else "x.yy" (CONFIG.SYS VERSION=)
     int config_files = 0;                      // CONFIG.SYS FILES= when not 0 (the floppy's own otherwise)
-    std::string data_image;                    // attached as B: when not empty
-    bool data_read_only = false;               // B: write-protected: its first write raises INT 24h
+    // The floppy's CONFIG.SYS taken away, as on a floppy that FORMAT /S
+    // made; a line the boot adds (VERSION=, FILES=) makes one again.
+    bool no_config_sys = false;
+    std::string data_image;         // attached as B: when not empty
+    bool data_read_only = false;    // B: write-protected: its first write raises INT 24h
+    bool data_copies_boot = false;  // B: a copy of the boot floppy as prepared, as DISKCOPY A: B: makes it
 };
 
 // One running machine. The destructor stops one that is still running.
@@ -85,8 +91,10 @@ public:
     // A file of A:\ after the power-off; throws when it is missing.
     std::string boot_file(const std::string& name) const;
     // After the power-off: the DOS version the kernel reported to the boot's
-    // programs, "7.10" as DOSVER.COM printed it.
+    // programs, "7.10" as DOSVER.COM printed it; and whether the kernel is
+    // FreeDOS's (its OEM number FDh).
     std::string dos_version() const;
+    bool freedos_kernel() const;
 
 private:
     std::string command(const std::string& line);

@@ -7,6 +7,7 @@
 
 #include <stdexcept>
 
+#include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/text_lines.h"
 
@@ -38,10 +39,12 @@ void floppy_mkdir(const std::string& image, const std::string& dos_path) {
     mtools("mmd", {"-i", image, image_path(dos_path)});
 }
 
-void floppy_put(const std::string& image, const std::string& dos_path, const std::string& bytes) {
+void floppy_put(const std::string& image, const std::string& dos_path, const std::string& bytes, time_t when) {
     const std::string host = image + ".put";
     write_file(host, bytes);
-    mtools("mcopy", {"-o", "-i", image, host, image_path(dos_path)});
+    if (when != 0) set_modified(host, when);
+    // -m: the host file's time, as DOS stamps it in local time.
+    mtools("mcopy", {when != 0 ? "-om" : "-o", "-i", image, host, image_path(dos_path)});
     std::remove(host.c_str());
 }
 
@@ -55,6 +58,15 @@ std::string floppy_get(const std::string& image, const std::string& dos_path) {
     std::string bytes = read_file(host);
     std::remove(host.c_str());
     return bytes;
+}
+
+bool floppy_has(const std::string& image, const std::string& dos_path) {
+    setenv("MTOOLS_SKIP_CHECK", "1", 1);
+    return run_tool("mdir", {"-b", "-i", image, image_path(dos_path)}).exit_code == 0;
+}
+
+void floppy_remove(const std::string& image, const std::string& dos_path) {
+    mtools("mdel", {"-i", image, image_path(dos_path)});
 }
 
 FolderState host_folder_state(const std::string& dir) {

@@ -18,15 +18,19 @@
 # An option before the name types keys into the BIOS keyboard buffer with
 # INT 16h AH=05h: /P a Ctrl+Break key (0, 0, as some BIOSes and consoles
 # leave it) and Enter at the first poll, /C Enter there and that key at the
-# create (with either, the hook stands for a console that hands the 0, 0 on);
-# /A Ctrl+C and Enter before the program starts, /B the same with the BIOS
-# break flag raised as a Ctrl+Break before the run leaves it; /E Enter at
-# the first poll and Ctrl+C at the program's write of a line that starts
-# with "Patch" (the last line a patching run prints while breaks are held).
-# With any of them, an x at the first wait. It then takes the keys left in
-# the buffer once the program ended and prints their count as a second line,
+# create; /A Ctrl+C and Enter before the program starts, /B the same with
+# the BIOS break flag raised as a Ctrl+Break before the run leaves it, /K
+# Ctrl+C alone; /E Enter at the first poll and Ctrl+C at the program's
+# write of a line that starts with "Patch" (the last line a patching run
+# prints while breaks are held); /R Enter at the first poll and, as the
+# program puts a vector that is not its own back into INT 1Bh (AH=25h), a
+# Ctrl+Break that the INT 1Bh still in force let by: the BIOS break flag
+# raised and the 0, 0 key. With /P, /C and /R the hook stands for a console
+# that hands the 0, 0 on. With any option, an x at the first wait. It then
+# takes the keys left in the buffer once the program ended and prints their
+# count as a second line,
 #     keys left NNNN
-#     COUNT2F [/P | /C | /A | /B | /E] PROGRAM
+#     COUNT2F [/P | /C | /A | /B | /K | /E | /R] PROGRAM
 # Plain assembly with no start-up of its own.
 
     .include "tests/dos/programs/bare.inc"
@@ -75,20 +79,23 @@
     popw %ds
 
     # /A and /B: Ctrl+C and Enter typed ahead of the program; /B with the
-    # BIOS break flag raised as well, as a Ctrl+Break before the run leaves it.
+    # BIOS break flag raised as well, as a Ctrl+Break before the run leaves
+    # it. /K: Ctrl+C alone.
     cmpb $'A', option
     je 15f
+    cmpb $'K', option
+    je 17f
     cmpb $'B', option
     jne 16f
-    pushw %ds
-    pushw $0x40
-    popw %ds
-    orb $0x80, 0x71
-    popw %ds
+    call raise_break_flag
 15:
-    movw $0x2e03, %cx
+    movw $0x2e03, %cx           # Ctrl+C
     call type_key
-    movw $0x1c0d, %cx
+    movw $0x1c0d, %cx           # Enter
+    call type_key
+    jmp 16f
+17:
+    movw $0x2e03, %cx
     call type_key
 16:
     call run_child
@@ -206,6 +213,17 @@ hook21:
     call type_key
     jmp 9f
 6:
+    cmpw $0x251b, %ax
+    jne 7f
+    cmpb $'R', %cs:option
+    jne 9f
+    movw %ds, %bx               # DS:DX, the vector: the program's own?
+    cmpw 4(%bp), %bx
+    je 9f
+    call raise_break_flag
+    call type_break
+    jmp 9f
+7:
     movw $3, %bx
     cmpb $0x07, %ah
     je 2f
@@ -231,6 +249,8 @@ hook21:
     cmpb $'C', %cs:option
     je 5f
     cmpb $'E', %cs:option
+    je 5f
+    cmpb $'R', %cs:option
     jne 9f
 5:
     movw $0x1c0d, %cx           # Enter
@@ -244,8 +264,10 @@ hook21:
     movw $0x2d78, %cx           # x
     call type_key
 9:
-    # With /P or /C, a console that hands the break key on.
+    # With /P, /C or /R, a console that hands the break key on.
     cmpb $'P', %cs:option
+    je 14f
+    cmpb $'R', %cs:option
     je 14f
     cmpb $'C', %cs:option
     jne 10f
@@ -301,6 +323,16 @@ mark:
 1:
     popw %ds
     clc
+    ret
+
+# raise_break_flag: bit 7 of 0040:0071 set, as the BIOS sets it for a
+# Ctrl+Break.
+raise_break_flag:
+    pushw %ds
+    pushw $0x40
+    popw %ds
+    orb $0x80, 0x71
+    popw %ds
     ret
 
 # type_break and type_key: the key 0, 0 or the key in CX into the BIOS

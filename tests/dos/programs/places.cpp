@@ -12,7 +12,9 @@
 // prompt across midnight of the BIOS clock and prints the DOS date before
 // and after ("date 2026-12-22 2026-12-23"): a pause that read the clock
 // through INT 1Ah would take the midnight flag that DOS needs to move its
-// date on.
+// date on. A control comes first, a line of the same form: midnight passed
+// in a wait of the harness's own ("control 2026-12-21 2026-12-22"), which
+// shows whether the kernel moves its date on at all.
 //
 // It also measures the stack: the free space between the end of the data and
 // the stack is painted before the main flow runs, and at the end of the
@@ -109,8 +111,24 @@ void clock_to_just_before_midnight() {
         : "ax", "memory");
 }
 
+// The control: the same midnight passed in a wait of the harness's own,
+// which reads the tick count alone (no INT 1Ah, no time given away). The
+// DOS date then moves on only if the kernel minds the BIOS midnight flag
+// itself when it reads its clock; some do not.
+void wait_across_midnight() {
+    clock_to_just_before_midnight();
+    const uint16_t kTickCount = 0x6C, kTicks = 5;
+    const uint16_t start = bios_data_word(kTickCount);
+    while (static_cast<uint16_t>(bios_data_word(kTickCount) - start) < kTicks) {
+    }
+}
+
 [[noreturn]] void pause_across_midnight() {
-    print("date");
+    print("control");
+    print_date();
+    wait_across_midnight();
+    print_date();
+    print("\r\ndate");
     print_date();
     clock_to_just_before_midnight();
     plat_pause_short();
