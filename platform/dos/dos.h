@@ -58,11 +58,12 @@ Int24Vector dos_own_vector(void (*handler)());
 // (console.cpp).
 uint16_t dos_device_info(uint16_t handle);
 
-// Device information bits.
+// Device information bits: a device's, and a disk file's drive (0 for A:).
 enum : uint16_t {
     kDevConsoleIn = 0x01,
     kDevConsoleOut = 0x02,
     kDevIsDevice = 0x80,
+    kInfoDrive = 0x3F,
 };
 
 // The BIOS data area at segment 40h: a byte and a word read, a byte written.

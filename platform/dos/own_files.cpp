@@ -130,8 +130,6 @@ constexpr OwnName own_name(const char (&dotted)[sizeof OwnName::dotted]) {
 // The main flow's three names.
 constexpr OwnName kOwnNames[] = {own_name(names::kProgram), own_name(names::kBackup), own_name(names::kWorking)};
 
-const uint16_t kInfoDrive = 0x3F;  // a disk file's drive, 0 for A:
-
 uint8_t drive_of(uint16_t device_info) {
     return static_cast<uint8_t>(device_info & kInfoDrive);
 }
