@@ -32,6 +32,12 @@ struct OpOutcome {
     bool target_absent = false;
 };
 
+// What a delete or rename of a name that is no DOS name comes to: what DOS
+// says of a name it cannot take.
+inline OpOutcome not_a_dos_name() {
+    return {DosError::FileNotFound, -1};
+}
+
 // What plat_finish_copy found (the function says what each means).
 enum class CopyFinish : uint8_t { Done, Changed, NotCarried };
 

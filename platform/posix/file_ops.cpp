@@ -99,15 +99,14 @@ CopyFinish plat_finish_copy(const String& original, const String& copy) {
 
 OpOutcome plat_delete(const String& name) {
     char dos_name[kDosNameSize];
-    // What DOS says of a name it cannot take.
-    if (!str_to_dos_name(name, dos_name)) return {DosError::FileNotFound, -1};
+    if (!str_to_dos_name(name, dos_name)) return not_a_dos_name();
     if (put_off_delete(dos_name)) return {DosError::None, -1};
     return outcome_of(host_delete(dos_name), DosFunction::Delete);
 }
 
 OpOutcome plat_rename(const String& from, const String& to) {
     char from_name[kDosNameSize], to_name[kDosNameSize];
-    if (!str_to_dos_name(from, from_name) || !str_to_dos_name(to, to_name)) return {DosError::FileNotFound, -1};
+    if (!str_to_dos_name(from, from_name) || !str_to_dos_name(to, to_name)) return not_a_dos_name();
     char from_path[PATH_MAX] = "";
     {
         HostEntry from_entry;
