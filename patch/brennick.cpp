@@ -169,6 +169,21 @@ bool redirected_onto_own_files() {
     return true;
 }
 
+// A line that says why nothing changed, and what more the platform can
+// tell of it.
+template <uint16_t N>
+void say_failed(const char (&text)[N]) {
+    say(text);
+    plat_tell_why(WhyNot::kFailed);
+}
+
+// Whether the copy holds the patch's five bytes where the text is not:
+// QBASIC.EXE was patched before.
+bool holds_the_patch(const String& working_name, const String& replacement) {
+    Position start_position = 1;
+    return SCANFILE(working_name, replacement, start_position) > 0;
+}
+
 // Any key but Enter, or a user who gave up waiting for another run: nothing
 // has changed, and there is no final wait.
 [[noreturn]] void abort_run() {
@@ -184,7 +199,7 @@ bool prepare_working_copy(const String& program_name, const String& working_name
     }
     say(lines::kCopying);
     if (leftover_in_the_way(working_name)) {
-        say(lines::kInTheWay);
+        say_failed(lines::kInTheWay);
         return false;
     }
     int16_t copy_stage = kCopyStageNone;
@@ -200,10 +215,10 @@ bool prepare_working_copy(const String& program_name, const String& working_name
     // QBASIC.$$$ there is not this run's (QBASIC.EXE may even lead to it).
     if (copy_stage >= kCopyStageDestination) discard_failed_copy(working_name);
     if (refused && FILEEXISTS(working_name) != 0) {
-        say(lines::kInTheWay);
+        say_failed(lines::kInTheWay);
         return false;
     }
-    say(lines::kCopyFailed);
+    say_failed(lines::kCopyFailed);
     return false;
 }
 
@@ -258,13 +273,14 @@ void brennick_main() {
         const Position found_position = SCANFILE(working_name, pattern, start_position);
         if (found_position < 0) {
             discard_failed_copy(working_name);
-            say(lines::kReadFailed);
+            say_failed(lines::kReadFailed);
         } else if (found_position == 0) {
             say(lines::kNotFound);
+            if (holds_the_patch(working_name, replacement)) plat_tell_why(WhyNot::kPatchedAlready);
             discard_working_copy(working_name);
         } else if (!write_patch(working_name, replacement, found_position)) {
             discard_working_copy(working_name);
-            say(lines::kPatchFailed);
+            say_failed(lines::kPatchFailed);
         } else if (const CopyFinish finish = plat_finish_copy(program_name, working_name); finish != CopyFinish::Done) {
             // Someone else's update would survive only in QBASIC.BAK; a copy
             // without the original's owner or permissions would lock its users
@@ -273,7 +289,7 @@ void brennick_main() {
             if (finish == CopyFinish::Changed) {
                 say(lines::kChanged);
             } else {
-                say(lines::kNotFinished);
+                say_failed(lines::kNotFinished);
             }
         } else {
             // The patched copy is whole: only now does anything of the user's move.

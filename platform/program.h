@@ -41,6 +41,11 @@ inline OpOutcome not_a_dos_name() {
 // What plat_finish_copy found (the function says what each means).
 enum class CopyFinish : uint8_t { Done, Changed, NotCarried };
 
+// Why a run changed nothing, or stopped with a report, beyond the line the
+// main flow printed: a step failed (the host then says which file and what
+// the system answered), or the text was not there but the patch is.
+enum class WhyNot : uint8_t { kFailed, kPatchedAlready };
+
 // The standard streams, by their DOS handles.
 static const uint8_t kStandardInput = 0;
 static const uint8_t kStandardOutput = 1;
@@ -67,6 +72,10 @@ void plat_print_error_line(const String& line);  // the same on standard error (
 // the very file, however it is reached. A platform without redirection
 // says false.
 bool plat_stream_is_own_file(uint8_t stream);
+// Says more of why, where the platform can (the host: a line on standard
+// error, "brennick: QBASIC.$$$: Read-only file system"); DOS and the page
+// say nothing more, their lines being all a user of theirs reads.
+void plat_tell_why(WhyNot why);
 // One key, as one byte, or as 0 and the scan code for a function, cursor or
 // editing key; or empty. DOS never waits: empty when no key is waiting. The
 // host, on a terminal, waits for the next byte typed, since nothing else

@@ -124,3 +124,6 @@ void plat_print_line(const String& line) {
 void plat_print_error_line(const String& line) {
     write_line(kDosStderr, line);
 }
+
+// The program's own lines are all a DOS user reads.
+void plat_tell_why(WhyNot) {}

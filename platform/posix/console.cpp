@@ -4,7 +4,10 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "core/file_names.h"
 #include "platform/posix/descriptors.h"
+#include "platform/posix/host_entry.h"
+#include "platform/posix/reasons.h"
 #include "platform/posix/terminal.h"
 #include "platform/program.h"
 
@@ -41,4 +44,14 @@ void plat_print_line(const String& line) {
 
 void plat_print_error_line(const String& line) {
     write_line(STDERR_FILENO, line);
+}
+
+void plat_tell_why(WhyNot why) {
+    if (why == WhyNot::kFailed) {
+        tell_reason();
+        return;
+    }
+    HostEntry program;
+    (void)program.look_up(names::kProgram);
+    tell_patched_already(program.path());
 }

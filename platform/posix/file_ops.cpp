@@ -18,14 +18,18 @@
 #include "platform/posix/host_errors.h"
 #include "platform/posix/host_files.h"
 #include "platform/posix/put_off_delete.h"
+#include "platform/posix/reasons.h"
 #include "platform/posix/run_files.h"
 #include "platform/program.h"
 
 namespace {
 
-OpOutcome outcome_of(int err, DosFunction function) {
+// The outcome of a step on the file of that name, its reason noted for the
+// user when it failed.
+OpOutcome outcome_of(int err, DosFunction function, const char* name) {
     OpOutcome outcome = {DosError::None, -1};
     if (err == 0) return outcome;
+    note_reason(name, err);
     HostError error = host_error(err);
     if (error.device) {
         outcome.code = code_after_fail(function);
@@ -94,14 +98,16 @@ CopyFinish plat_finish_copy(const String& original, const String& copy) {
     // met.
     HostEntry now;
     if (now.look_up(original_name) != 0 || !run_file_source_unchanged(now)) return CopyFinish::Changed;
-    return carried == 0 ? CopyFinish::Done : CopyFinish::NotCarried;
+    if (carried == 0) return CopyFinish::Done;
+    note_reason(copy_name, carried);
+    return CopyFinish::NotCarried;
 }
 
 OpOutcome plat_delete(const String& name) {
     char dos_name[kDosNameSize];
     if (!str_to_dos_name(name, dos_name)) return not_a_dos_name();
     if (put_off_delete(dos_name)) return {DosError::None, -1};
-    return outcome_of(host_delete(dos_name), DosFunction::Delete);
+    return outcome_of(host_delete(dos_name), DosFunction::Delete, dos_name);
 }
 
 OpOutcome plat_rename(const String& from, const String& to) {
@@ -118,7 +124,11 @@ OpOutcome plat_rename(const String& from, const String& to) {
     int err = 0;
     const bool over = rename_over_put_off(from_name, to_name, err);
     if (!over) err = host_rename(from_name, to_name);
-    OpOutcome outcome = outcome_of(err, DosFunction::Rename);
+    // A name that is taken is the new name's reason, any other the file's.
+    OpOutcome outcome = outcome_of(err, DosFunction::Rename,
+                                   err == EEXIST  ? to_name
+                                   : from_path[0] ? from_path
+                                                  : from_name);
     // A backup that was to be replaced does not stand in the rename's way.
     if ((err == EPERM || err == EACCES) && (over || name_absent(to_name))) outcome.target_absent = true;
     const char* from_last = last_component(from_path);

@@ -28,6 +28,7 @@
 #include "platform/posix/name_lookup.h"
 #include "platform/posix/owning_group.h"
 #include "platform/posix/put_off_delete.h"
+#include "platform/posix/reasons.h"
 #include "platform/program.h"
 
 namespace {
@@ -192,8 +193,10 @@ bool take_the_lock() {
 bool plat_lock_folder() {
     const bool locked = take_the_lock();
     // Another run may have changed the folder until now: what is kept of it
-    // is listed afresh.
+    // is listed afresh. What failed before is no reason of the work that
+    // begins.
     if (locked) keep_listings(true);
+    forget_reason();
     return locked;
 }
 

@@ -29,9 +29,9 @@ public:
     // Looks the DOS name up (which entry it stands for: name_lookup.h): 0
     // whether or not an entry of that name is there;
     // else ENOENT (an empty name), ENOTDIR (a folder on the way is missing),
-    // ENAMETOOLONG, EACCES (the name is ambiguous, so that the services
-    // refuse it as access denied; or a folder refused the look), or the
-    // errno of a look that failed otherwise (EIO).
+    // ENAMETOOLONG, ENOTUNIQ (the name could be two entries, which the
+    // services refuse as access denied), EACCES (a folder refused the look),
+    // or the errno of a look that failed otherwise (EIO).
     // exact_first: an entry spelled as asked is taken as it is, without
     // asking the folder for others that differ only in case (a name that is
     // there, once or twice, is there).

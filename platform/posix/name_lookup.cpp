@@ -361,10 +361,10 @@ int spelling_in_folder(int folder, const char* wanted, bool directory, bool exac
         // is one more, made since a listing.
         if (exact && !is_listed(entries, wanted)) {
             if (entries.count == 0) return 0;
-            return EACCES;
+            return ENOTUNIQ;
         }
     }
-    if (entries.count > 1) return EACCES;
+    if (entries.count > 1) return ENOTUNIQ;
     if (entries.count == 1) strcpy(spelled, entries.names[0]);
     return 0;
 }

@@ -33,6 +33,7 @@
 #include "platform/posix/host_entry.h"
 #include "platform/posix/host_files.h"
 #include "platform/posix/name_lookup.h"
+#include "platform/posix/reasons.h"
 #include "platform/posix/run_files.h"
 #include "platform/services.h"
 
@@ -77,9 +78,10 @@ void svc_library_int24(Int24Vector& vector) {
 }
 
 DosError svc_create(const char* name, uint16_t attributes, uint16_t& handle) {
-    const RunningFunction running(DosFunction::Create);
+    RunningFunction running(DosFunction::Create, name);
     HostEntry entry;
     if (int err = entry.look_up(name)) return answer_for_errno(err);
+    running.found_as(entry.path());
     run_file_create_asked(entry.path());
     const bool read_only_wanted = (attributes & kAttrReadOnly) != 0;
 
@@ -89,7 +91,8 @@ DosError svc_create(const char* name, uint16_t attributes, uint16_t& handle) {
     // writable regular file goes; a link, directory, FIFO or device of that
     // name is refused like a read-only file, as DOS refuses a read-only one.
     if (entry.exists()) {
-        if (!entry.is_regular() || entry.is_read_only()) return answer_for_errno(EACCES);
+        if (!entry.is_regular()) return answer_for_errno(EACCES, entry.is_link() ? Reason::kLink : Reason::kNotAFile);
+        if (entry.is_read_only()) return answer_for_errno(EACCES);
         if (unlinkat(entry.folder(), entry.name(), 0) != 0) return answer_for_errno(errno);
         run_file_link_removed(entry.fd());
     }
@@ -118,7 +121,7 @@ DosError svc_create(const char* name, uint16_t attributes, uint16_t& handle) {
 }
 
 DosError svc_open(const char* name, uint8_t mode, uint16_t& handle) {
-    const RunningFunction running(DosFunction::Open);
+    RunningFunction running(DosFunction::Open, name);
     int flags;
     switch (mode & 7) {
         case 0: flags = O_RDONLY; break;
@@ -128,18 +131,20 @@ DosError svc_open(const char* name, uint8_t mode, uint16_t& handle) {
     }
     HostEntry entry;
     if (int err = entry.look_up(name)) return answer_for_errno(err);
+    running.found_as(entry.path());
     if (!entry.exists()) return answer_for_errno(ENOENT);
     if (entry.is_link()) {
         // Refused as what it leads to would be, were it a file: never opened.
         struct stat st;
-        return answer_for_errno(entry.target_stat(st) && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) ? EACCES
-                                                                                                      : ENOENT);
+        const bool file_or_folder = entry.target_stat(st) && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
+        return answer_for_errno(file_or_folder ? EACCES : ENOENT, Reason::kLink);
     }
-    if (entry.is_directory()) return answer_for_errno(EACCES);
+    if (entry.is_directory()) return answer_for_errno(EACCES, Reason::kNotAFile);
     // A name of the run's own must still hold the file it made there.
-    if (int err = run_file_check(entry)) return answer_for_errno(err);
+    if (int err = run_file_check(entry)) return answer_for_errno(err, Reason::kNotTheRunsOwn);
     if (flags != O_RDONLY && entry.is_regular() && entry.is_read_only()) return answer_for_errno(EACCES);
     // Only a regular file is reopened; a FIFO, socket or device is not there.
+    if (!entry.is_regular()) return answer_for_errno(ENOENT, Reason::kNotAFile);
     if (int err = open_found(entry, flags, handle)) return answer_for_errno(err);
     // A file read that the run did not make is the original it copies, held
     // from now on; one that cannot be held is not opened.
@@ -154,6 +159,7 @@ DosError svc_open(const char* name, uint8_t mode, uint16_t& handle) {
 }
 
 DosError svc_close(uint16_t handle) {
+    const RunningFunction running(DosFunction::Other, handle);
     if (!own_handle(handle)) return answer_for_errno(EBADF);
     // A failure to commit a file that was written fails its close.
     int err = was_written(handle) ? commit(handle) : 0;
@@ -163,6 +169,7 @@ DosError svc_close(uint16_t handle) {
 }
 
 DosError svc_read(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) {
+    const RunningFunction running(DosFunction::Other, handle);
     done = 0;
     if (!usable_handle(handle)) return answer_for_errno(EBADF);
     unsigned char* at = static_cast<unsigned char*>(buffer);
@@ -177,6 +184,7 @@ DosError svc_read(uint16_t handle, void* buffer, uint16_t count, uint16_t& done)
 }
 
 DosError svc_write(uint16_t handle, const void* data, uint16_t count, uint16_t& done) {
+    const RunningFunction running(DosFunction::Other, handle);
     done = 0;
     if (!usable_handle(handle)) return answer_for_errno(EBADF);
     mark_written(handle);
@@ -193,7 +201,10 @@ DosError svc_write(uint16_t handle, const void* data, uint16_t count, uint16_t& 
         if (n < 0 && errno == EINTR) continue;
         // A full disk, a quota or the largest file the system holds: DOS
         // reports the bytes that went, a short write, and no error.
-        if (n < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) break;
+        if (n < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) {
+            note_reason_of_handle(handle, errno);
+            break;
+        }
         if (n < 0) return answer_for_errno(errno);
         done = static_cast<uint16_t>(done + n);
     }
@@ -201,7 +212,7 @@ DosError svc_write(uint16_t handle, const void* data, uint16_t count, uint16_t& 
 }
 
 DosError svc_delete(const char* name) {
-    const RunningFunction running(DosFunction::Delete);
+    const RunningFunction running(DosFunction::Delete, name);
     int err = host_delete(name);
     return err ? answer_for_errno(err) : DosError::None;
 }
@@ -236,7 +247,7 @@ DosError svc_seek(uint16_t handle, uint8_t origin, int32_t offset, uint32_t& pos
 }
 
 DosError svc_get_attributes(const char* name, uint16_t& attributes) {
-    const RunningFunction running(DosFunction::GetAttributes);
+    const RunningFunction running(DosFunction::GetAttributes, name);
     HostEntry entry;
     if (int err = entry.look_up(name)) return answer_for_errno(err);
     if (!entry.exists()) return answer_for_errno(ENOENT);
@@ -255,9 +266,10 @@ DosError svc_get_attributes(const char* name, uint16_t& attributes) {
 // can give any file one of the run's names, and the run would change it for
 // them (a root run would make another user's read-only file writable).
 DosError svc_set_attributes(const char* name, uint16_t attributes) {
-    const RunningFunction running(DosFunction::SetAttributes);
+    RunningFunction running(DosFunction::SetAttributes, name);
     HostEntry entry;
     if (int err = entry.look_up(name)) return answer_for_errno(err);
+    running.found_as(entry.path());
     if (!entry.exists()) return answer_for_errno(ENOENT);
     if (!entry.is_regular() || !run_file_is_created(entry.path())) return answer_for_errno(EACCES);
     if (int err = run_file_check(entry)) return answer_for_errno(err);
@@ -290,10 +302,10 @@ DosError svc_find_first(const char* name, uint16_t attributes) {
     // listing of the folder.
     HostEntry entry;
     if (int err = entry.look_up(name, true)) {
-        // EACCES: an ambiguous name, there but not one file, or a folder on
-        // the way that refused the look, behind which the name may well be:
-        // "not found" would tell the user what may not be so.
-        if (err != EACCES) return answer_for_errno(err);
+        // An ambiguous name, there but not one file, or a folder on the way
+        // that refused the look, behind which the name may well be: "not
+        // found" would tell the user what may not be so.
+        if (err != ENOTUNIQ && err != EACCES) return answer_for_errno(err);
         struct stat none = {};
         none.st_mode = S_IFREG | S_IWUSR;
         fill_find_record(last, none, kAttrArchive);
