@@ -146,7 +146,6 @@ const std::vector<Row> kRows = {
              EXPECT_EQ(mtime_of(s.dir->file("QBASIC.BAK")), kLongAgo.tv_sec);
              EXPECT_GE(mtime_of(s.dir->file("QBASIC.EXE")), s.started);
          }},
-    // What the new QBASIC.EXE carries, and what goes wrong while it is given.
     {.name = "CarryThatFails",
      .what = "the owner's change fails (EIO): the copy goes, and the user is told",
      .prepare = program_only,

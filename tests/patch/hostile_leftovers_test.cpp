@@ -51,11 +51,6 @@ void their_file_taken_back(const Scene& s) {
 }
 
 const std::vector<Row> kRows = {
-    // QBASIC.$$$ is the program's own name: a leftover file of that name,
-    // even a hard link of another file, is replaced as it is; a read-only one
-    // the run does not make writable (it changes no file it did not make), so
-    // it is in the way, as anything there that is not a file is: named in
-    // the message, it stays as it was, and nothing else changes.
     {.name = "LeftoverFile",
      .what = "a leftover QBASIC.$$$",
      .prepare = leftover([](const std::string& path) { write_file(path, "leftover"); }),

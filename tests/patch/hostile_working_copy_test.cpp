@@ -34,7 +34,6 @@ const std::vector<Row> kRows = {
      .launch = {.fault = "seek@QBASIC.$$$:2:device=12"},
      .out = kUnreadable,
      .after = {kUntouched}},
-    // The working copy's name given to something else by a writer of the folder.
     {.name = "WorkingCopyAsideWithALinkToIt",
      .what = "QBASIC.$$$ renamed aside, a link to it in its place: nothing goes through the link",
      .prepare = program_only,
