@@ -2,8 +2,9 @@
 // the folder leaves it: a file, a read-only one, a link out of the folder, a
 // hard link of QBASIC.EXE or of another's file, a directory, FIFO or socket,
 // another user's file renamed in. The name is the program's own: a file is
-// replaced as it is, anything else is in the way, and no file the run did
-// not make is changed.
+// replaced as it is; a read-only one, which the run does not make writable
+// (it changes no file it did not make), is in the way, as anything that is
+// not a file is, which stays as it was, named in the message.
 #include "tests/support/hostile.h"
 
 namespace {
