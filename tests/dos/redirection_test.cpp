@@ -296,7 +296,7 @@ DosRow row_of(const RedirectCase& r) {
 // (a program that only ends leaves the same). That block, for the file the
 // case's `>` names, is DOSBox's shell's doing and is left out.
 std::string fsck_findings(const std::string& report, const RedirectCase& r, Engine engine) {
-    const std::string folder = "/" + r.name + "/";
+    const std::string folder = "/" + row_of(r).dos_name() + "/";
     const std::string shells_own = folder + r.out +
                                    "\n  File size is 0 bytes, cluster chain length is > 0 bytes."
                                    "\n  Truncating file to 0 bytes.\n";
