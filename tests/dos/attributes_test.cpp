@@ -125,7 +125,9 @@ DosRow redirected_run() {
     row.name = "REDIRECT";
     row.programs = {{"BRENNICK.COM", BRENNICK_COM}};
     row.inputs = {{"KEYS", "\r\r"}};
-    row.batch = [](const DosNames& at) { return at.run(at.command("BRENNICK.COM"), at.file("KEYS"), at.file("OUT")); };
+    row.batch = [](const DosNames& at) {
+        return at.run(at.command("BRENNICK.COM"), at.row_file("KEYS"), at.row_file("OUT"));
+    };
     row.outputs = {"OUT", "RC"};
     return row;
 }

@@ -51,7 +51,7 @@ struct Scenario {
     std::vector<std::string> output{};
     Folder after{};                // the whole folder afterwards
     bool write_protected = false;  // FreeDOS only: B: attached read-only
-    std::string parent{};          // FreeDOS only: PARENT.COM's option, run under it
+    std::string parent_option{};   // FreeDOS only: run under PARENT.COM with this option
     int config_files = 0;          // FreeDOS only: CONFIG.SYS FILES=
     bool no_config_sys = false;    // FreeDOS only: the boot floppy's CONFIG.SYS taken away
 };
@@ -134,16 +134,16 @@ DosRow row_of(const Scenario& s) {
     row.name = s.name;
     row.folder = s.files;
     for (const auto& [name, flags] : s.attributes) row.attributes[name] = {flags};
-    row.fat = s.disk == Disk::kFat;
+    row.on_fat_image = s.disk == Disk::kFat;
     row.in_subfolder = true;
     row.programs = {{"BRENNICK.COM", BRENNICK_COM}};
-    if (!s.parent.empty()) row.programs.emplace_back("PARENT.COM", PARENT_COM);
+    if (!s.parent_option.empty()) row.programs.emplace_back("PARENT.COM", PARENT_COM);
     row.inputs = {{"KEYS", s.keys}};
     row.batch = [&s](const DosNames& at) {
-        const std::string command = s.parent.empty()
-                                        ? at.command("BRENNICK.COM")
-                                        : at.command("PARENT.COM") + " " + s.parent + " " + at.path("BRENNICK.COM");
-        return at.run(command, at.file("KEYS"), s.on_screen ? "" : at.file("OUT"));
+        const std::string command =
+            s.parent_option.empty() ? at.command("BRENNICK.COM")
+                                    : at.command("PARENT.COM") + " " + s.parent_option + " " + at.path("BRENNICK.COM");
+        return at.run(command, at.row_file("KEYS"), s.on_screen ? "" : at.row_file("OUT"));
     };
     row.outputs = {"RC"};
     if (!s.on_screen) row.outputs.push_back("OUT");
@@ -220,7 +220,7 @@ std::vector<Scenario> real_dos_scenarios() {
     handles.keys = "\rx";
     handles.output = kPatched;
     handles.after = kSmallPatched;
-    handles.parent = "/H";
+    handles.parent_option = "/H";
     handles.config_files = 8;
     all.push_back(handles);
     // A boot floppy as FORMAT /S makes it, without a CONFIG.SYS: DOS boots

@@ -86,10 +86,10 @@ DosRow row_of(const Ending& e) {
     row.inputs = {{"KEYS", e.keys}};
     row.batch = [&e](const DosNames& at) {
         const std::string probe = at.command("PROBE.COM");
-        return dos_lines({probe + " " + (e.break_on ? "ON" : "OFF") + " > " + at.file("BEFORE")}) +
-               at.run(at.command("BRENNICK.COM"), e.keys_from_program ? "QBASIC.EXE" : at.file("KEYS"),
-                      at.file("OUT")) +
-               dos_lines({probe + " > " + at.file("AFTER")});
+        return dos_lines({probe + " " + (e.break_on ? "ON" : "OFF") + " > " + at.row_file("BEFORE")}) +
+               at.run(at.command("BRENNICK.COM"), e.keys_from_program ? "QBASIC.EXE" : at.row_file("KEYS"),
+                      at.row_file("OUT")) +
+               dos_lines({probe + " > " + at.row_file("AFTER")});
     };
     row.outputs = {"OUT", "RC", "BEFORE", "AFTER"};
     row.dos_version = e.dos_version;

@@ -56,7 +56,7 @@ DosRow row_of(const MemoryCase& m) {
                 [&m](const DosNames& at) {
                     return at.run(
                         at.command("PARENT.COM") + " /M " + std::to_string(m.kilobytes) + " " + at.path("BRENNICK.COM"),
-                        at.file("KEYS"), at.file("OUT"));
+                        at.row_file("KEYS"), at.row_file("OUT"));
                 },
             .outputs = {"OUT"}};
 }

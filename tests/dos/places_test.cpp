@@ -28,9 +28,9 @@ const std::string kOldBackup = "an old backup\r\n";
 
 struct PlaceCase {
     std::string name;
-    std::string rules;  // PLACES.COM's command tail
+    std::string failing_calls;  // PLACES.COM's command tail: the calls that fail, on what, how
     std::map<std::string, std::string> files;
-    std::vector<std::string> tail;  // how the output ends: the line before the report, "" and the report
+    std::vector<std::string> output_tail;  // the line before the report, "" and the report
     std::map<std::string, std::string> after;
 };
 
@@ -88,7 +88,8 @@ DosRow row_of(const PlaceCase& p) {
             .inputs = {{"KEYS", "\r"}},
             .batch =
                 [&p](const DosNames& at) {
-                    return at.run(at.command("PLACES.COM") + " " + p.rules, at.file("KEYS"), at.file("OUT"));
+                    return at.run(at.command("PLACES.COM") + " " + p.failing_calls, at.row_file("KEYS"),
+                                  at.row_file("OUT"));
                 },
             .outputs = {"OUT", "RC"}};
 }
@@ -113,7 +114,7 @@ TEST_P(ReportPlaces, MessagePlaceAndFolder) {
     std::printf("%s: stack used %lu of %lu bytes\n", p.name.c_str(), used, reserve);
     output.erase(stack_line);
 
-    const std::string tail = dos_lines(p.tail);
+    const std::string tail = dos_lines(p.output_tail);
     ASSERT_GE(output.size(), tail.size()) << output;
     EXPECT_EQ(output.substr(output.size() - tail.size()), tail);
     EXPECT_EQ(o.file("RC"), "0\r\n");
@@ -145,7 +146,7 @@ TEST(FreeDosPauseAcrossMidnight, LeavesDosItsDateChange) {
     row.name = "MIDNIGHT";
     row.programs = {{"PLACES.COM", PLACES_COM}};
     row.batch = [](const DosNames& at) {
-        return dos_lines({at.command("PLACES.COM") + " MIDNIGHT > " + at.file("OUT")});
+        return dos_lines({at.command("PLACES.COM") + " MIDNIGHT > " + at.row_file("OUT")});
     };
     row.outputs = {"OUT"};
     const std::string output = run_on_freedos(row).file("OUT");

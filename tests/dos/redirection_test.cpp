@@ -73,12 +73,12 @@ struct RedirectCase {
     std::map<std::string, std::string> after{};
     std::string dos_version{};  // FreeDOS: "" for the kernel's own
     Ending ends = Ending::kRefused;
-    bool fat = false;  // DOSBox: on a FAT floppy image as A:, not a mounted folder
+    bool on_fat_image = false;  // DOSBox: on a FAT floppy image as A:, not a mounted folder
     Where where = Where::kBoth;
     std::map<std::string, time_t> times{};             // modification times, by name
     std::map<std::string, std::string> other_disk{};   // another disk's files, before
     std::map<std::string, std::string> other_after{};  // and after
-    std::vector<std::string> first{};                  // batch lines before the run, in its folder
+    std::vector<std::string> lines_before{};           // batch lines before the run, in its folder
     bool disk_copy = false;  // FreeDOS: the folder B:\, a copy of the boot floppy A: with the same files
 };
 
@@ -151,14 +151,14 @@ const std::vector<RedirectCase> kCases = {
      .before = kBoth,
      .out = "QBASIC.$$$",
      .after = with(kBoth, "QBASIC.$$$", ""),
-     .first = {kSecondLetter}},
+     .lines_before = {kSecondLetter}},
     {.name = "FROMDAPP",
      .before = kBoth,
      .out = "QBASIC.BAK",
      .append = true,
      .after = kBoth,
-     .first = {kSecondLetter}},
-    {.name = "FROMDIN", .before = kBoth, .in = "QBASIC.EXE", .after = kBoth, .first = {kSecondLetter}},
+     .lines_before = {kSecondLetter}},
+    {.name = "FROMDIN", .before = kBoth, .in = "QBASIC.EXE", .after = kBoth, .lines_before = {kSecondLetter}},
 
     // Another disk: the keys in a file of QBASIC.EXE's size, date and time,
     // and an identical copy of QBASIC.EXE taking the output, are files of
@@ -206,7 +206,7 @@ const std::vector<RedirectCase> kCases = {
      .after = with(kBoth, "QB2.EXE", kSmall),
      .ends = Ending::kAborted,  // its first byte, 'M', is the answer
      .where = Where::kFreedos,
-     .first = {"COPY QBASIC.EXE QB2.EXE > NUL"}},
+     .lines_before = {"COPY QBASIC.EXE QB2.EXE > NUL"}},
     {.name = "QB2APP",
      .before = kBoth,
      .out = "QB2.EXE",
@@ -214,12 +214,12 @@ const std::vector<RedirectCase> kCases = {
      .after = with(kPatchedBoth, "QB2.EXE", kSmall + kPatchedOutput),
      .ends = Ending::kPatched,
      .where = Where::kFreedos,
-     .first = {"COPY QBASIC.EXE QB2.EXE > NUL"}},
+     .lines_before = {"COPY QBASIC.EXE QB2.EXE > NUL"}},
 };
 
 bool through_second_letter(const RedirectCase& r) {
     return r.in.compare(0, 2, kSecondLetter) == 0 || r.out.compare(0, 2, kSecondLetter) == 0 ||
-           std::find(r.first.begin(), r.first.end(), kSecondLetter) != r.first.end();
+           std::find(r.lines_before.begin(), r.lines_before.end(), kSecondLetter) != r.lines_before.end();
 }
 
 // DOSBox runs each case for both engines under its own version on a
@@ -233,7 +233,7 @@ std::vector<RedirectCase> dosbox_cases() {
         if (through_second_letter(r)) continue;
         RedirectCase on_fat = r;
         on_fat.name += "F";
-        on_fat.fat = true;
+        on_fat.on_fat_image = true;
         all.push_back(on_fat);
     }
     return all;
@@ -254,8 +254,8 @@ std::string target(const std::string& name, const DosNames& at) {
 // The command line with its redirections; keys, output and the program as
 // the engine names them.
 std::string command_line(const RedirectCase& r, const DosNames& at) {
-    return at.command("BRENNICK.COM") + " < " + (r.in.empty() ? at.file("KEYS") : target(r.in, at)) +
-           (r.append ? " >> " : " > ") + (r.out.empty() ? at.file("OUT") : target(r.out, at));
+    return at.command("BRENNICK.COM") + " < " + (r.in.empty() ? at.row_file("KEYS") : target(r.in, at)) +
+           (r.append ? " >> " : " > ") + (r.out.empty() ? at.row_file("OUT") : target(r.out, at));
 }
 
 // A case as the engines run it: BRENNICK.COM with the case's redirections,
@@ -265,13 +265,13 @@ DosRow row_of(const RedirectCase& r) {
     DosRow row;
     row.name = r.name;
     row.folder = r.before;
-    row.fat = r.fat;
+    row.on_fat_image = r.on_fat_image;
     row.in_subfolder = !r.disk_copy;
     row.disk_copy = r.disk_copy;
     row.programs = {{"BRENNICK.COM", BRENNICK_COM}};
     row.inputs = {{"KEYS", "\rx"}};
     row.batch = [&r](const DosNames& at) {
-        std::vector<std::string> lines = r.first;
+        std::vector<std::string> lines = r.lines_before;
         lines.push_back("CLS");
         lines.push_back(command_line(r, at));
         return dos_lines(lines);

@@ -87,7 +87,7 @@ std::map<std::string, DosOutcome> run_rows_on_dosbox(const TempDir& root, const 
     std::map<std::string, std::string> programs;
     bool any_fat = false;
     for (const DosRow& row : rows) {
-        if (row.second_letter && row.fat)
+        if (row.second_letter && row.on_fat_image)
             throw std::logic_error("row " + row.name + " mounts its folder again: it needs a host folder");
         for (const auto& input : row.inputs) kinds.insert(input.first);
         kinds.insert(row.outputs.begin(), row.outputs.end());
@@ -100,7 +100,7 @@ std::map<std::string, DosOutcome> run_rows_on_dosbox(const TempDir& root, const 
             if (!programs.emplace(name, host_path).second && programs[name] != host_path)
                 throw std::logic_error("two programs named " + name);
         }
-        any_fat = any_fat || row.fat;
+        any_fat = any_fat || row.on_fat_image;
     }
     std::vector<std::string> subfolders(kinds.begin(), kinds.end());
     subfolders.push_back("S");
@@ -128,7 +128,7 @@ std::map<std::string, DosOutcome> run_rows_on_dosbox(const TempDir& root, const 
             batch += dos_lines({"MOUNT E \"" + other + "\""});
             mounted.push_back("E");
         }
-        if (row.fat) {
+        if (row.on_fat_image) {
             fill_image(image, "/" + name, row);
             batch += dos_lines({"A:", "CD \\" + name});
         } else {
@@ -139,7 +139,7 @@ std::map<std::string, DosOutcome> run_rows_on_dosbox(const TempDir& root, const 
         if (!row.dos_version.empty()) batch += dos_lines({ver_set(row.dos_version)});
         const DosNames at(Engine::kDosbox, name, ++label);
         batch += row.batch(at);
-        if (row.read_screen) batch += dos_lines({at.command(kScreenProgram) + " > " + at.file(kScreenFile)});
+        if (row.read_screen) batch += dos_lines({at.command(kScreenProgram) + " > " + at.row_file(kScreenFile)});
         if (!row.dos_version.empty()) batch += dos_lines({"VER SET 5 0"});
         for (const std::string& letter : mounted) batch += dos_lines({"C:", "MOUNT -U " + letter});
     }
@@ -151,7 +151,7 @@ std::map<std::string, DosOutcome> run_rows_on_dosbox(const TempDir& root, const 
         const std::string name = row.dos_name();
         DosOutcome& o = outcomes[row.name];
         for (const std::string& kind : row.outputs) o.files[kind] = read_file(c + "/" + kind + "/" + name);
-        if (row.fat) {
+        if (row.on_fat_image) {
             o.image = image;
             o.folder_on_image = "/" + name;
             o.folder = floppy_folder_state(image, o.folder_on_image, root.file("read-" + name));
@@ -205,7 +205,7 @@ std::string DosNames::path(const std::string& program) const {
     return (engine_ == Engine::kDosbox ? "C:\\" : "A:\\") + program;
 }
 
-std::string DosNames::file(const std::string& name) const {
+std::string DosNames::row_file(const std::string& name) const {
     if (engine_ == Engine::kDosbox) return "C:\\" + name + "\\" + dos_name_;
     return "A:\\" + name;
 }
@@ -215,7 +215,7 @@ std::string DosNames::other_disk(const std::string& name) const {
 }
 
 std::string DosNames::run(const std::string& command, const std::string& in, const std::string& out) const {
-    return batch_run(command, in, out, file("RC"), label_);
+    return batch_run(command, in, out, row_file("RC"), label_);
 }
 
 const std::string& DosOutcome::file(const std::string& name) const {
@@ -250,12 +250,12 @@ FreedosRow::FreedosRow(const DosRow& row, const std::string& data_image)
     const DosNames at(Engine::kFreedos, row.dos_name(), 1);
     if (row.second_letter) {
         boot.files[kLetterProgram] = read_file(LETTER_COM);
-        enter.push_back(at.command(kLetterProgram) + " D > " + at.file(kLetterFile));
+        enter.push_back(at.command(kLetterProgram) + " D > " + at.row_file(kLetterFile));
     }
     boot.batch = dos_lines(enter) + row.batch(at);
     if (row.read_screen) {
         boot.files[kScreenProgram] = read_file(SCREEN_COM);
-        boot.batch += dos_lines({at.command(kScreenProgram) + " > " + at.file(kScreenFile)});
+        boot.batch += dos_lines({at.command(kScreenProgram) + " > " + at.row_file(kScreenFile)});
     }
     boot.dos_version = row.dos_version;
     boot.config_files = row.config_files;

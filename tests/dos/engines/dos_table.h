@@ -42,7 +42,7 @@ public:
     std::string path(const std::string& program) const;
     // One of the row's own files, an input or an output ("KEYS", "OUT"):
     // C:\KEYS\NAME on DOSBox, NAME the row's DOS name; A:\KEYS on FreeDOS.
-    std::string file(const std::string& name) const;
+    std::string row_file(const std::string& name) const;
     // A file of the row's other disk, in that drive's current folder:
     // E:NAME on DOSBox, A:NAME on FreeDOS (the boot floppy).
     std::string other_disk(const std::string& name) const;
@@ -61,7 +61,7 @@ struct DosRow {
     std::string name{};                           // what it does, as its test is named (CamelCase)
     std::map<std::string, std::string> folder{};  // what the folder holds before the run (kDirectoryEntry: a folder)
     std::map<std::string, std::vector<std::string>> attributes{};  // mattrib flags in turn ("-a", "+h"), FAT disks only
-    bool fat = false;           // DOSBox: the folder on a FAT image as A:, not a host folder under C:\S
+    bool on_fat_image = false;  // DOSBox: the folder on a FAT image as A:, not a host folder under C:\S
     bool in_subfolder = false;  // FreeDOS: the folder is B:\NAME (its DOS name), not the root of its own floppy
     std::vector<std::pair<std::string, std::string>> programs{};  // {name on the disk, host path}
     std::map<std::string, std::string> inputs{};                  // the row's own files before the run ("KEYS")
