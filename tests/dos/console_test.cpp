@@ -224,7 +224,7 @@ class Console : public ::testing::TestWithParam<ConsoleCase> {};
 // back too is BRENNICK's output where it is redirected.
 DosRow row_of(const ConsoleCase& c) {
     DosRow row;
-    row.name = "CONSOLE";
+    row.name = c.name;
     row.folder = {{"QBASIC.EXE", c.large_program ? kLarge : kSmall}};
     if (c.directory_bak) row.folder["QBASIC.BAK"] = kDirectoryEntry;
     row.programs = {{"BRENNICK.COM", BRENNICK_COM},

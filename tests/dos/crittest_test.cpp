@@ -18,10 +18,13 @@ namespace {
 // A DOS version CRITTEST runs under: "" is the engine's own (DOSBox reports
 // 5.00; a boot floppy's kernel its own, FreeDOS 7.10, read by DOSVER.COM).
 struct Version {
-    std::string name;  // the row's
+    std::string name;  // the row's, its test's
     std::string version;
 };
-const Version kVersions[] = {{"OWN", ""}, {"V330", "3.30"}, {"V310", "3.10"}, {"V300", "3.00"}, {"V210", "2.10"}};
+const Version kVersions[] = {
+    {"UnderTheEnginesOwnVersion", ""}, {"UnderDos330", "3.30"}, {"UnderDos310", "3.10"},
+    {"UnderDos300", "3.00"},           {"UnderDos210", "2.10"},
+};
 
 // The names in CRITTEST's list ("case <name>" lines), checked against the
 // count it reports after them, so that a list cut short is seen.

@@ -36,43 +36,43 @@ struct PlaceCase {
 
 const PlaceCase kCases[] = {
     // Nothing fails: the full run, for the stack it takes.
-    {"PATCHED",
+    {"NothingFails",
      "",
      {{"QBASIC.EXE", kSmall}},
      then_lines({lines::kComplete}, kFinalWaitLines),
      {{"QBASIC.EXE", kPatched}, {"QBASIC.BAK", kSmall}}},
     // The stale backup is deleted only after the copy is patched; the copy
     // goes quietly first.
-    {"STALEBAK",
+    {"DeleteOfTheStaleBackupIsRefused",
      "41:QBASIC.BAK:C05",
      {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}},
      {lines::kCopying, "", report_line("Path/File access error", kPlaceDeleteStaleBackup)},
      {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}}},
     // DOS fails a write-protected delete with 02h, as if the file were
     // missing: only the handler's record tells.
-    {"WPBAK",
+    {"DeleteOfTheStaleBackupOnAWriteProtectedDisk",
      "41:QBASIC.BAK:D00",
      {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}},
      {lines::kCopying, "", report_line("Permission denied", kPlaceDeleteStaleBackup)},
      {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}}},
-    {"TOBACKUP",
+    {"RenameToTheBackupOnAWriteProtectedDisk",
      "56:QBASIC.EXE:D00",
      {{"QBASIC.EXE", kSmall}},
      {lines::kCopying, "", report_line("Permission denied", kPlaceRenameToBackup)},
      {{"QBASIC.EXE", kSmall}}},
     // The swap fails: the original gets its name back, the patched copy stays.
-    {"SWAPIN",
+    {"SwapInOnADriveNotReady",
      "56:QBASIC.$$$:D02",
      {{"QBASIC.EXE", kSmall}},
      {lines::kCopying, "", report_line("Disk not ready", kPlaceSwapIn)},
      {{"QBASIC.EXE", kSmall}, {"QBASIC.$$$", kPatched}}},
-    {"DISCARD",
+    {"DeleteOfTheWorkingCopyOnADriveNotReady",
      "41:QBASIC.$$$:D02",
      {{"QBASIC.EXE", kNoPattern}},
      {lines::kNotFound, "", report_line("Disk not ready", kPlaceDeleteWorkingCopy)},
      {{"QBASIC.EXE", kNoPattern}, {"QBASIC.$$$", kNoPattern}}},
     // The swap and then the rename back fail: the second is reported.
-    {"BACK",
+    {"SwapInAndTheRenameBackFail",
      "56:QBASIC.$$$:C05 56:QBASIC.BAK:D00",
      {{"QBASIC.EXE", kSmall}},
      {lines::kCopying, "", report_line("Permission denied", kPlaceRenameBack)},
@@ -143,7 +143,7 @@ long days_across(const std::string& line, const std::string& word) {
 TEST(FreeDosPauseAcrossMidnight, LeavesDosItsDateChange) {
     SKIP_WITHOUT_FREEDOS();
     DosRow row;
-    row.name = "MIDNIGHT";
+    row.name = "PauseAcrossMidnight";
     row.programs = {{"PLACES.COM", PLACES_COM}};
     row.batch = [](const DosNames& at) {
         return dos_lines({at.command("PLACES.COM") + " MIDNIGHT > " + at.row_file("OUT")});

@@ -79,7 +79,7 @@ TEST(FreeDosStamps, NewProgramHasTheRunsTimeAndTheBackupTheOriginals) {
     const Stamp before = root_stamp(data, "QBASIC  EXE");
 
     DosRow row;
-    row.name = "STAMPS";
+    row.name = "PatchOfAnOriginalFromLongAgo";
     row.programs = {{"BRENNICK.COM", BRENNICK_COM}};
     row.inputs = {{"KEYS", "\rx"}};
     row.batch = [](const DosNames& at) {

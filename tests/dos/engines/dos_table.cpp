@@ -77,8 +77,8 @@ std::string screen_of(const std::string& dump) {
 }
 
 // Every row in one DOSBox session: C: holds the programs, a folder per kind
-// of row file (C:\KEYS\ROW, ...) and the host folders under C:\S; the FAT
-// rows' folders are on one image as A:. A row's second letter for its
+// of row file (C:\KEYS\NAME, NAME the row's DOS name) and the host folders
+// under C:\S; the FAT rows' folders are on one image as A:. A row's second letter for its
 // folder (D:) and its other disk (E:, a folder of its own beside C:) are
 // mounted for its lines alone.
 std::map<std::string, DosOutcome> run_rows_on_dosbox(const TempDir& root, const std::vector<DosRow>& rows) {
