@@ -19,14 +19,25 @@ namespace {
 
 const uint16_t kCopyBufferSize = 2048;
 
-// Prints a fixed line; a text too long for the line buffer does not compile.
-template <uint16_t N>
-void say(const char (&text)[N]) {
-    static_assert(N - 1 <= kLineMax, "a line longer than the line buffer");
+// Where a fixed line goes.
+enum class To : uint8_t { kScreen, kStandardError };
+
+void print_fixed(const char* text, uint16_t length, To to) {
     StringBuffer<kLineMax> storage;
     String& line = str_bind(storage);
-    str_assign_bytes(line, text, N - 1);
-    plat_print_line(line);
+    str_assign_bytes(line, text, length);
+    if (to == To::kStandardError) {
+        plat_print_error_line(line);
+    } else {
+        plat_print_line(line);
+    }
+}
+
+// Prints a fixed line; a text too long for the line buffer does not compile.
+template <uint16_t N>
+void say(const char (&text)[N], To to = To::kScreen) {
+    static_assert(N - 1 <= kLineMax, "a line longer than the line buffer");
+    print_fixed(text, N - 1, to);
 }
 
 // The length of a text, for the checks below.
@@ -145,6 +156,34 @@ void carry_protections(const String& program_name, int16_t original_attributes) 
     SETATTRIBUTES(program_name, static_cast<int16_t>((original_attributes & kProtections) | kAttrArchive));
 }
 
+// A run whose keyboard or screen is one of its own files (`BRENNICK >
+// QBASIC.BAK`, `< QBASIC.EXE`) would go on reading or writing a file that it
+// renames, copies and replaces: it changes nothing, and says so where the
+// user sees it, never into one of the files: on standard error when the
+// output is one, and nowhere when that is one too (`2>&1`).
+bool redirected_onto_own_files() {
+    const bool output_own = plat_stream_is_own_file(kStandardOutput);
+    if (!output_own && !plat_stream_is_own_file(kStandardInput)) return false;
+    if (output_own && plat_stream_is_own_file(kStandardError)) return true;
+    say(lines::kOwnRedirection, output_own ? To::kStandardError : To::kScreen);
+    return true;
+}
+
+// A line that says why nothing changed, and what more the platform can
+// tell of it.
+template <uint16_t N>
+void say_failed(const char (&text)[N]) {
+    say(text);
+    plat_tell_why(WhyNot::kFailed);
+}
+
+// Whether the copy holds the patch's five bytes where the text is not:
+// QBASIC.EXE was patched before.
+bool holds_the_patch(const String& working_name, const String& replacement) {
+    Position start_position = 1;
+    return SCANFILE(working_name, replacement, start_position) > 0;
+}
+
 // Any key but Enter, or a user who gave up waiting for another run: nothing
 // has changed, and there is no final wait.
 [[noreturn]] void abort_run() {
@@ -160,7 +199,7 @@ bool prepare_working_copy(const String& program_name, const String& working_name
     }
     say(lines::kCopying);
     if (leftover_in_the_way(working_name)) {
-        say(lines::kInTheWay);
+        say_failed(lines::kInTheWay);
         return false;
     }
     int16_t copy_stage = kCopyStageNone;
@@ -176,10 +215,10 @@ bool prepare_working_copy(const String& program_name, const String& working_name
     // QBASIC.$$$ there is not this run's (QBASIC.EXE may even lead to it).
     if (copy_stage >= kCopyStageDestination) discard_failed_copy(working_name);
     if (refused && FILEEXISTS(working_name) != 0) {
-        say(lines::kInTheWay);
+        say_failed(lines::kInTheWay);
         return false;
     }
-    say(lines::kCopyFailed);
+    say_failed(lines::kCopyFailed);
     return false;
 }
 
@@ -205,6 +244,8 @@ void brennick_main() {
     const String& backup_name = fixed(backup_storage, names::kBackup);
     const String& working_name = fixed(working_storage, names::kWorking);
     String& key = str_bind(key_storage);
+
+    if (redirected_onto_own_files()) plat_end_program();
 
     if (FILEEXISTS(program_name) == 0) {
         // Another run may be between its two renames: look again once no
@@ -232,13 +273,14 @@ void brennick_main() {
         const Position found_position = SCANFILE(working_name, pattern, start_position);
         if (found_position < 0) {
             discard_failed_copy(working_name);
-            say(lines::kReadFailed);
+            say_failed(lines::kReadFailed);
         } else if (found_position == 0) {
             say(lines::kNotFound);
+            if (holds_the_patch(working_name, replacement)) plat_tell_why(WhyNot::kPatchedAlready);
             discard_working_copy(working_name);
         } else if (!write_patch(working_name, replacement, found_position)) {
             discard_working_copy(working_name);
-            say(lines::kPatchFailed);
+            say_failed(lines::kPatchFailed);
         } else if (const CopyFinish finish = plat_finish_copy(program_name, working_name); finish != CopyFinish::Done) {
             // Someone else's update would survive only in QBASIC.BAK; a copy
             // without the original's owner or permissions would lock its users
@@ -247,7 +289,7 @@ void brennick_main() {
             if (finish == CopyFinish::Changed) {
                 say(lines::kChanged);
             } else {
-                say(lines::kNotFinished);
+                say_failed(lines::kNotFinished);
             }
         } else {
             // The patched copy is whole: only now does anything of the user's move.

@@ -81,6 +81,7 @@ void stop_with_untrapped_error(ErrorNumber number, ErrorPlace place) {
     str_append(line, ":");
     str_append_hex4(line, place.offset);
     plat_print_line(line);
+    plat_tell_why(WhyNot::kFailed);
 
     if (plat_console_interactive()) {
         str_clear(line);

@@ -32,12 +32,24 @@ struct OpOutcome {
     bool target_absent = false;
 };
 
-// What plat_finish_copy found.
-enum class CopyFinish : uint8_t {
-    Done,        // the copy may take the original's name
-    Changed,     // the original is no longer the file that was copied
-    NotCarried,  // what the original carries could not be given to the copy
-};
+// What a delete or rename of a name that is no DOS name comes to: what DOS
+// says of a name it cannot take.
+inline OpOutcome not_a_dos_name() {
+    return {DosError::FileNotFound, -1};
+}
+
+// What plat_finish_copy found (the function says what each means).
+enum class CopyFinish : uint8_t { Done, Changed, NotCarried };
+
+// Why a run changed nothing, or stopped with a report, beyond the line the
+// main flow printed: a step failed (the host then says which file and what
+// the system answered), or the text was not there but the patch is.
+enum class WhyNot : uint8_t { kFailed, kPatchedAlready };
+
+// The standard streams, by their DOS handles.
+static const uint8_t kStandardInput = 0;
+static const uint8_t kStandardOutput = 1;
+static const uint8_t kStandardError = 2;
 
 // The keys the main flow and the keyboards name, as the one byte of a key.
 static const uint8_t kEnter = 13;
@@ -50,9 +62,20 @@ static const uint8_t kEsc = 27;
 #pragma clang diagnostic ignored "-Wreturn-type-c-linkage"
 #endif
 extern "C" {
-void plat_clear_screen();                  // only where standard output is the screen
-void plat_print(const String& text);       // the bytes, no line end
-void plat_print_line(const String& line);  // the bytes and a line end
+void plat_clear_screen();                        // only where standard output is the screen
+void plat_print(const String& text);             // the bytes, no line end
+void plat_print_line(const String& line);        // the bytes and a line end
+void plat_print_error_line(const String& line);  // the same on standard error (DOS: the console)
+// Whether the standard stream (kStandardInput, kStandardOutput or
+// kStandardError) is one of the run's own files, QBASIC.EXE, QBASIC.BAK or
+// QBASIC.$$$ of the current folder, as the file services find those names:
+// the very file, however it is reached. A platform without redirection
+// says false.
+bool plat_stream_is_own_file(uint8_t stream);
+// Says more of why, where the platform can (the host: a line on standard
+// error, "brennick: QBASIC.$$$: Read-only file system"); DOS and the page
+// say nothing more, their lines being all a user of theirs reads.
+void plat_tell_why(WhyNot why);
 // One key, as one byte, or as 0 and the scan code for a function, cursor or
 // editing key; or empty. DOS never waits: empty when no key is waiting. The
 // host, on a terminal, waits for the next byte typed, since nothing else
@@ -66,9 +89,9 @@ void plat_pause_short();          // a short pause before the untrapped-error pr
 void plat_flush_keyboard();       // drops keys already typed
 // The patched copy is whole and nothing more is written to it: it gets what
 // the platform carries over beyond the DOS attributes (the host: owner,
-// group, permission bits, ACL and extended attributes, read from the file
-// under the original's name and committed with the copy; DOS: nothing), and
-// the original is looked at once more.
+// group, permission bits, ACL and extended attributes, read from the
+// original the copy was made of and committed with the copy; DOS: nothing),
+// and the original's name is looked at once more.
 //   Done        the copy is ready to take the original's name.
 //   Changed     the original's name no longer leads to the file copied, as
 //               it was when it was copied (rewritten, replaced or gone since;

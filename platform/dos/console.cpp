@@ -72,10 +72,17 @@ void drop_held_break_keys() {
     dos_take_break_flag();
 }
 
-void write_stdout(const void* bytes, uint16_t count) {
+void write_handle(uint16_t handle, const void* bytes, uint16_t count) {
     if (count == 0) return;
     uint16_t done = 0;
-    svc_write(kDosStdout, bytes, count, done);
+    svc_write(handle, bytes, count, done);
+}
+
+void write_line(uint16_t handle, const String& line) {
+    static const char kLineEnd[2] = {'\r', '\n'};
+    drop_held_break_keys();
+    write_handle(handle, line.bytes, line.length);
+    write_handle(handle, kLineEnd, 2);
 }
 
 }  // namespace
@@ -107,12 +114,16 @@ void dos_hold_break_keys(bool held) {
 
 void plat_print(const String& text) {
     drop_held_break_keys();
-    write_stdout(text.bytes, text.length);
+    write_handle(kDosStdout, text.bytes, text.length);
 }
 
 void plat_print_line(const String& line) {
-    static const char kLineEnd[2] = {'\r', '\n'};
-    drop_held_break_keys();
-    write_stdout(line.bytes, line.length);
-    write_stdout(kLineEnd, 2);
+    write_line(kDosStdout, line);
 }
+
+void plat_print_error_line(const String& line) {
+    write_line(kDosStderr, line);
+}
+
+// The program's own lines are all a DOS user reads.
+void plat_tell_why(WhyNot) {}

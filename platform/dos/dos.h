@@ -58,11 +58,12 @@ Int24Vector dos_own_vector(void (*handler)());
 // (console.cpp).
 uint16_t dos_device_info(uint16_t handle);
 
-// Device information bits.
+// Device information bits: a device's, and a disk file's drive (0 for A:).
 enum : uint16_t {
     kDevConsoleIn = 0x01,
     kDevConsoleOut = 0x02,
     kDevIsDevice = 0x80,
+    kInfoDrive = 0x3F,
 };
 
 // The BIOS data area at segment 40h: a byte and a word read, a byte written.
@@ -117,18 +118,12 @@ inline bool dos_is_console(uint16_t handle, uint16_t direction) {
 // The standard handles that DOS opens for every program.
 enum : uint16_t { kDosStdin = 0, kDosStdout = 1, kDosStderr = 2 };
 
-// True when standard input or output is one of the program's own files, after
-// saying so (own_files.cpp): the run must change nothing.
-bool dos_refuse_own_redirection();
-
 // A line of core/messages.h as DOS prints it: N - 1 bytes, CR, LF and '$'
 // for AH=09h (refusals.cpp).
 template <unsigned N>
 struct DosLine {
     char bytes[N + 2];
 };
-// The line of a run redirected onto the program's own files.
-extern "C" const DosLine<sizeof lines::kOwnRedirection> msg_own_redirection;
 
 // Forgets a Ctrl+Break pressed before the run (keyboard.cpp).
 void dos_start_break_watch();

@@ -130,8 +130,6 @@ constexpr OwnName own_name(const char (&dotted)[sizeof OwnName::dotted]) {
 // The main flow's three names.
 constexpr OwnName kOwnNames[] = {own_name(names::kProgram), own_name(names::kBackup), own_name(names::kWorking)};
 
-const uint16_t kInfoDrive = 0x3F;  // a disk file's drive, 0 for A:
-
 uint8_t drive_of(uint16_t device_info) {
     return static_cast<uint8_t>(device_info & kInfoDrive);
 }
@@ -197,14 +195,6 @@ bool is_own_file(uint16_t handle) {
 
 }  // namespace
 
-bool dos_refuse_own_redirection() {
-    const bool output_own = is_own_file(kDosStdout);
-    if (!output_own && !is_own_file(kDosStdin)) return false;
-    // The line goes where the user sees it, never into one of the files:
-    // standard error, the console, when the output is one.
-    const uint16_t to = output_own ? kDosStderr : kDosStdout;
-    if (output_own && is_own_file(to)) return true;
-    uint16_t done = 0;
-    svc_write(to, msg_own_redirection.bytes, sizeof msg_own_redirection.bytes - 1, done);
-    return true;
+bool plat_stream_is_own_file(uint8_t stream) {
+    return is_own_file(stream);
 }

@@ -38,7 +38,6 @@ extern "C" void dos_start() {
     // ending puts it back, DOS's own too (int24.s).
     dos_set_vector(0x23, dos_own_vector(dos_int23).value);
     dos_start_break_watch();
-    if (dos_refuse_own_redirection()) plat_end_program();
     brennick_main();
 }
 

@@ -1,7 +1,6 @@
 // The start-up's refusals, which startup.s prints with INT 21h AH=09h before
 // any compiled code runs: the lines of core/messages.h as that function
 // wants them, ended with CR LF and a '$'. Only data: an 8086 reads it too.
-// The refusal of a run redirected onto the program's own files is one too.
 #include "core/messages.h"
 #include "platform/dos/dos.h"
 
@@ -16,8 +15,6 @@ constexpr DosLine<N> dos_line(const char (&line)[N]) {
 }
 
 extern "C" {
-// Written with AH=40h, without its '$' (own_files.cpp).
-constexpr DosLine<sizeof lines::kOwnRedirection> msg_own_redirection = dos_line(lines::kOwnRedirection);
 extern const DosLine<sizeof lines::kNot386> msg_not386;
 extern const DosLine<sizeof lines::kOldDos> msg_old_dos;
 extern const DosLine<sizeof lines::kNoMemory> msg_no_memory;

@@ -10,7 +10,7 @@
 #include "platform/services.h"
 
 int open_folder(int in, const char* name) {
-    return kept_high(openat(in, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return moved_above_dos_handles(openat(in, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
 void proc_path(int fd, char (&path)[32]) {
@@ -44,7 +44,7 @@ bool have_run_descriptors() {
     return setrlimit(RLIMIT_NOFILE, &limit) == 0;
 }
 
-int kept_high(int fd) {
+int moved_above_dos_handles(int fd) {
     if (fd < 0 || fd >= static_cast<int>(kDosStandardHandles)) return fd;
     const int high = fcntl(fd, F_DUPFD_CLOEXEC, static_cast<int>(kDosStandardHandles));
     const int err = errno;
@@ -56,7 +56,7 @@ int kept_high(int fd) {
 int reopen_found(int path_fd, int flags) {
     char path[32];
     proc_path(path_fd, path);
-    return kept_high(open(path, flags | O_CLOEXEC | O_NOCTTY));
+    return moved_above_dos_handles(open(path, flags | O_CLOEXEC | O_NOCTTY));
 }
 
 int chmod_found(int path_fd, unsigned mode) {

@@ -29,7 +29,7 @@ bool open_closed_standard_streams();
 // Moves a descriptor just opened (with O_CLOEXEC) to 5 or above; the
 // descriptor to use from then on, or -1 (errno set, the one given closed).
 // -1 in gives -1 out, errno untouched, so that it can wrap an open.
-int kept_high(int fd);
+int moved_above_dos_handles(int fd);
 
 // The folder of that name in the folder open as in (AT_FDCWD: the current
 // one; "." that folder itself; a link to a folder is that folder), opened

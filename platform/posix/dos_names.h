@@ -1,10 +1,7 @@
-// DOS names on a host file system. DOS names ignore case; a Linux folder
-// usually does not. A name resolves component by component to the one folder
-// entry that equals it without regard to ASCII case (host_entry.h looks it
-// up). A DOS name stands for at most one file: where two or more entries
-// match (QBASIC.EXE beside qbasic.exe), the name is ambiguous and no entry is
-// picked. A last component that matches nothing stays as given, so a new
-// file takes the name as written. "\" and "/" both separate components.
+// DOS names as text: what separates their components, their last
+// component, and the ASCII case folding by which DOS compares them (a to z
+// as A to Z, nothing else). Which entry of a folder a name stands for is
+// name_lookup.h's.
 #pragma once
 
 #include <stddef.h>

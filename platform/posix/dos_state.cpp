@@ -1,5 +1,7 @@
 #include "platform/posix/dos_state.h"
 
+#include <errno.h>
+
 #include "core/dos_error.h"
 #include "platform/posix/host_errors.h"
 
@@ -8,6 +10,13 @@ namespace {
 DosState state = {kPlatformInt24, 0, nullptr, DosError::None, false, {0, 0, DosError::None}};
 
 DosFunction running_function = DosFunction::Other;
+const char* running_name = nullptr;
+int running_handle = -1;
+
+// A question that finds nothing has failed at nothing.
+bool says_nothing(int err) {
+    return running_function == DosFunction::GetAttributes && (err == ENOENT || err == ENOTDIR);
+}
 
 }  // namespace
 
@@ -15,7 +24,11 @@ DosState& dos_state() {
     return state;
 }
 
-DosError dos_answer(int err) {
+DosError answer_for_errno(int err, Reason why) {
+    if (!says_nothing(err)) {
+        if (running_name != nullptr) note_reason(running_name, err, why);
+        if (running_handle >= 0) note_reason_of_handle(static_cast<uint16_t>(running_handle), err);
+    }
     HostError error = host_error(err);
     if (!error.device) {
         state.extended = error.extended;
@@ -34,15 +47,28 @@ DosError dos_answer(int err) {
     return code_after_fail(running_function);
 }
 
-RunningFunction::RunningFunction(DosFunction function) : outer_(running_function) {
+RunningFunction::RunningFunction(DosFunction function, const char* name)
+    : outer_function_(running_function), outer_name_(running_name), outer_handle_(running_handle) {
     running_function = function;
+    running_name = name;
+    running_handle = -1;
+}
+
+RunningFunction::RunningFunction(DosFunction function, uint16_t handle) : RunningFunction(function) {
+    running_handle = handle;
 }
 
 RunningFunction::~RunningFunction() {
-    running_function = outer_;
+    running_function = outer_function_;
+    running_name = outer_name_;
+    running_handle = outer_handle_;
 }
 
-DosError fail_with(DosError code) {
+void RunningFunction::found_as(const char* path) {
+    running_name = path;
+}
+
+DosError answer_with_dos_code(DosError code) {
     state.extended = code;
     return code;
 }

@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include "platform/posix/host_errors.h"
+#include "platform/posix/reasons.h"
 #include "platform/services.h"
 
 // The "INT 24h vectors" here are only values: the platform's own handler in
@@ -33,22 +34,31 @@ DosState& dos_state();
 // Ignore. Without that handler the service fails as MS-DOS fails a function
 // whose handler answered Fail: with the function's own code (that of the
 // RunningFunction, code_after_fail), and 53h ("fail on INT 24h") only as the
-// extended error.
-DosError dos_answer(int err);
+// extended error. The failure's reason is noted for the user (reasons.h)
+// when the running service acts on a file it names.
+DosError answer_for_errno(int err, Reason why = Reason::kSystem);
 
 // The DOS function the running service stands for, for as long as this
 // lives: a Fail answer ends it with that function's code. A service that
-// names none is an Other.
+// names none is an Other. What it acts on (a name, then the host path it was
+// found under; or a handle) is what a failure's reason names; a question
+// (get-attributes) that finds nothing notes no reason.
 class RunningFunction {
 public:
-    explicit RunningFunction(DosFunction function);
+    explicit RunningFunction(DosFunction function, const char* name = nullptr);
+    RunningFunction(DosFunction function, uint16_t handle);
     ~RunningFunction();
     RunningFunction(const RunningFunction&) = delete;
     RunningFunction& operator=(const RunningFunction&) = delete;
 
+    // The name was found as this host path.
+    void found_as(const char* path);
+
 private:
-    DosFunction outer_;
+    DosFunction outer_function_;
+    const char* outer_name_;
+    int outer_handle_;
 };
 
 // A failure that is a DOS code already.
-DosError fail_with(DosError code);
+DosError answer_with_dos_code(DosError code);

@@ -17,14 +17,19 @@
 #include "platform/posix/host_entry.h"
 #include "platform/posix/host_errors.h"
 #include "platform/posix/host_files.h"
+#include "platform/posix/put_off_delete.h"
+#include "platform/posix/reasons.h"
 #include "platform/posix/run_files.h"
 #include "platform/program.h"
 
 namespace {
 
-OpOutcome outcome_of(int err, DosFunction function) {
+// The outcome of a step on the file of that name, its reason noted for the
+// user when it failed.
+OpOutcome outcome_of(int err, DosFunction function, const char* name) {
     OpOutcome outcome = {DosError::None, -1};
     if (err == 0) return outcome;
+    note_reason(name, err);
     HostError error = host_error(err);
     if (error.device) {
         outcome.code = code_after_fail(function);
@@ -65,16 +70,6 @@ bool name_absent(const char* name) {
     return entry.look_up(name) == 0 && !entry.exists();
 }
 
-// A delete of a file that the run did not make (the backup of an earlier
-// run) waits for the rename onto its name, which then replaces it: should
-// that rename fail, the file stays. Any other call does it first.
-struct PendingDelete {
-    bool pending;
-    char name[kDosNameMax + 1];
-    PutOff file;
-};
-PendingDelete put_off = {false, "", PutOff()};
-
 // Gives the run's own working copy what the original carries, read from the
 // original the run holds (run_files.h), never from whatever has its name by
 // now: 0, ENOENT when the copy's name no longer holds the run's file, or the
@@ -90,13 +85,6 @@ int carry_into_copy(int original, const char* copy_name) {
 
 }  // namespace
 
-void host_delete_put_off() {
-    if (!put_off.pending) return;
-    put_off.pending = false;
-    let_go(put_off.file);
-    (void)host_delete(put_off.name);
-}
-
 CopyFinish plat_finish_copy(const String& original, const String& copy) {
     char original_name[kDosNameMax + 1], copy_name[kDosNameMax + 1];
     if (!str_to_dos_name(original, original_name) || !str_to_dos_name(copy, copy_name)) return CopyFinish::Changed;
@@ -110,34 +98,22 @@ CopyFinish plat_finish_copy(const String& original, const String& copy) {
     // met.
     HostEntry now;
     if (now.look_up(original_name) != 0 || !run_file_source_unchanged(now)) return CopyFinish::Changed;
-    return carried == 0 ? CopyFinish::Done : CopyFinish::NotCarried;
+    if (carried == 0) return CopyFinish::Done;
+    note_reason(copy_name, carried);
+    return CopyFinish::NotCarried;
 }
 
 OpOutcome plat_delete(const String& name) {
     char dos_name[kDosNameSize];
-    // What DOS says of a name it cannot take.
-    if (!str_to_dos_name(name, dos_name)) return {DosError::FileNotFound, -1};
-    host_delete_put_off();
-    if (host_replaceable(dos_name, put_off.file)) {
-        strcpy(put_off.name, dos_name);
-        put_off.pending = true;
-        return {DosError::None, -1};
-    }
-    return outcome_of(host_delete(dos_name), DosFunction::Delete);
+    if (!str_to_dos_name(name, dos_name)) return not_a_dos_name();
+    if (put_off_delete(dos_name)) return {DosError::None, -1};
+    return outcome_of(host_delete(dos_name), DosFunction::Delete, dos_name);
 }
 
 OpOutcome plat_rename(const String& from, const String& to) {
     char from_name[kDosNameSize], to_name[kDosNameSize];
-    if (!str_to_dos_name(from, from_name) || !str_to_dos_name(to, to_name)) return {DosError::FileNotFound, -1};
+    if (!str_to_dos_name(from, from_name) || !str_to_dos_name(to, to_name)) return not_a_dos_name();
     char from_path[PATH_MAX] = "";
-    const bool over = put_off.pending && equal_ignoring_case(put_off.name, to_name);
-    if (!over) host_delete_put_off();
-    put_off.pending = false;
-    // The rename below replaces the put-off file only while it is held.
-    struct LetGo {
-        PutOff& file;
-        ~LetGo() { let_go(file); }
-    } let_go_after{put_off.file};
     {
         HostEntry from_entry;
         if (from_entry.look_up(from_name) == 0 && strlen(from_entry.path()) < sizeof from_path) {
@@ -145,8 +121,14 @@ OpOutcome plat_rename(const String& from, const String& to) {
             if (name_absent(to_name)) spell_new_name(from_path, to_name);
         }
     }
-    const int err = over ? host_rename_over(from_name, to_name, put_off.file) : host_rename(from_name, to_name);
-    OpOutcome outcome = outcome_of(err, DosFunction::Rename);
+    int err = 0;
+    const bool over = rename_over_put_off(from_name, to_name, err);
+    if (!over) err = host_rename(from_name, to_name);
+    // A name that is taken is the new name's reason, any other the file's.
+    OpOutcome outcome = outcome_of(err, DosFunction::Rename,
+                                   err == EEXIST  ? to_name
+                                   : from_path[0] ? from_path
+                                                  : from_name);
     // A backup that was to be replaced does not stand in the rename's way.
     if ((err == EPERM || err == EACCES) && (over || name_absent(to_name))) outcome.target_absent = true;
     const char* from_last = last_component(from_path);

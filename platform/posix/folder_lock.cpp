@@ -24,10 +24,11 @@
 #include "platform/posix/descriptors.h"
 #include "platform/posix/file_identity.h"
 #include "platform/posix/host_entry.h"
-#include "platform/posix/host_files.h"
 #include "platform/posix/interrupts.h"
 #include "platform/posix/name_lookup.h"
 #include "platform/posix/owning_group.h"
+#include "platform/posix/put_off_delete.h"
+#include "platform/posix/reasons.h"
 #include "platform/program.h"
 
 namespace {
@@ -120,7 +121,7 @@ int take_over() {
         errno = EAGAIN;  // gone meanwhile
         return -1;
     }
-    if (!entry.is_regular() || entry.what().stx_nlink != 1) {
+    if (!entry.is_regular() || entry.found().stx_nlink != 1) {
         if (unlinkat(AT_FDCWD, kLockName, 0) != 0) return -1;
         errno = EAGAIN;
         return -1;
@@ -134,8 +135,8 @@ int lock_file(bool& made) {
     made = false;
     // O_EXCL: a new file, never one that was there, nor a link (which O_EXCL
     // never follows).
-    int fd =
-        kept_high(openat(AT_FDCWD, kLockName, O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600));
+    int fd = moved_above_dos_handles(
+        openat(AT_FDCWD, kLockName, O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600));
     if (fd >= 0) {
         made = true;
         open_to_the_folders_writers(fd);
@@ -192,13 +193,15 @@ bool take_the_lock() {
 bool plat_lock_folder() {
     const bool locked = take_the_lock();
     // Another run may have changed the folder until now: what is kept of it
-    // is listed afresh.
+    // is listed afresh. What failed before is no reason of the work that
+    // begins.
     if (locked) keep_listings(true);
+    forget_reason();
     return locked;
 }
 
 void plat_unlock_folder() {
-    host_delete_put_off();
+    put_off_delete_done();
     keep_listings(false);
     if (lock_fd < 0) return;
     remove_lock_file(lock_fd);

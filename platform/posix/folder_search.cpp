@@ -1,6 +1,5 @@
 #include "platform/posix/folder_search.h"
 
-#include <dirent.h>
 #include <errno.h>
 #include <limits.h>
 #include <string.h>
@@ -10,6 +9,7 @@
 #include "platform/posix/descriptors.h"
 #include "platform/posix/dos_names.h"
 #include "platform/posix/dos_state.h"
+#include "platform/posix/folder_walk.h"
 #include "platform/posix/host_attributes.h"
 #include "platform/services.h"
 
@@ -46,23 +46,17 @@ void fill_find_record(const char* entry_name, const struct stat& st, uint8_t att
 }
 
 int find_in_folder(int in, const char* name, const char* pattern, uint16_t attributes) {
-    const int dir_fd = open_folder(in, name);
-    if (dir_fd < 0) return errno == ENOENT ? ENOTDIR : errno;
-    DIR* dir = fdopendir(dir_fd);
-    if (dir == nullptr) {
-        close(dir_fd);
-        return errno;
-    }
     bool found = false;
-    while (struct dirent* entry = readdir(dir)) {
-        if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0) continue;
-        if (!wildcard_match(pattern, entry->d_name)) continue;
+    const int err = walk_folder(in, name, [&](int folder, const char* entry_name) {
         struct stat st;
-        if (fstatat(dir_fd, entry->d_name, &st, 0) != 0 || !search_matches(st, attributes)) continue;
-        fill_find_record(entry->d_name, st, attributes_of(st));
+        if (!wildcard_match(pattern, entry_name) || fstatat(folder, entry_name, &st, 0) != 0 ||
+            !search_matches(st, attributes)) {
+            return true;
+        }
+        fill_find_record(entry_name, st, attributes_of(st));
         found = true;
-        break;
-    }
-    closedir(dir);
+        return false;
+    });
+    if (err != 0) return err == ENOENT ? ENOTDIR : err;
     return found ? 0 : ENOENT;
 }

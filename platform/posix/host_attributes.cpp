@@ -1,6 +1,5 @@
 #include "platform/posix/host_attributes.h"
 
-#include "platform/posix/host_entry.h"
 #include "platform/services.h"
 
 uint8_t attributes_of(const struct stat& st) {

@@ -33,7 +33,7 @@ HostEntry::~HostEntry() {
 int HostEntry::look_up(const char* dos_name, bool exact_first) {
     const char* p = dos_name;
     if (is_separator(*p)) {
-        folder_ = kept_high(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        folder_ = moved_above_dos_handles(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (folder_ < 0) {
             folder_ = AT_FDCWD;
             return errno;
@@ -75,7 +75,7 @@ int HostEntry::look_up(const char* dos_name, bool exact_first) {
         if (absent) return ENOTDIR;
         // A folder on the way may be a link to one, as a DOS path's folder is
         // just a folder.
-        const int inner = kept_high(openat(folder_, spelled, O_PATH | O_DIRECTORY | O_CLOEXEC));
+        const int inner = moved_above_dos_handles(openat(folder_, spelled, O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (inner < 0) return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? ENOTDIR : errno;
         if (folder_ != AT_FDCWD) close(folder_);
         folder_ = inner;
@@ -93,9 +93,9 @@ int HostEntry::look_at(int folder, const char* name, const char* path) {
 }
 
 int HostEntry::open_entry() {
-    fd_ = kept_high(openat(folder_, name_, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    fd_ = moved_above_dos_handles(openat(folder_, name_, O_PATH | O_NOFOLLOW | O_CLOEXEC));
     if (fd_ < 0) return errno == ENOENT ? 0 : errno;
-    if (int err = look_at_descriptor(fd_, what_)) {
+    if (int err = look_at_descriptor(fd_, found_)) {
         close(fd_);
         fd_ = -1;
         return err;
@@ -105,20 +105,20 @@ int HostEntry::open_entry() {
 
 struct stat HostEntry::as_stat() const {
     struct stat st = {};
-    st.st_mode = what_.stx_mode;
-    st.st_nlink = what_.stx_nlink;
-    st.st_uid = what_.stx_uid;
-    st.st_gid = what_.stx_gid;
-    st.st_size = static_cast<off_t>(what_.stx_size);
-    st.st_ino = what_.stx_ino;
-    st.st_dev = device_of(what_);
-    st.st_mtim = {static_cast<time_t>(what_.stx_mtime.tv_sec), static_cast<long>(what_.stx_mtime.tv_nsec)};
-    st.st_ctim = {static_cast<time_t>(what_.stx_ctime.tv_sec), static_cast<long>(what_.stx_ctime.tv_nsec)};
-    st.st_atim = {static_cast<time_t>(what_.stx_atime.tv_sec), static_cast<long>(what_.stx_atime.tv_nsec)};
+    st.st_mode = found_.stx_mode;
+    st.st_nlink = found_.stx_nlink;
+    st.st_uid = found_.stx_uid;
+    st.st_gid = found_.stx_gid;
+    st.st_size = static_cast<off_t>(found_.stx_size);
+    st.st_ino = found_.stx_ino;
+    st.st_dev = device_of(found_);
+    st.st_mtim = {static_cast<time_t>(found_.stx_mtime.tv_sec), static_cast<long>(found_.stx_mtime.tv_nsec)};
+    st.st_ctim = {static_cast<time_t>(found_.stx_ctime.tv_sec), static_cast<long>(found_.stx_ctime.tv_nsec)};
+    st.st_atim = {static_cast<time_t>(found_.stx_atime.tv_sec), static_cast<long>(found_.stx_atime.tv_nsec)};
     return st;
 }
 
-bool HostEntry::leads_to(struct stat& st) const {
+bool HostEntry::target_stat(struct stat& st) const {
     st = as_stat();
     return !is_link() || fstatat(folder_, name_, &st, 0) == 0;
 }

@@ -17,12 +17,7 @@
 #include <sys/stat.h>
 
 #include "platform/posix/file_identity.h"
-
-// Read-only as DOS sees a host file: no owner write bit in its mode, and that
-// holds whoever runs the program, root included.
-inline bool read_only(mode_t mode) {
-    return (mode & S_IWUSR) == 0;
-}
+#include "platform/posix/host_attributes.h"
 
 class HostEntry {
 public:
@@ -34,9 +29,9 @@ public:
     // Looks the DOS name up (which entry it stands for: name_lookup.h): 0
     // whether or not an entry of that name is there;
     // else ENOENT (an empty name), ENOTDIR (a folder on the way is missing),
-    // ENAMETOOLONG, EACCES (the name is ambiguous, so that the services
-    // refuse it as access denied; or a folder refused the look), or the
-    // errno of a look that failed otherwise (EIO).
+    // ENAMETOOLONG, ENOTUNIQ (the name could be two entries, which the
+    // services refuse as access denied), EACCES (a folder refused the look),
+    // or the errno of a look that failed otherwise (EIO).
     // exact_first: an entry spelled as asked is taken as it is, without
     // asking the folder for others that differ only in case (a name that is
     // there, once or twice, is there).
@@ -48,24 +43,24 @@ public:
     int look_at(int folder, const char* name, const char* path);
 
     bool exists() const { return fd_ >= 0; }
-    bool is_regular() const { return exists() && S_ISREG(what_.stx_mode); }
-    bool is_link() const { return exists() && S_ISLNK(what_.stx_mode); }
-    bool is_directory() const { return exists() && S_ISDIR(what_.stx_mode); }
-    bool is_read_only() const { return read_only(what_.stx_mode); }
+    bool is_regular() const { return exists() && S_ISREG(found_.stx_mode); }
+    bool is_link() const { return exists() && S_ISLNK(found_.stx_mode); }
+    bool is_directory() const { return exists() && S_ISDIR(found_.stx_mode); }
+    bool is_read_only() const { return read_only(found_.stx_mode); }
 
     int fd() const { return fd_; }              // the entry, opened with O_PATH; -1 when there is none
     int folder() const { return folder_; }      // the folder that holds it (AT_FDCWD: the current one)
     const char* name() const { return name_; }  // its name there, or the name asked for when none has it
     const char* path() const { return path_; }  // the host path, as the run's records know it
-    const struct statx& what() const { return what_; }
+    const struct statx& found() const { return found_; }
     // Who the entry is, as found (file_identity.h).
-    FileIdentity identity() const { return identity_of(what_); }
+    FileIdentity identity() const { return identity_of(found_); }
     // Whether the entry is that file.
     bool is(const FileIdentity& file) const { return exists() && same_file(file, identity()); }
     // What stat says of the file it stands for (st_mode, st_size, st_mtim,
     // ...), as a report tells it: a link is what it leads to, looked at but
     // never opened; false for a dangling link.
-    bool leads_to(struct stat& st) const;
+    bool target_stat(struct stat& st) const;
 
     // The file found, opened for reading or writing (flags as for open)
     // through its descriptor, at 5 or above: -1 (errno) when it is not a
@@ -81,5 +76,5 @@ private:
     int fd_ = -1;
     char name_[256] = "";
     char path_[PATH_MAX] = "";
-    struct statx what_ = {};
+    struct statx found_ = {};
 };

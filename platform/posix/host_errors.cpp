@@ -37,6 +37,7 @@ const Row kRows[] = {
     refusal(EMFILE, DosError::TooManyOpenFiles),  // the process's limit
     refusal(ENFILE, DosError::TooManyOpenFiles),  // the system's limit
     refusal(EACCES, DosError::AccessDenied),      // read-only included
+    refusal(ENOTUNIQ, DosError::AccessDenied),    // a DOS name that could be two entries (name_lookup.h)
     refusal(EPERM, DosError::AccessDenied),
     refusal(EISDIR, DosError::AccessDenied),  // a directory where a file is wanted
     refusal(EEXIST, DosError::AccessDenied),  // DOS refuses a rename onto an existing name

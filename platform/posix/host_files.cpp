@@ -27,7 +27,7 @@ enum class Entry { kMissing, kFile, kReadOnlyFile, kDirectory, kOther };
 Entry classify(const HostEntry& entry) {
     if (!entry.exists() || run_file_check(entry) != 0) return Entry::kMissing;
     struct stat st;
-    if (!entry.leads_to(st)) return Entry::kOther;  // a dangling link
+    if (!entry.target_stat(st)) return Entry::kOther;  // a dangling link
     if (S_ISDIR(st.st_mode)) return Entry::kDirectory;
     if (!S_ISREG(st.st_mode)) return Entry::kOther;
     return read_only(st.st_mode) ? Entry::kReadOnlyFile : Entry::kFile;
@@ -56,7 +56,7 @@ int check_renamed(const HostEntry& from, const HostEntry& to, bool ours) {
     if (ours) run_file_renamed(from.path(), to.path());
     HostEntry now;
     const int err = now.look_at(to.folder(), to.name(), to.path());
-    const bool kept = err == 0 && (ours ? run_file_check(now) == 0 : run_file_is_the_source(now));
+    const bool kept = err == 0 && (ours ? run_file_check(now) == 0 : run_file_is_source(now));
     if (kept) return 0;
     if (ours) run_file_renamed(to.path(), from.path());
     (void)renameat2(to.folder(), to.name(), from.folder(), from.name(), RENAME_NOREPLACE);
@@ -76,7 +76,7 @@ int rename_checked(const HostEntry& from, const HostEntry& to, bool replace) {
     // The original that was copied moves only as it was copied: changed or
     // replaced since, it is someone else's update, which must not become the
     // backup while the patched old one takes its place.
-    const bool source = !ours && run_file_is_source(from.path());
+    const bool source = !ours && run_file_is_source_name(from.path());
     if (source && !run_file_source_unchanged(from)) return ENOENT;
 
     if (renameat2(from.folder(), from.name(), to.folder(), to.name(), replace ? 0 : RENAME_NOREPLACE) != 0) {
@@ -97,9 +97,9 @@ int rename_checked(const HostEntry& from, const HostEntry& to, bool replace) {
     return 0;
 }
 
-// Whether a file or folder open as fd is immutable or append-only (or cannot
-// be looked at).
-bool fixed_in_place(int fd) {
+// Whether a file or folder is immutable or append-only, or cannot be looked
+// at, opened for it as fd (which this takes, and closes).
+bool opened_is_fixed_in_place(int fd) {
     if (fd < 0) return true;
     int flags = 0;
     const bool fixed = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
@@ -132,11 +132,11 @@ int host_rename(const char* from, const char* to) {
     return rename_checked(from_entry, to_entry, false);
 }
 
-int host_rename_over(const char* from, const char* to, const PutOff& replaced) {
+int host_rename_over(const char* from, const char* to, const FileIdentity& replaced) {
     HostEntry from_entry, to_entry;
     if (int err = from_entry.look_up(from)) return err;
     if (int err = to_entry.look_up(to)) return err;
-    if (!to_entry.is(replaced.identity)) return rename_checked(from_entry, to_entry, false);
+    if (!to_entry.is(replaced)) return rename_checked(from_entry, to_entry, false);
     if (!to_entry.is(from_entry.identity())) return rename_checked(from_entry, to_entry, true);
     // The backup is another name of the file to be renamed: the file stays
     // under the old name while that one goes, and the rename then takes the
@@ -150,24 +150,8 @@ int host_rename_over(const char* from, const char* to, const PutOff& replaced) {
     return rename_checked(file, free_name, false);
 }
 
-bool host_replaceable(const char* name, PutOff& file) {
-    HostEntry entry;
-    if (entry.look_up(name) != 0 || !entry.is_regular() || classify(entry) != Entry::kFile) return false;
-    if (run_file_is_created(entry.path()) || run_file_create_was_asked(entry.path())) return false;
-    // One that could not be removed (a read-only disk, a folder the runner
-    // may not change, an immutable or append-only file or folder) is deleted
-    // now, to fail where a delete fails.
+bool host_removable_file(const HostEntry& entry) {
+    if (!entry.is_regular() || classify(entry) != Entry::kFile) return false;
     if (faccessat(entry.folder(), ".", W_OK | X_OK, AT_EACCESS) != 0) return false;
-    if (fixed_in_place(entry.reopen(O_RDONLY)) || fixed_in_place(open_folder(entry.folder()))) return false;
-    const int held = fcntl(entry.fd(), F_DUPFD_CLOEXEC, static_cast<int>(kDosStandardHandles));
-    if (held < 0) return false;
-    let_go(file);
-    file.fd = held;
-    file.identity = identity_of(entry.what(), true);
-    return true;
-}
-
-void let_go(PutOff& file) {
-    if (file.fd >= 0) close(file.fd);
-    file = PutOff();
+    return !opened_is_fixed_in_place(entry.reopen(O_RDONLY)) && !opened_is_fixed_in_place(open_folder(entry.folder()));
 }

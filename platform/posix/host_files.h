@@ -6,6 +6,8 @@
 // run's own files, or of the copied original, is checked afterwards.
 #pragma once
 
+#include "platform/posix/file_identity.h"
+
 class HostEntry;
 
 // Removes a regular file. A read-only one is refused (EACCES), a directory
@@ -21,35 +23,15 @@ int host_delete(const char* name);
 // the last moment goes back, and the rename fails (ENOENT).
 int host_rename(const char* from, const char* to);
 
-#include "platform/posix/file_identity.h"
+// A rename whose new name is taken by replaced, a file whose delete waits
+// for it (put_off_delete.h): that file is replaced in the same step, so that
+// it goes only when the rename goes through. A file of that name that is not
+// it is not replaced (EEXIST). When replaced is the renamed file itself under
+// a second name (QBASIC.BAK a hard link of QBASIC.EXE), that name goes first:
+// a rename of a file onto another name of its own does nothing.
+int host_rename_over(const char* from, const char* to, const FileIdentity& replaced);
 
-// What a later rename may replace: a file that a delete put off (file_ops.cpp)
-// found under the new name, held by a descriptor of its own (O_PATH) until
-// the delete is done or dropped.
-struct PutOff {
-    int fd = -1;
-    FileIdentity identity;
-};
-
-// Lets go of the descriptor that holds a put-off file.
-void let_go(PutOff& file);
-
-// A rename whose new name is taken by the put-off file (a backup whose
-// delete waits for it): that file is replaced in the same step, so that it
-// goes only when the rename goes through. A file of that name that is not
-// it is not replaced (EEXIST). When the put-off file is the renamed file
-// itself under a second name (QBASIC.BAK a hard link of QBASIC.EXE), that
-// name goes first: a rename of a file onto another name of its own does
-// nothing.
-int host_rename_over(const char* from, const char* to, const PutOff& replaced);
-
-// Whether a delete of the name may wait for a rename onto it: a regular file
-// that the host would delete, not one the run made or asked to make (its
-// working copy, or a leftover of that name), and not one that cannot be
-// removed at all; what it is goes into file.
-bool host_replaceable(const char* name, PutOff& file);
-
-// A delete of the main flow's that waits for a rename onto its name
-// (file_ops.cpp) is done now: no rename came. The folder's lock is let go
-// only after it.
-void host_delete_put_off();
+// Whether the entry is a regular file that a delete would take and that can
+// be removed: a folder the runner may change, on a disk that may be written,
+// and neither the file nor the folder immutable or append-only.
+bool host_removable_file(const HostEntry& entry);

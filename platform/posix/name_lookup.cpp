@@ -1,6 +1,5 @@
 #include "platform/posix/name_lookup.h"
 
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdint.h>
@@ -13,6 +12,7 @@
 #include "platform/posix/descriptors.h"
 #include "platform/posix/dos_names.h"
 #include "platform/posix/file_identity.h"
+#include "platform/posix/folder_walk.h"
 
 namespace {
 
@@ -152,26 +152,13 @@ bool keep_name(const char* name) {
     return true;
 }
 
-// Reads the whole folder, handing each name but "." and ".." to take.
+// Reads the whole folder, handing each name to take: false when the folder
+// cannot be read whole (take says false when it cannot keep a name).
 template <typename Take>
 bool read_folder(int folder, Take take) {
-    const int fd = open_folder(folder);
-    if (fd < 0) return false;
-    DIR* dir = fdopendir(fd);
-    if (dir == nullptr) {
-        close(fd);
-        return false;
-    }
-    bool whole = true;
-    errno = 0;
-    while (struct dirent* entry = readdir(dir)) {
-        if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0) continue;
-        if (!take(entry->d_name)) whole = false;
-        errno = 0;
-    }
-    if (errno != 0) whole = false;
-    closedir(dir);
-    return whole;
+    bool taken = true;
+    const int err = walk_folder(folder, ".", [&](int, const char* name) { return taken = take(name); });
+    return err == 0 && taken;
 }
 
 bool kept_for(const FileIdentity& identity) {
@@ -274,24 +261,15 @@ enum class CaseRule { kUnknown, kKept, kIgnored };
 // then what answers, tells its entries apart all the same. A folder that
 // cannot be read, or holds no name with a letter, is not known yet.
 CaseRule case_rule_of(int folder) {
-    const int fd = open_folder(folder);
-    if (fd < 0) return CaseRule::kUnknown;
-    DIR* dir = fdopendir(fd);
-    if (dir == nullptr) {
-        close(fd);
-        return CaseRule::kUnknown;
-    }
     char turned[256] = "";
-    while (struct dirent* entry = readdir(dir)) {
-        const char* name = entry->d_name;
-        if (letters_in(name) == 0 || strlen(name) >= sizeof turned) continue;
+    (void)walk_folder(folder, ".", [&](int, const char* name) {
+        if (letters_in(name) == 0 || strlen(name) >= sizeof turned) return true;
         strcpy(turned, name);
         char* first = turned;
         while (ascii_upper(*first) == ascii_lower(*first)) ++first;
         *first = ascii_upper(*first) == *first ? ascii_lower(*first) : ascii_upper(*first);
-        break;
-    }
-    closedir(dir);
+        return false;
+    });
     if (turned[0] == '\0') return CaseRule::kUnknown;
     struct stat st;
     return fstatat(folder, turned, &st, AT_SYMLINK_NOFOLLOW) == 0 ? CaseRule::kIgnored : CaseRule::kKept;
@@ -383,10 +361,10 @@ int spelling_in_folder(int folder, const char* wanted, bool directory, bool exac
         // is one more, made since a listing.
         if (exact && !is_listed(entries, wanted)) {
             if (entries.count == 0) return 0;
-            return EACCES;
+            return ENOTUNIQ;
         }
     }
-    if (entries.count > 1) return EACCES;
+    if (entries.count > 1) return ENOTUNIQ;
     if (entries.count == 1) strcpy(spelled, entries.names[0]);
     return 0;
 }

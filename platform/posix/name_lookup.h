@@ -31,7 +31,7 @@ const int kMostSpellings = 8;
 
 // The spelling, in the folder open as folder, of the one entry that wanted
 // stands for (for a folder on the way, directory: one that is or leads to a
-// directory), into spelled: 0, or EACCES when more than one entry matches
+// directory), into spelled: 0, or ENOTUNIQ when more than one entry matches
 // (an ambiguous name is refused as access denied). exact_first: an entry
 // spelled as asked is taken as it is, without asking for others (a name that
 // is there, once or twice, is there). A folder that cannot be read (mode

@@ -25,6 +25,7 @@
 #include "platform/posix/dos_names.h"
 #include "platform/posix/file_identity.h"
 #include "platform/posix/host_entry.h"
+#include "platform/program.h"
 
 namespace {
 
@@ -112,16 +113,8 @@ void write_line(int fd, const char* text) {
 
 }  // namespace
 
-bool refuse_own_redirection() {
-    const bool output_own = is_own_file(STDOUT_FILENO);
-    if (!output_own && !is_own_file(STDIN_FILENO)) return false;
-    // The line goes where the user sees it, never into one of the files:
-    // standard error when the output is one, and nowhere when that is one
-    // too (`2>&1`).
-    const int to = output_own ? STDERR_FILENO : STDOUT_FILENO;
-    if (output_own && is_own_file(to)) return true;
-    write_line(to, lines::kOwnRedirection);
-    return true;
+bool plat_stream_is_own_file(uint8_t stream) {
+    return is_own_file(stream);
 }
 
 void say_before_looking(const char* line) {

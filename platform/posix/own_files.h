@@ -1,10 +1,7 @@
-// Standard input or output redirected onto one of the program's own files
-// (own_files.cpp): the run must change nothing.
+// The host's answer to whether a standard stream is one of the run's own
+// files (plat_stream_is_own_file, platform/program.h; own_files.cpp), and
+// what it can say before it may look at any file.
 #pragma once
-
-// True when standard input or output is QBASIC.EXE, QBASIC.BAK or
-// QBASIC.$$$ of the current folder, after saying so.
-bool refuse_own_redirection();
 
 // Says a line before the program may look at anything (too few descriptors
 // to look with): on standard output, but on standard error when the output

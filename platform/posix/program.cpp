@@ -7,9 +7,9 @@
 
 #include "core/messages.h"
 #include "platform/posix/descriptors.h"
-#include "platform/posix/host_files.h"
 #include "platform/posix/interrupts.h"
 #include "platform/posix/own_files.h"
+#include "platform/posix/put_off_delete.h"
 #include "platform/posix/start.h"
 #include "platform/posix/terminal.h"
 #include "platform/program.h"
@@ -34,7 +34,7 @@ void start_host_program() {
 }
 
 void plat_end_program() {
-    host_delete_put_off();
+    put_off_delete_done();
     terminal_restore();
     exit(0);
 }

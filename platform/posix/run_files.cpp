@@ -84,7 +84,7 @@ int run_file_created(const char* path, int fd) {
 int run_file_source_opened(const HostEntry& entry, int fd) {
     let_go(source.file);
     if (int err = hold(source.file, entry.path(), fd)) return err;
-    const struct statx& sx = entry.what();
+    const struct statx& sx = entry.found();
     source.size = sx.stx_size;
     source.modified = sx.stx_mtime;
     source.changed = sx.stx_ctime;
@@ -123,17 +123,17 @@ void run_file_forget(const char* path) {
     if (Held* entry = created_named(path)) let_go(*entry);
 }
 
-bool run_file_is_source(const char* path) {
+bool run_file_is_source_name(const char* path) {
     return source.file.fd >= 0 && strcmp(source.file.path, path) == 0;
 }
 
 bool run_file_source_unchanged(const HostEntry& entry) {
-    const struct statx& sx = entry.what();
-    return run_file_is_source(entry.path()) && run_file_is_the_source(entry) && sx.stx_size == source.size &&
+    const struct statx& sx = entry.found();
+    return run_file_is_source_name(entry.path()) && run_file_is_source(entry) && sx.stx_size == source.size &&
            same_time(sx.stx_mtime, source.modified) && same_time(sx.stx_ctime, source.changed);
 }
 
-bool run_file_is_the_source(const HostEntry& entry) {
+bool run_file_is_source(const HostEntry& entry) {
     return is_held_file(source.file, entry);
 }
 

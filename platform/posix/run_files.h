@@ -48,7 +48,7 @@ void run_file_renamed(const char* from, const char* to);
 void run_file_forget(const char* path);
 
 // Whether path is the name the copied original was found under.
-bool run_file_is_source(const char* path);
+bool run_file_is_source_name(const char* path);
 
 // Whether the entry found is the copied original, unchanged since it was
 // opened: the file held, of the same size, modification and change times.
@@ -57,7 +57,7 @@ bool run_file_source_unchanged(const HostEntry& entry);
 
 // Whether the entry found is the copied original itself, under whatever
 // name: a rename moves it without changing it, but stamps its change time.
-bool run_file_is_the_source(const HostEntry& entry);
+bool run_file_is_source(const HostEntry& entry);
 
 // The run removed a name of a file that the descriptor (O_PATH) still holds:
 // when it was a hard link of the copied original, the original's change time

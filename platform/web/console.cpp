@@ -21,3 +21,16 @@ void plat_print_line(const String& line) {
     web_screen_write(line.bytes, line.length);
     web_screen_write(kLineEnd, 2);
 }
+
+// A page has no standard error: its one screen is where the user looks.
+void plat_print_error_line(const String& line) {
+    plat_print_line(line);
+}
+
+// The program's own lines are all the page shows.
+void plat_tell_why(WhyNot) {}
+
+// A page reads no redirected input and writes no file of its output.
+bool plat_stream_is_own_file(uint8_t) {
+    return false;
+}

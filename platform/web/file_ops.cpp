@@ -13,10 +13,6 @@ EM_ASYNC_JS(int32_t, web_folder_rename, (const char* from, int32_t from_length, 
 
 namespace {
 
-struct DosName {
-    char text[kDosNameSize];
-};
-
 // One service under the platform's handler: true when it went through.
 bool checked(DosError code, OpOutcome& outcome) {
     const int16_t device_code = web_take_device_error();
@@ -36,38 +32,32 @@ bool checked(DosError code, OpOutcome& outcome) {
 }  // namespace
 
 OpOutcome plat_delete(const String& name) {
+    char dos_name[kDosNameSize];
+    if (!str_to_dos_name(name, dos_name)) return not_a_dos_name();
     OpOutcome outcome = {DosError::None, -1};
-    DosName dos_name;
-    if (!str_to_dos_name(name, dos_name.text)) {
-        outcome.code = DosError::FileNotFound;
-        return outcome;
-    }
     (void)web_take_device_error();
     // As the DOS program deletes: only a file that a search for normal
     // files finds (not a hidden or system one); the folder's delete, as
     // DOS's, refuses a read-only one.
     static FindRecord found_record;
     svc_set_dta(&found_record);
-    if (!checked(svc_find_first(dos_name.text, 0), outcome)) return outcome;
-    (void)checked(svc_delete(dos_name.text), outcome);
+    if (!checked(svc_find_first(dos_name, 0), outcome)) return outcome;
+    (void)checked(svc_delete(dos_name), outcome);
     return outcome;
 }
 
 OpOutcome plat_rename(const String& from, const String& to) {
+    char old_name[kDosNameSize], new_name[kDosNameSize];
+    if (!str_to_dos_name(from, old_name) || !str_to_dos_name(to, new_name)) return not_a_dos_name();
     OpOutcome outcome = {DosError::None, -1};
-    DosName old_name, new_name;
-    if (!str_to_dos_name(from, old_name.text) || !str_to_dos_name(to, new_name.text)) {
-        outcome.code = DosError::FileNotFound;
-        return outcome;
-    }
     (void)web_take_device_error();
-    const int32_t answer = web_folder_rename(old_name.text, static_cast<int32_t>(strlen(old_name.text)), new_name.text,
-                                             static_cast<int32_t>(strlen(new_name.text)));
+    const int32_t answer = web_folder_rename(old_name, static_cast<int32_t>(strlen(old_name)), new_name,
+                                             static_cast<int32_t>(strlen(new_name)));
     if (checked(web_answer(answer), outcome)) return outcome;
     // Refused with the new name free: the browser would not let it move.
     if (outcome.code == DosError::AccessDenied) {
         uint16_t attributes = 0;
-        outcome.target_absent = svc_get_attributes(new_name.text, attributes) == DosError::FileNotFound;
+        outcome.target_absent = svc_get_attributes(new_name, attributes) == DosError::FileNotFound;
     }
     return outcome;
 }

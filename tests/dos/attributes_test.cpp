@@ -120,20 +120,22 @@ void expect_folder(const Folder& seen, const Folder& expected) {
 
 // BRENNICK.COM in B:\ with redirected keys; read back are its output and its
 // errorlevel check.
-DosRow redirected_run() {
+DosRow redirected_run(const std::string& name) {
     DosRow row;
-    row.name = "REDIRECT";
+    row.name = name;
     row.programs = {{"BRENNICK.COM", BRENNICK_COM}};
     row.inputs = {{"KEYS", "\r\r"}};
-    row.batch = [](const DosNames& at) { return at.run(at.command("BRENNICK.COM"), at.file("KEYS"), at.file("OUT")); };
+    row.batch = [](const DosNames& at) {
+        return at.run(at.command("BRENNICK.COM"), at.row_file("KEYS"), at.row_file("OUT"));
+    };
     row.outputs = {"OUT", "RC"};
     return row;
 }
 
 // BRENNICK.COM in B:\ on the console, for keys typed through the monitor.
-DosRow console_run() {
+DosRow console_run(const std::string& name) {
     DosRow row;
-    row.name = "CONSOLE";
+    row.name = name;
     row.programs = {{"BRENNICK.COM", BRENNICK_COM}};
     row.batch = [](const DosNames& at) { return dos_lines({at.command("BRENNICK.COM")}); };
     return row;
@@ -142,7 +144,7 @@ DosRow console_run() {
 // The first run of a case, in a folder with QBASIC.EXE and what the case
 // adds, the case's flags set (on QBASIC.EXE after clearing its archive bit).
 DosRow first_run(const AttributesCase& c) {
-    DosRow row = c.kind == Kind::kCtrlCDuringCopy ? console_run() : redirected_run();
+    DosRow row = c.kind == Kind::kCtrlCDuringCopy ? console_run(c.name) : redirected_run(c.name);
     row.folder = {{"QBASIC.EXE", kProgram}};
     if (c.kind == Kind::kLeftoverFile) row.folder["QBASIC.$$$"] = kLeftover;
     if (c.kind == Kind::kLeftoverFolder) row.folder["QBASIC.$$$"] = kDirectoryEntry;
@@ -198,7 +200,7 @@ TEST_P(FreeDosFolder, ProtectionsAndLeftovers) {
     floppy_put(data, "/QBASIC.EXE", kProgram);
     floppy_attrib(data, "/QBASIC.EXE", "-a");
     for (const std::string& flag : c.flags) floppy_attrib(data, "/QBASIC.EXE", flag);
-    const DosOutcome again = FreedosRow(redirected_run(), data).finish();
+    const DosOutcome again = FreedosRow(redirected_run(c.name + "RunAgain"), data).finish();
     EXPECT_EQ(again.file("RC"), "0\r\n");
     EXPECT_EQ(again.file("OUT"), dos_lines(c.second.output));
     expect_folder(again.folder, c.second.after);

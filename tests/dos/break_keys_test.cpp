@@ -23,30 +23,30 @@ namespace {
 const std::string kSmall = sample_program(3000, {{1001, "*.TXT"}});
 
 struct BreakKeyCase {
-    std::string name{};    // also its folder and output file
-    std::string option{};  // COUNT2F's: which keys are typed when
-    bool patched = true;   // else Ctrl+C was the answer: "Patch ABORTED..."
-    int keys_left = 0;     // what COUNT2F finds in the buffer afterwards
+    std::string name{};
+    std::string count2f_option{};  // which keys COUNT2F.COM types when (count2f.s)
+    bool patched = true;           // else Ctrl+C was the answer: "Patch ABORTED..."
+    int keys_left = 0;             // what COUNT2F finds in the buffer afterwards
 };
 
 const BreakKeyCase kCases[] = {
-    {.name = "ATPROMPT", .option = "/P"},
-    {.name = "INCOPY", .option = "/C"},
+    {.name = "CtrlBreakKeyAtThePrompt", .count2f_option = "/P"},
+    {.name = "CtrlBreakKeyAtTheWorkingCopysCreate", .count2f_option = "/C"},
     // Ctrl+C and Enter typed before the program starts: no break is held
     // then, so Ctrl+C is the answer and the Enter stays.
-    {.name = "AHEAD", .option = "/A", .patched = false, .keys_left = 1},
+    {.name = "CtrlCAndEnterTypedAhead", .count2f_option = "/A", .patched = false, .keys_left = 1},
     // The same after a Ctrl+Break before the run, whose BIOS flag is still
     // up: the Ctrl+C is not that break's own.
-    {.name = "FLAGGED", .option = "/B", .patched = false, .keys_left = 1},
+    {.name = "CtrlCAndEnterTypedAheadAfterACtrlBreak", .count2f_option = "/B", .patched = false, .keys_left = 1},
     // Ctrl+C typed as "Patch complete..." is written, breaks still held: it
     // goes with the hold, and the x typed at the final wait ends it.
-    {.name = "ENDLINE", .option = "/E"},
+    {.name = "CtrlCAsPatchCompleteIsWritten", .count2f_option = "/E"},
     // A Ctrl+Break as the hold ends, while the program's INT 1Bh is still
     // in force (so MS-DOS's console never learns of it): the keys held are
     // dropped only after INT 1Bh is back, so its flag and its 0, 0 go too,
     // and the x typed at the final wait ends it. (On DOSBox the 0, 0 typed
     // is gone before the wait reads, measured: FreeDOS tells.)
-    {.name = "RELEASE", .option = "/R"},
+    {.name = "CtrlBreakAsTheHoldEnds", .count2f_option = "/R"},
 };
 
 // Break checking off first (PROBE.COM stands for BREAK OFF): with it on, DOS
@@ -60,9 +60,9 @@ DosRow row_of(const BreakKeyCase& c) {
             .programs = {{"BRENNICK.COM", BRENNICK_COM}, {"COUNT2F.COM", COUNT2F_COM}, {"PROBE.COM", PROBE_COM}},
             .batch =
                 [&c](const DosNames& at) {
-                    return dos_lines(
-                        {at.command("PROBE.COM") + " OFF > NUL", at.command("COUNT2F.COM") + " " + c.option + " " +
-                                                                     at.path("BRENNICK.COM") + " > " + at.file("OUT")});
+                    return dos_lines({at.command("PROBE.COM") + " OFF > NUL",
+                                      at.command("COUNT2F.COM") + " " + c.count2f_option + " " +
+                                          at.path("BRENNICK.COM") + " > " + at.row_file("OUT")});
                 },
             .outputs = {"OUT"}};
 }

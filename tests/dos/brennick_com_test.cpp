@@ -41,7 +41,7 @@ const Folder kSmallPatched = {{"QBASIC.EXE", patched_at(kSmall, 1001)}, {"QBASIC
 enum class Disk { kFolder, kFat };
 
 struct Scenario {
-    std::string name{};  // also its folder
+    std::string name{};
     Disk disk = Disk::kFolder;
     Folder files{};                                   // before the run (kDirectoryEntry: a folder)
     std::map<std::string, std::string> attributes{};  // mattrib flags, set on FAT disks
@@ -51,7 +51,7 @@ struct Scenario {
     std::vector<std::string> output{};
     Folder after{};                // the whole folder afterwards
     bool write_protected = false;  // FreeDOS only: B: attached read-only
-    std::string parent{};          // FreeDOS only: PARENT.COM's option, run under it
+    std::string parent_option{};   // FreeDOS only: run under PARENT.COM with this option
     int config_files = 0;          // FreeDOS only: CONFIG.SYS FILES=
     bool no_config_sys = false;    // FreeDOS only: the boot floppy's CONFIG.SYS taken away
 };
@@ -68,56 +68,64 @@ Scenario protected_backup(const std::string& name, const std::string& flag, cons
 }
 
 const std::vector<Scenario> kScenarios = {
-    {.name = "NOFILE", .keys = "x", .output = kNoFile},
-    {.name = "NOFILEBK",
+    {.name = "NoProgram", .keys = "x", .output = kNoFile},
+    {.name = "NoProgramBesideAnOldBackup",
      .files = {{"QBASIC.BAK", kOldBackup}},
      .keys = "x",
      .output = kNoFile,
      .after = {{"QBASIC.BAK", kOldBackup}}},
-    {.name = "ABORT", .files = kSmallAlone, .keys = "x", .output = kAborted, .after = kSmallAlone},
-    {.name = "ABORTBK", .files = kSmallAndOldBackup, .keys = "\x1b", .output = kAborted, .after = kSmallAndOldBackup},
-    {.name = "ABORTC", .files = kSmallAlone, .keys = "\x03\r", .output = kAborted, .after = kSmallAlone},
+    {.name = "AKeyButEnterAborts", .files = kSmallAlone, .keys = "x", .output = kAborted, .after = kSmallAlone},
+    {.name = "EscAbortsBesideAnOldBackup",
+     .files = kSmallAndOldBackup,
+     .keys = "\x1b",
+     .output = kAborted,
+     .after = kSmallAndOldBackup},
+    {.name = "CtrlCAborts", .files = kSmallAlone, .keys = "\x03\r", .output = kAborted, .after = kSmallAlone},
     // The end of the input at the prompt ends the program.
-    {.name = "EMPTYIN", .files = kSmallAlone, .keys = "", .output = kBanner, .after = kSmallAlone},
-    {.name = "FOUND",
+    {.name = "EndOfInputAtThePromptChangesNothing",
+     .files = kSmallAlone,
+     .keys = "",
+     .output = kBanner,
+     .after = kSmallAlone},
+    {.name = "EnterPatchesAndReplacesAnOldBackup",
      .files = {{"QBASIC.EXE", kSample}, {"QBASIC.BAK", kOldBackup}},
      .keys = "\rx",
      .output = kPatched,
      .after = {{"QBASIC.EXE", patched_at(kSample, 12001)}, {"QBASIC.BAK", kSample}}},
-    {.name = "NOTFOUND",
+    {.name = "ProgramWithoutTheTextStaysAsItWas",
      .files = {{"QBASIC.EXE", kNoPattern}},
      .keys = "\rx",
      .output = then_lines(banner_then({lines::kCopying, lines::kNotFound}), kHitAnyKey),
      .after = {{"QBASIC.EXE", kNoPattern}}},
     // Small letters, across the boundary of the first 4096-byte block.
-    {.name = "ACROSS",
+    {.name = "SmallLettersAcrossTheFirstBlocksEnd",
      .files = {{"QBASIC.EXE", kAcrossBlock}},
      .keys = "\rx",
      .output = kPatched,
      .after = {{"QBASIC.EXE", patched_at(kAcrossBlock, 4094)}, {"QBASIC.BAK", kAcrossBlock}}},
     // Output on the screen, which is then cleared through the BIOS.
-    {.name = "CONSOLE", .files = kSmallAlone, .keys = "\rx", .on_screen = true, .after = kSmallPatched},
-    {.name = "DIRBAK",
+    {.name = "OutputOnTheScreen", .files = kSmallAlone, .keys = "\rx", .on_screen = true, .after = kSmallPatched},
+    {.name = "FolderNamedLikeTheBackupStopsTheRename",
      .files = {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kDirectoryEntry}},
      .keys = "\r",
      .output = untrapped_lines("File already exists", kPlaceRenameToBackup),
      .after = {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kDirectoryEntry}}},
-    {.name = "DOS200",
+    {.name = "Dos200IsTooOld",
      .files = kSmallAndOldBackup,
      .keys = "\rx",
      .dos_version = "2.00",
      .output = {lines::kOldDos},
      .after = kSmallAndOldBackup},
-    {.name = "DOS210",
+    {.name = "Dos210Patches",
      .files = kSmallAlone,
      .keys = "\rx",
      .dos_version = "2.10",
      .output = kPatched,
      .after = kSmallPatched},
-    protected_backup("HIDDEN", "+h", "File not found"),
-    protected_backup("SYSTEM", "+s", "File not found"),
-    protected_backup("RDONLY", "+r", "Path/File access error"),
-    {.name = "PLAIN",
+    protected_backup("HiddenOldBackupStopsTheRun", "+h", "File not found"),
+    protected_backup("SystemOldBackupStopsTheRun", "+s", "File not found"),
+    protected_backup("ReadOnlyOldBackupStopsTheRun", "+r", "Path/File access error"),
+    {.name = "OldBackupOnAFatDiskIsReplaced",
      .disk = Disk::kFat,
      .files = kSmallAndOldBackup,
      .keys = "\rx",
@@ -134,16 +142,16 @@ DosRow row_of(const Scenario& s) {
     row.name = s.name;
     row.folder = s.files;
     for (const auto& [name, flags] : s.attributes) row.attributes[name] = {flags};
-    row.fat = s.disk == Disk::kFat;
+    row.on_fat_image = s.disk == Disk::kFat;
     row.in_subfolder = true;
     row.programs = {{"BRENNICK.COM", BRENNICK_COM}};
-    if (!s.parent.empty()) row.programs.emplace_back("PARENT.COM", PARENT_COM);
+    if (!s.parent_option.empty()) row.programs.emplace_back("PARENT.COM", PARENT_COM);
     row.inputs = {{"KEYS", s.keys}};
     row.batch = [&s](const DosNames& at) {
-        const std::string command = s.parent.empty()
-                                        ? at.command("BRENNICK.COM")
-                                        : at.command("PARENT.COM") + " " + s.parent + " " + at.path("BRENNICK.COM");
-        return at.run(command, at.file("KEYS"), s.on_screen ? "" : at.file("OUT"));
+        const std::string command =
+            s.parent_option.empty() ? at.command("BRENNICK.COM")
+                                    : at.command("PARENT.COM") + " " + s.parent_option + " " + at.path("BRENNICK.COM");
+        return at.run(command, at.row_file("KEYS"), s.on_screen ? "" : at.row_file("OUT"));
     };
     row.outputs = {"RC"};
     if (!s.on_screen) row.outputs.push_back("OUT");
@@ -172,8 +180,10 @@ std::vector<Scenario> write_protected_scenarios() {
     for (const std::string version : {"2.10", "3.00", ""}) {
         for (bool stale_backup : {false, true}) {
             Scenario s;
-            s.name = "WP" + (version.empty() ? std::string("DEF") : version.substr(0, 1) + version.substr(2)) +
-                     (stale_backup ? "BK" : "");
+            s.name = "WriteProtectedDiskUnder" +
+                     (version.empty() ? std::string("TheKernelsOwnVersion")
+                                      : "Dos" + version.substr(0, 1) + version.substr(2)) +
+                     (stale_backup ? "BesideAnOldBackup" : "");
             s.disk = Disk::kFat;
             s.files = kSmallAlone;
             if (stale_backup) s.files["QBASIC.BAK"] = kOldBackup;
@@ -203,7 +213,7 @@ const std::string kHalfFloppy = sample_program(800000, {{400001, "*.TXT"}});
 std::vector<Scenario> real_dos_scenarios() {
     std::vector<Scenario> all = write_protected_scenarios();
     Scenario full;
-    full.name = "DISKFULL";
+    full.name = "DiskTooFullForTheWorkingCopy";
     full.disk = Disk::kFat;
     full.files = {{"QBASIC.EXE", kHalfFloppy}, {"QBASIC.BAK", kOldBackup}};
     full.keys = "\rx";
@@ -214,13 +224,13 @@ std::vector<Scenario> real_dos_scenarios() {
     // A parent that closed handles 3 and 4: the program's own opens are
     // given them, and with few files every one it leaves open counts.
     Scenario handles;
-    handles.name = "LOWHANDL";
+    handles.name = "ParentClosedHandles3And4";
     handles.disk = Disk::kFat;
     handles.files = kSmallAndOldBackup;
     handles.keys = "\rx";
     handles.output = kPatched;
     handles.after = kSmallPatched;
-    handles.parent = "/H";
+    handles.parent_option = "/H";
     handles.config_files = 8;
     all.push_back(handles);
     // A boot floppy as FORMAT /S makes it, without a CONFIG.SYS: DOS boots
@@ -228,7 +238,7 @@ std::vector<Scenario> real_dos_scenarios() {
     // makes one.
     for (const std::string version : {"", "2.10"}) {
         Scenario bare;
-        bare.name = version.empty() ? "NOCONFIG" : "NOCFG21";
+        bare.name = version.empty() ? "BootWithoutConfigSys" : "BootWithoutConfigSysUnderDos210";
         bare.disk = Disk::kFat;
         bare.files = kSmallAndOldBackup;
         bare.keys = "\rx";

@@ -45,7 +45,7 @@ struct ConsoleCase {
     std::vector<std::string> not_on_screen{};
     bool patched = false;
     std::string dos_version{};    // "" for the kernel's own, else "x.yy"
-    bool large = false;           // kLarge as QBASIC.EXE, not kSmall
+    bool large_program = false;   // kLarge as QBASIC.EXE, not kSmall
     bool output_to_file = false;  // BRENNICK's output redirected to A:\LOG.TXT, the keys still typed
     bool multiplex = false;       // INT 2Fh calls expected: DOS 3.00 or later
     // A break typed while the program works: the row runs again with the
@@ -130,7 +130,7 @@ const ConsoleCase kCases[] = {
      .on_screen = {lines::kComplete, lines::kFinalPrompt},
      .not_on_screen = {"^C"},
      .patched = true,
-     .large = true,
+     .large_program = true,
      .breaks_during_work = true},
     {.name = "CtrlBreakDuringTheCopyWithTheOutputRedirected",
      .steps = {{Step::kWaitStage, "", kPolling},
@@ -144,7 +144,7 @@ const ConsoleCase kCases[] = {
                {Step::kKey, "x"}},
      .not_on_screen = {"^C"},
      .patched = true,
-     .large = true,
+     .large_program = true,
      .output_to_file = true,
      .breaks_during_work = true},
     // The same on a run that ends in a report: its line whole, its wait a wait.
@@ -160,7 +160,7 @@ const ConsoleCase kCases[] = {
                {Step::kKey, "x"}},
      .on_screen = {kDirBakReport, lines::kReportPrompt},
      .not_on_screen = {"^C"},
-     .large = true,
+     .large_program = true,
      .breaks_during_work = true},
     // The pause before the report's wait drops keys typed ahead, a break too.
     {.name = "CtrlBreakDuringTheReportsPauseLeavesTheWait",
@@ -224,8 +224,8 @@ class Console : public ::testing::TestWithParam<ConsoleCase> {};
 // back too is BRENNICK's output where it is redirected.
 DosRow row_of(const ConsoleCase& c) {
     DosRow row;
-    row.name = "CONSOLE";
-    row.folder = {{"QBASIC.EXE", c.large ? kLarge : kSmall}};
+    row.name = c.name;
+    row.folder = {{"QBASIC.EXE", c.large_program ? kLarge : kSmall}};
     if (c.directory_bak) row.folder["QBASIC.BAK"] = kDirectoryEntry;
     row.programs = {{"BRENNICK.COM", BRENNICK_COM},
                     {"PROBE.COM", PROBE_COM},
@@ -233,11 +233,11 @@ DosRow row_of(const ConsoleCase& c) {
                     {"CONHOLD.COM", CONHOLD_COM}};
     row.batch = [&c](const DosNames& at) {
         std::vector<std::string> lines;
-        if (c.console_holds_breaks) lines.push_back(at.command("CONHOLD.COM") + " > " + at.file("CONHOLD"));
+        if (c.console_holds_breaks) lines.push_back(at.command("CONHOLD.COM") + " > " + at.row_file("CONHOLD"));
         if (c.break_off) lines.push_back(at.command("PROBE.COM") + " OFF > NUL");
         const std::string option = c.count2f_option.empty() ? "" : c.count2f_option + " ";
         lines.push_back(at.command("COUNT2F.COM") + " " + option + at.path("BRENNICK.COM") +
-                        (c.output_to_file ? " > " + at.file("LOG") : ""));
+                        (c.output_to_file ? " > " + at.row_file("LOG") : ""));
         lines.push_back(at.command("PROBE.COM"));
         return dos_lines(lines);
     };
@@ -304,9 +304,9 @@ TEST_P(Console, OnTheFreeDosScreen) {
         EXPECT_NE(log.find(dos_lines({lines::kComplete})), std::string::npos) << log;
         EXPECT_EQ(log.find("^C"), std::string::npos) << log;
     }
-    const std::string& program = c.large ? kLarge : kSmall;
+    const std::string& program = c.large_program ? kLarge : kSmall;
     EXPECT_TRUE(o.folder.files.at("QBASIC.EXE") ==
-                (c.patched ? patched_at(program, c.large ? 650001 : 1001) : program));
+                (c.patched ? patched_at(program, c.large_program ? 650001 : 1001) : program));
 }
 
 std::string case_name(const ::testing::TestParamInfo<ConsoleCase>& info) {

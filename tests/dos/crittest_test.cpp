@@ -18,10 +18,13 @@ namespace {
 // A DOS version CRITTEST runs under: "" is the engine's own (DOSBox reports
 // 5.00; a boot floppy's kernel its own, FreeDOS 7.10, read by DOSVER.COM).
 struct Version {
-    std::string name;  // the row's
+    std::string name;  // the row's, its test's
     std::string version;
 };
-const Version kVersions[] = {{"OWN", ""}, {"V330", "3.30"}, {"V310", "3.10"}, {"V300", "3.00"}, {"V210", "2.10"}};
+const Version kVersions[] = {
+    {"UnderTheEnginesOwnVersion", ""}, {"UnderDos330", "3.30"}, {"UnderDos310", "3.10"},
+    {"UnderDos300", "3.00"},           {"UnderDos210", "2.10"},
+};
 
 // The names in CRITTEST's list ("case <name>" lines), checked against the
 // count it reports after them, so that a list cut short is seen.
@@ -54,11 +57,11 @@ const char* const kAbortFiles[] = {"ABORTL", "ABORTP", "P0", "P1", "P2", "ABORTL
 
 std::string abort_batch(const DosNames& at) {
     const std::string crittest = at.command("CRITTEST.COM"), probe = at.command("PROBE.COM");
-    return dos_lines({probe + " ON > " + at.file("P0"), crittest + " L > " + at.file("ABORTL"),
-                      probe + " > " + at.file("P1"), crittest + " P > " + at.file("ABORTP"),
-                      probe + " > " + at.file("P2"), probe + " OFF > " + at.file("Q0"),
-                      crittest + " L > " + at.file("ABORTLQ"), probe + " > " + at.file("Q1"),
-                      crittest + " P > " + at.file("ABORTPQ"), probe + " > " + at.file("Q2")});
+    return dos_lines({probe + " ON > " + at.row_file("P0"), crittest + " L > " + at.row_file("ABORTL"),
+                      probe + " > " + at.row_file("P1"), crittest + " P > " + at.row_file("ABORTP"),
+                      probe + " > " + at.row_file("P2"), probe + " OFF > " + at.row_file("Q0"),
+                      crittest + " L > " + at.row_file("ABORTLQ"), probe + " > " + at.row_file("Q1"),
+                      crittest + " P > " + at.row_file("ABORTPQ"), probe + " > " + at.row_file("Q2")});
 }
 
 // CRITTEST's list of its cases (NAMES), then CRITTEST under the version (its
@@ -71,8 +74,8 @@ DosRow row_of(const Version& v) {
     row.inputs = {{"NOKEYS", ""}};
     row.batch = [&v](const DosNames& at) {
         const std::string crittest = at.command("CRITTEST.COM");
-        return dos_lines({crittest + " N > " + at.file("NAMES")}) +
-               at.run(crittest, at.file("NOKEYS"), at.file("OUT")) + (v.version.empty() ? abort_batch(at) : "");
+        return dos_lines({crittest + " N > " + at.row_file("NAMES")}) +
+               at.run(crittest, at.row_file("NOKEYS"), at.row_file("OUT")) + (v.version.empty() ? abort_batch(at) : "");
     };
     row.dos_version = v.version;
     row.outputs = {"NAMES", "OUT", "RC"};

@@ -15,7 +15,7 @@
 namespace {
 
 struct Ending {
-    std::string name{};          // folder, keys, output and probe files
+    std::string name{};
     bool break_on = true;        // the break state before the run
     bool program_file = true;    // QBASIC.EXE is there
     std::string contents{};      // of QBASIC.EXE
@@ -37,32 +37,41 @@ std::string then_final_wait(const std::string& line) {
 const std::string kAbortPrompt = dos_lines({kBannerPrompt, "", ""});
 
 const std::vector<Ending> kEndings = {
-    {.name = "NOFILE", .program_file = false, .keys = "x", .output_tail = then_final_wait(lines::kNoProgram)},
-    {.name = "NOFILEIN", .program_file = false, .keys = "", .output_tail = then_final_wait(lines::kNoProgram)},
-    {.name = "ABORT",
+    {.name = "NoProgram", .program_file = false, .keys = "x", .output_tail = then_final_wait(lines::kNoProgram)},
+    {.name = "NoProgramAndNoInput",
+     .program_file = false,
+     .keys = "",
+     .output_tail = then_final_wait(lines::kNoProgram)},
+    {.name = "AKeyButEnterAborts",
      .contents = kWithPattern,
      .keys = "x",
      .output_tail = kAbortPrompt + dos_lines({lines::kAborted})},
-    {.name = "FOUND", .contents = kWithPattern, .keys = "\rx", .output_tail = then_final_wait(lines::kComplete)},
-    {.name = "NOTFOUND", .contents = kWithoutPattern, .keys = "\rx", .output_tail = then_final_wait(lines::kNotFound)},
-    {.name = "FOUNDIN", .contents = kWithPattern, .keys = "\r", .output_tail = then_final_wait(lines::kComplete)},
-    {.name = "DIRBAK",
+    {.name = "EnterPatches", .contents = kWithPattern, .keys = "\rx", .output_tail = then_final_wait(lines::kComplete)},
+    {.name = "ProgramWithoutTheText",
+     .contents = kWithoutPattern,
+     .keys = "\rx",
+     .output_tail = then_final_wait(lines::kNotFound)},
+    {.name = "EnterPatchesAndTheInputEndsBeforeTheFinalWait",
+     .contents = kWithPattern,
+     .keys = "\r",
+     .output_tail = then_final_wait(lines::kComplete)},
+    {.name = "FolderNamedLikeTheBackupStopsTheRename",
      .contents = kWithPattern,
      .directory_bak = true,
      .keys = "\r",
      .output_tail = dos_lines({"", report_line("File already exists", kPlaceRenameToBackup)})},
-    {.name = "EMPTYIN", .contents = kWithPattern, .keys = "", .output_tail = kAbortPrompt},
-    {.name = "DOS200",
+    {.name = "EndOfInputAtThePrompt", .contents = kWithPattern, .keys = "", .output_tail = kAbortPrompt},
+    {.name = "Dos200IsTooOld",
      .contents = kWithPattern,
      .keys = "\rx",
      .dos_version = "2.00",
      .output_tail = dos_lines({lines::kOldDos})},
     // Refused at start-up: its input is one of its own files.
-    {.name = "OWNIN",
+    {.name = "InputFromTheProgramIsRefused",
      .contents = kWithPattern,
      .keys_from_program = true,
      .output_tail = dos_lines({lines::kOwnRedirection})},
-    {.name = "FOUNDOFF",
+    {.name = "EnterPatchesWithBreakCheckingOff",
      .break_on = false,
      .contents = kWithPattern,
      .keys = "\rx",
@@ -86,10 +95,10 @@ DosRow row_of(const Ending& e) {
     row.inputs = {{"KEYS", e.keys}};
     row.batch = [&e](const DosNames& at) {
         const std::string probe = at.command("PROBE.COM");
-        return dos_lines({probe + " " + (e.break_on ? "ON" : "OFF") + " > " + at.file("BEFORE")}) +
-               at.run(at.command("BRENNICK.COM"), e.keys_from_program ? "QBASIC.EXE" : at.file("KEYS"),
-                      at.file("OUT")) +
-               dos_lines({probe + " > " + at.file("AFTER")});
+        return dos_lines({probe + " " + (e.break_on ? "ON" : "OFF") + " > " + at.row_file("BEFORE")}) +
+               at.run(at.command("BRENNICK.COM"), e.keys_from_program ? "QBASIC.EXE" : at.row_file("KEYS"),
+                      at.row_file("OUT")) +
+               dos_lines({probe + " > " + at.row_file("AFTER")});
     };
     row.outputs = {"OUT", "RC", "BEFORE", "AFTER"};
     row.dos_version = e.dos_version;

@@ -19,8 +19,8 @@ namespace {
 const std::string kSmall = sample_program(3000, {{1001, "*.TXT"}});
 
 struct MemoryCase {
-    std::string name{};  // also its folder and output file
-    int kilobytes = 0;   // the block PARENT.COM leaves for the program
+    std::string name{};
+    int kilobytes = 0;  // the block PARENT.COM leaves for the program
     bool patched = false;
 };
 
@@ -28,8 +28,8 @@ struct MemoryCase {
 // (__stack_needed: some 26 KB from the PSP). 20 KB is short of it; 48 KB
 // holds it, well below 64 KB.
 const MemoryCase kCases[] = {
-    {.name = "SMALL", .kilobytes = 20, .patched = false},
-    {.name = "ENOUGH", .kilobytes = 48, .patched = true},
+    {.name = "BlockShortOfTheStackReserve", .kilobytes = 20, .patched = false},
+    {.name = "BlockThatHoldsTheStackReserve", .kilobytes = 48, .patched = true},
 };
 
 // What PARENT.COM finds above the block afterwards. DOSBox's loader itself
@@ -56,7 +56,7 @@ DosRow row_of(const MemoryCase& m) {
                 [&m](const DosNames& at) {
                     return at.run(
                         at.command("PARENT.COM") + " /M " + std::to_string(m.kilobytes) + " " + at.path("BRENNICK.COM"),
-                        at.file("KEYS"), at.file("OUT"));
+                        at.row_file("KEYS"), at.row_file("OUT"));
                 },
             .outputs = {"OUT"}};
 }

@@ -28,51 +28,51 @@ const std::string kOldBackup = "an old backup\r\n";
 
 struct PlaceCase {
     std::string name;
-    std::string rules;  // PLACES.COM's command tail
+    std::string failing_calls;  // PLACES.COM's command tail: the calls that fail, on what, how
     std::map<std::string, std::string> files;
-    std::vector<std::string> tail;  // how the output ends: the line before the report, "" and the report
+    std::vector<std::string> output_tail;  // the line before the report, "" and the report
     std::map<std::string, std::string> after;
 };
 
 const PlaceCase kCases[] = {
     // Nothing fails: the full run, for the stack it takes.
-    {"PATCHED",
+    {"NothingFails",
      "",
      {{"QBASIC.EXE", kSmall}},
      then_lines({lines::kComplete}, kFinalWaitLines),
      {{"QBASIC.EXE", kPatched}, {"QBASIC.BAK", kSmall}}},
     // The stale backup is deleted only after the copy is patched; the copy
     // goes quietly first.
-    {"STALEBAK",
+    {"DeleteOfTheStaleBackupIsRefused",
      "41:QBASIC.BAK:C05",
      {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}},
      {lines::kCopying, "", report_line("Path/File access error", kPlaceDeleteStaleBackup)},
      {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}}},
     // DOS fails a write-protected delete with 02h, as if the file were
     // missing: only the handler's record tells.
-    {"WPBAK",
+    {"DeleteOfTheStaleBackupOnAWriteProtectedDisk",
      "41:QBASIC.BAK:D00",
      {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}},
      {lines::kCopying, "", report_line("Permission denied", kPlaceDeleteStaleBackup)},
      {{"QBASIC.EXE", kSmall}, {"QBASIC.BAK", kOldBackup}}},
-    {"TOBACKUP",
+    {"RenameToTheBackupOnAWriteProtectedDisk",
      "56:QBASIC.EXE:D00",
      {{"QBASIC.EXE", kSmall}},
      {lines::kCopying, "", report_line("Permission denied", kPlaceRenameToBackup)},
      {{"QBASIC.EXE", kSmall}}},
     // The swap fails: the original gets its name back, the patched copy stays.
-    {"SWAPIN",
+    {"SwapInOnADriveNotReady",
      "56:QBASIC.$$$:D02",
      {{"QBASIC.EXE", kSmall}},
      {lines::kCopying, "", report_line("Disk not ready", kPlaceSwapIn)},
      {{"QBASIC.EXE", kSmall}, {"QBASIC.$$$", kPatched}}},
-    {"DISCARD",
+    {"DeleteOfTheWorkingCopyOnADriveNotReady",
      "41:QBASIC.$$$:D02",
      {{"QBASIC.EXE", kNoPattern}},
      {lines::kNotFound, "", report_line("Disk not ready", kPlaceDeleteWorkingCopy)},
      {{"QBASIC.EXE", kNoPattern}, {"QBASIC.$$$", kNoPattern}}},
     // The swap and then the rename back fail: the second is reported.
-    {"BACK",
+    {"SwapInAndTheRenameBackFail",
      "56:QBASIC.$$$:C05 56:QBASIC.BAK:D00",
      {{"QBASIC.EXE", kSmall}},
      {lines::kCopying, "", report_line("Permission denied", kPlaceRenameBack)},
@@ -88,7 +88,8 @@ DosRow row_of(const PlaceCase& p) {
             .inputs = {{"KEYS", "\r"}},
             .batch =
                 [&p](const DosNames& at) {
-                    return at.run(at.command("PLACES.COM") + " " + p.rules, at.file("KEYS"), at.file("OUT"));
+                    return at.run(at.command("PLACES.COM") + " " + p.failing_calls, at.row_file("KEYS"),
+                                  at.row_file("OUT"));
                 },
             .outputs = {"OUT", "RC"}};
 }
@@ -113,7 +114,7 @@ TEST_P(ReportPlaces, MessagePlaceAndFolder) {
     std::printf("%s: stack used %lu of %lu bytes\n", p.name.c_str(), used, reserve);
     output.erase(stack_line);
 
-    const std::string tail = dos_lines(p.tail);
+    const std::string tail = dos_lines(p.output_tail);
     ASSERT_GE(output.size(), tail.size()) << output;
     EXPECT_EQ(output.substr(output.size() - tail.size()), tail);
     EXPECT_EQ(o.file("RC"), "0\r\n");
@@ -142,10 +143,10 @@ long days_across(const std::string& line, const std::string& word) {
 TEST(FreeDosPauseAcrossMidnight, LeavesDosItsDateChange) {
     SKIP_WITHOUT_FREEDOS();
     DosRow row;
-    row.name = "MIDNIGHT";
+    row.name = "PauseAcrossMidnight";
     row.programs = {{"PLACES.COM", PLACES_COM}};
     row.batch = [](const DosNames& at) {
-        return dos_lines({at.command("PLACES.COM") + " MIDNIGHT > " + at.file("OUT")});
+        return dos_lines({at.command("PLACES.COM") + " MIDNIGHT > " + at.row_file("OUT")});
     };
     row.outputs = {"OUT"};
     const std::string output = run_on_freedos(row).file("OUT");

@@ -65,7 +65,7 @@ const std::string kOtherDisk = "E:";
 const std::string kSecondLetter = "D:";
 
 struct RedirectCase {
-    std::string name{};  // also its folder
+    std::string name{};
     std::map<std::string, std::string> before{};
     std::string in{};     // standard input: a file of the folder (or "D:", "E:" one); "" for the keys ("\rx")
     std::string out{};    // standard output: the same; "" for the output file
@@ -73,12 +73,12 @@ struct RedirectCase {
     std::map<std::string, std::string> after{};
     std::string dos_version{};  // FreeDOS: "" for the kernel's own
     Ending ends = Ending::kRefused;
-    bool fat = false;  // DOSBox: on a FAT floppy image as A:, not a mounted folder
+    bool on_fat_image = false;  // DOSBox: on a FAT floppy image as A:, not a mounted folder
     Where where = Where::kBoth;
     std::map<std::string, time_t> times{};             // modification times, by name
     std::map<std::string, std::string> other_disk{};   // another disk's files, before
     std::map<std::string, std::string> other_after{};  // and after
-    std::vector<std::string> first{};                  // batch lines before the run, in its folder
+    std::vector<std::string> lines_before{};           // batch lines before the run, in its folder
     bool disk_copy = false;  // FreeDOS: the folder B:\, a copy of the boot floppy A: with the same files
 };
 
@@ -105,65 +105,105 @@ RedirectCase keys_like_program(const std::string& name, size_t extra, time_t lat
 }
 
 const std::vector<RedirectCase> kCases = {
-    {.name = "OUTWORK", .before = kBoth, .out = "QBASIC.$$$", .after = with(kBoth, "QBASIC.$$$", "")},
-    {.name = "OUTBAK", .before = kBoth, .out = "QBASIC.BAK", .after = with(kBoth, "QBASIC.BAK", "")},
-    {.name = "OUTEXE", .before = kBoth, .out = "QBASIC.EXE", .after = with(kBoth, "QBASIC.EXE", "")},
-    {.name = "APPBAK", .before = kBoth, .out = "QBASIC.BAK", .append = true, .after = kBoth},
-    {.name = "APPEXE", .before = kBoth, .out = "QBASIC.EXE", .append = true, .after = kBoth},
-    {.name = "INEXE", .before = kBoth, .in = "QBASIC.EXE", .after = kBoth},
+    {.name = "OutputOntoTheWorkingCopy", .before = kBoth, .out = "QBASIC.$$$", .after = with(kBoth, "QBASIC.$$$", "")},
+    {.name = "OutputOntoTheBackup", .before = kBoth, .out = "QBASIC.BAK", .after = with(kBoth, "QBASIC.BAK", "")},
+    {.name = "OutputOntoTheProgram", .before = kBoth, .out = "QBASIC.EXE", .after = with(kBoth, "QBASIC.EXE", "")},
+    {.name = "OutputAppendedToTheBackup", .before = kBoth, .out = "QBASIC.BAK", .append = true, .after = kBoth},
+    {.name = "OutputAppendedToTheProgram", .before = kBoth, .out = "QBASIC.EXE", .append = true, .after = kBoth},
+    {.name = "InputFromTheProgram", .before = kBoth, .in = "QBASIC.EXE", .after = kBoth},
     // A leftover working copy that starts with Enter: read as the answer, it
     // would patch, replacing the file it reads from.
-    {.name = "INWORK",
+    {.name = "InputFromALeftoverWorkingCopy",
      .before = with(kBoth, "QBASIC.$$$", kLeftover),
      .in = "QBASIC.$$$",
      .after = with(kBoth, "QBASIC.$$$", kLeftover)},
-    {.name = "OUTBAK21",
+    {.name = "OutputOntoTheBackupUnderDos210",
      .before = kBoth,
      .out = "QBASIC.BAK",
      .after = with(kBoth, "QBASIC.BAK", ""),
      .dos_version = "2.10"},
-    {.name = "APPEXE21", .before = kBoth, .out = "QBASIC.EXE", .append = true, .after = kBoth, .dos_version = "2.10"},
-    {.name = "INEXE21", .before = kBoth, .in = "QBASIC.EXE", .after = kBoth, .dos_version = "2.10"},
+    {.name = "OutputAppendedToTheProgramUnderDos210",
+     .before = kBoth,
+     .out = "QBASIC.EXE",
+     .append = true,
+     .after = kBoth,
+     .dos_version = "2.10"},
+    {.name = "InputFromTheProgramUnderDos210",
+     .before = kBoth,
+     .in = "QBASIC.EXE",
+     .after = kBoth,
+     .dos_version = "2.10"},
     // QBASIC.BAK of the folder above: another file.
-    {.name = "ELSEBAK", .before = kBoth, .out = "..\\QBASIC.BAK", .after = kPatchedBoth, .ends = Ending::kPatched},
+    {.name = "OutputOntoTheBackupOfTheFolderAbove",
+     .before = kBoth,
+     .out = "..\\QBASIC.BAK",
+     .after = kPatchedBoth,
+     .ends = Ending::kPatched},
 
     // Each redirection onto each of the three through the folder's second
     // letter, D:, the run on the folder's own; then a few the other way
     // round, the run in D:.
-    {.name = "OUTWORKD", .before = kBoth, .out = kSecondLetter + "QBASIC.$$$", .after = with(kBoth, "QBASIC.$$$", "")},
-    {.name = "OUTBAKD", .before = kBoth, .out = kSecondLetter + "QBASIC.BAK", .after = with(kBoth, "QBASIC.BAK", "")},
-    {.name = "OUTEXED", .before = kBoth, .out = kSecondLetter + "QBASIC.EXE", .after = with(kBoth, "QBASIC.EXE", "")},
-    {.name = "APPWORKD",
+    {.name = "OutputOntoTheWorkingCopyThroughTheSecondLetter",
+     .before = kBoth,
+     .out = kSecondLetter + "QBASIC.$$$",
+     .after = with(kBoth, "QBASIC.$$$", "")},
+    {.name = "OutputOntoTheBackupThroughTheSecondLetter",
+     .before = kBoth,
+     .out = kSecondLetter + "QBASIC.BAK",
+     .after = with(kBoth, "QBASIC.BAK", "")},
+    {.name = "OutputOntoTheProgramThroughTheSecondLetter",
+     .before = kBoth,
+     .out = kSecondLetter + "QBASIC.EXE",
+     .after = with(kBoth, "QBASIC.EXE", "")},
+    {.name = "OutputAppendedToTheWorkingCopyThroughTheSecondLetter",
      .before = kBoth,
      .out = kSecondLetter + "QBASIC.$$$",
      .append = true,
      .after = with(kBoth, "QBASIC.$$$", "")},
-    {.name = "APPBAKD", .before = kBoth, .out = kSecondLetter + "QBASIC.BAK", .append = true, .after = kBoth},
-    {.name = "APPEXED", .before = kBoth, .out = kSecondLetter + "QBASIC.EXE", .append = true, .after = kBoth},
-    {.name = "INEXED", .before = kBoth, .in = kSecondLetter + "QBASIC.EXE", .after = kBoth},
-    {.name = "INBAKD", .before = kBoth, .in = kSecondLetter + "QBASIC.BAK", .after = kBoth},
-    {.name = "INWORKD",
+    {.name = "OutputAppendedToTheBackupThroughTheSecondLetter",
+     .before = kBoth,
+     .out = kSecondLetter + "QBASIC.BAK",
+     .append = true,
+     .after = kBoth},
+    {.name = "OutputAppendedToTheProgramThroughTheSecondLetter",
+     .before = kBoth,
+     .out = kSecondLetter + "QBASIC.EXE",
+     .append = true,
+     .after = kBoth},
+    {.name = "InputFromTheProgramThroughTheSecondLetter",
+     .before = kBoth,
+     .in = kSecondLetter + "QBASIC.EXE",
+     .after = kBoth},
+    {.name = "InputFromTheBackupThroughTheSecondLetter",
+     .before = kBoth,
+     .in = kSecondLetter + "QBASIC.BAK",
+     .after = kBoth},
+    {.name = "InputFromALeftoverWorkingCopyThroughTheSecondLetter",
      .before = with(kBoth, "QBASIC.$$$", kLeftover),
      .in = kSecondLetter + "QBASIC.$$$",
      .after = with(kBoth, "QBASIC.$$$", kLeftover)},
 
-    {.name = "FROMDOUT",
+    {.name = "RunInTheSecondLetterWithOutputOntoTheWorkingCopy",
      .before = kBoth,
      .out = "QBASIC.$$$",
      .after = with(kBoth, "QBASIC.$$$", ""),
-     .first = {kSecondLetter}},
-    {.name = "FROMDAPP",
+     .lines_before = {kSecondLetter}},
+    {.name = "RunInTheSecondLetterWithOutputAppendedToTheBackup",
      .before = kBoth,
      .out = "QBASIC.BAK",
      .append = true,
      .after = kBoth,
-     .first = {kSecondLetter}},
-    {.name = "FROMDIN", .before = kBoth, .in = "QBASIC.EXE", .after = kBoth, .first = {kSecondLetter}},
+     .lines_before = {kSecondLetter}},
+    {.name = "RunInTheSecondLetterWithInputFromTheProgram",
+     .before = kBoth,
+     .in = "QBASIC.EXE",
+     .after = kBoth,
+     .lines_before = {kSecondLetter}},
 
     // Another disk: the keys in a file of QBASIC.EXE's size, date and time,
     // and an identical copy of QBASIC.EXE taking the output, are files of
     // their own there.
-    {.name = "OTHTWIN",
+    {.name = "InputOfTheProgramsSizeDateAndTimeOnAnotherDisk",
      .before = kBoth,
      .in = kOtherDisk + "TWIN.TXT",
      .after = kPatchedBoth,
@@ -171,7 +211,7 @@ const std::vector<RedirectCase> kCases = {
      .times = {{"QBASIC.EXE", kProgramTime}, {"TWIN.TXT", kProgramTime}},
      .other_disk = {{"TWIN.TXT", keys_sized_as_program()}},
      .other_after = {{"TWIN.TXT", keys_sized_as_program()}}},
-    {.name = "OTHCOPY",
+    {.name = "OutputAppendedToACopyOfTheProgramOnAnotherDisk",
      .before = kBoth,
      .out = kOtherDisk + "QB2.EXE",
      .append = true,
@@ -183,13 +223,13 @@ const std::vector<RedirectCase> kCases = {
 
     // Beside QBASIC.EXE, the keys in a file that has all but one of its
     // size, date and time.
-    keys_like_program("TWSIZE", 1, 0),
-    keys_like_program("TWDATE", 0, kWeek),
-    keys_like_program("TWTIME", 0, 2),
+    keys_like_program("InputOfTheProgramsDateAndTimeButAnotherSize", 1, 0),
+    keys_like_program("InputOfTheProgramsSizeAndTimeButAnotherDate", 0, kWeek),
+    keys_like_program("InputOfTheProgramsSizeAndDateButAnotherTime", 0, 2),
 
     // A disk copied whole (DISKCOPY A: B:): A:'s QBASIC.EXE has the very
     // directory entry that B:'s has, on another drive.
-    {.name = "DISKCOPY",
+    {.name = "InputFromTheProgramOnADiskCopiedWhole",
      .before = kBoth,
      .in = "A:QBASIC.EXE",
      .after = kBoth,
@@ -200,26 +240,26 @@ const std::vector<RedirectCase> kCases = {
     // An identical copy of QBASIC.EXE beside it, made by DOS's own COPY
     // (which keeps the date and time): its own entry in the system file
     // table, though size, date and time are QBASIC.EXE's.
-    {.name = "QB2IN",
+    {.name = "InputFromAnIdenticalCopyOfTheProgramBesideIt",
      .before = kBoth,
      .in = "QB2.EXE",
      .after = with(kBoth, "QB2.EXE", kSmall),
      .ends = Ending::kAborted,  // its first byte, 'M', is the answer
      .where = Where::kFreedos,
-     .first = {"COPY QBASIC.EXE QB2.EXE > NUL"}},
-    {.name = "QB2APP",
+     .lines_before = {"COPY QBASIC.EXE QB2.EXE > NUL"}},
+    {.name = "OutputAppendedToAnIdenticalCopyOfTheProgramBesideIt",
      .before = kBoth,
      .out = "QB2.EXE",
      .append = true,
      .after = with(kPatchedBoth, "QB2.EXE", kSmall + kPatchedOutput),
      .ends = Ending::kPatched,
      .where = Where::kFreedos,
-     .first = {"COPY QBASIC.EXE QB2.EXE > NUL"}},
+     .lines_before = {"COPY QBASIC.EXE QB2.EXE > NUL"}},
 };
 
 bool through_second_letter(const RedirectCase& r) {
     return r.in.compare(0, 2, kSecondLetter) == 0 || r.out.compare(0, 2, kSecondLetter) == 0 ||
-           std::find(r.first.begin(), r.first.end(), kSecondLetter) != r.first.end();
+           std::find(r.lines_before.begin(), r.lines_before.end(), kSecondLetter) != r.lines_before.end();
 }
 
 // DOSBox runs each case for both engines under its own version on a
@@ -232,8 +272,8 @@ std::vector<RedirectCase> dosbox_cases() {
         all.push_back(r);
         if (through_second_letter(r)) continue;
         RedirectCase on_fat = r;
-        on_fat.name += "F";
-        on_fat.fat = true;
+        on_fat.name += "OnAFatImage";
+        on_fat.on_fat_image = true;
         all.push_back(on_fat);
     }
     return all;
@@ -254,8 +294,8 @@ std::string target(const std::string& name, const DosNames& at) {
 // The command line with its redirections; keys, output and the program as
 // the engine names them.
 std::string command_line(const RedirectCase& r, const DosNames& at) {
-    return at.command("BRENNICK.COM") + " < " + (r.in.empty() ? at.file("KEYS") : target(r.in, at)) +
-           (r.append ? " >> " : " > ") + (r.out.empty() ? at.file("OUT") : target(r.out, at));
+    return at.command("BRENNICK.COM") + " < " + (r.in.empty() ? at.row_file("KEYS") : target(r.in, at)) +
+           (r.append ? " >> " : " > ") + (r.out.empty() ? at.row_file("OUT") : target(r.out, at));
 }
 
 // A case as the engines run it: BRENNICK.COM with the case's redirections,
@@ -265,13 +305,13 @@ DosRow row_of(const RedirectCase& r) {
     DosRow row;
     row.name = r.name;
     row.folder = r.before;
-    row.fat = r.fat;
+    row.on_fat_image = r.on_fat_image;
     row.in_subfolder = !r.disk_copy;
     row.disk_copy = r.disk_copy;
     row.programs = {{"BRENNICK.COM", BRENNICK_COM}};
     row.inputs = {{"KEYS", "\rx"}};
     row.batch = [&r](const DosNames& at) {
-        std::vector<std::string> lines = r.first;
+        std::vector<std::string> lines = r.lines_before;
         lines.push_back("CLS");
         lines.push_back(command_line(r, at));
         return dos_lines(lines);
@@ -296,7 +336,7 @@ DosRow row_of(const RedirectCase& r) {
 // (a program that only ends leaves the same). That block, for the file the
 // case's `>` names, is DOSBox's shell's doing and is left out.
 std::string fsck_findings(const std::string& report, const RedirectCase& r, Engine engine) {
-    const std::string folder = "/" + r.name + "/";
+    const std::string folder = "/" + row_of(r).dos_name() + "/";
     const std::string shells_own = folder + r.out +
                                    "\n  File size is 0 bytes, cluster chain length is > 0 bytes."
                                    "\n  Truncating file to 0 bytes.\n";

@@ -79,10 +79,12 @@ TEST(FreeDosStamps, NewProgramHasTheRunsTimeAndTheBackupTheOriginals) {
     const Stamp before = root_stamp(data, "QBASIC  EXE");
 
     DosRow row;
-    row.name = "STAMPS";
+    row.name = "PatchOfAnOriginalFromLongAgo";
     row.programs = {{"BRENNICK.COM", BRENNICK_COM}};
     row.inputs = {{"KEYS", "\rx"}};
-    row.batch = [](const DosNames& at) { return at.run(at.command("BRENNICK.COM"), at.file("KEYS"), at.file("OUT")); };
+    row.batch = [](const DosNames& at) {
+        return at.run(at.command("BRENNICK.COM"), at.row_file("KEYS"), at.row_file("OUT"));
+    };
     // The run lies between these two, to the two seconds of a DOS stamp.
     const Stamp started = dos_stamp(time(nullptr) - 2);
     FreedosRow(row, data).finish();

@@ -89,8 +89,10 @@ TEST_F(Keyboard, UntrappedErrorWaitsForAKeyOnTheTerminal) {
     struct termios before = session.initial_settings();
     ASSERT_TRUE(session.wait_for(kPrompt)) << session.output();
     session.type("\r");
-    const std::string report =
-        report_text("File already exists", kPlaceRenameToBackup, "\r\n") + "\r\n" + lines::kReportPrompt;
+    // The host's word on why (on standard error, the same terminal) follows
+    // the report's line.
+    const std::string report = report_text("File already exists", kPlaceRenameToBackup, "\r\n") +
+                               "brennick: QBASIC.BAK: File exists\r\n\r\n" + lines::kReportPrompt;
     ASSERT_TRUE(session.wait_for(report)) << session.output();
     // The report pauses and then empties the keyboard buffer, so a key typed
     // at once may be dropped: type until one is taken, however slow the machine.

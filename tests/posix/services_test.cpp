@@ -183,8 +183,8 @@ TEST_F(PosixServices, NamesThatMatchSeveralEntriesAreRefused) {
             EXPECT_EQ(DosError::AccessDenied, svc_create(name, 0, handle));
             EXPECT_EQ(DosError::AccessDenied, svc_get_attributes(name, attributes));
             EXPECT_EQ(DosError::AccessDenied, svc_delete(name));
-            EXPECT_EQ(EACCES, host_rename(name, "OTHER.EXE"));
-            EXPECT_EQ(EACCES, host_rename("SPARE", name)) << "nor is such a name a free target";
+            EXPECT_EQ(ENOTUNIQ, host_rename(name, "OTHER.EXE"));
+            EXPECT_EQ(ENOTUNIQ, host_rename("SPARE", name)) << "nor is such a name a free target";
         }
         EXPECT_EQ(before, here_dir.names());
         EXPECT_EQ("small letters", read_file(here_dir.file("qbasic.exe")));

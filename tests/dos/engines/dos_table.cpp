@@ -1,5 +1,6 @@
 #include "tests/dos/engines/dos_table.h"
 
+#include <stdint.h>
 #include <sys/stat.h>
 
 #include <set>
@@ -76,21 +77,17 @@ std::string screen_of(const std::string& dump) {
 }
 
 // Every row in one DOSBox session: C: holds the programs, a folder per kind
-// of row file (C:\KEYS\ROW, ...) and the host folders under C:\S; the FAT
-// rows' folders are on one image as A:. A row's second letter for its
+// of row file (C:\KEYS\NAME, NAME the row's DOS name) and the host folders
+// under C:\S; the FAT rows' folders are on one image as A:. A row's second letter for its
 // folder (D:) and its other disk (E:, a folder of its own beside C:) are
 // mounted for its lines alone.
 std::map<std::string, DosOutcome> run_rows_on_dosbox(const TempDir& root, const std::vector<DosRow>& rows) {
     const std::string c = root.file("c");
-    std::set<std::string> kinds = {"RC"}, names;
+    std::set<std::string> kinds = {"RC"};
     std::map<std::string, std::string> programs;
     bool any_fat = false;
     for (const DosRow& row : rows) {
-        if (!names.insert(row.name).second) throw std::logic_error("two rows of the table are named " + row.name);
-        // Its files are named after it, and DOSBox cuts a longer name short.
-        if (row.name.size() > 8)
-            throw std::logic_error("row " + row.name + " has a name longer than DOS's eight letters");
-        if (row.second_letter && row.fat)
+        if (row.second_letter && row.on_fat_image)
             throw std::logic_error("row " + row.name + " mounts its folder again: it needs a host folder");
         for (const auto& input : row.inputs) kinds.insert(input.first);
         kinds.insert(row.outputs.begin(), row.outputs.end());
@@ -103,7 +100,7 @@ std::map<std::string, DosOutcome> run_rows_on_dosbox(const TempDir& root, const 
             if (!programs.emplace(name, host_path).second && programs[name] != host_path)
                 throw std::logic_error("two programs named " + name);
         }
-        any_fat = any_fat || row.fat;
+        any_fat = any_fat || row.on_fat_image;
     }
     std::vector<std::string> subfolders(kinds.begin(), kinds.end());
     subfolders.push_back("S");
@@ -118,30 +115,31 @@ std::map<std::string, DosOutcome> run_rows_on_dosbox(const TempDir& root, const 
     std::string batch;
     int label = 0;
     for (const DosRow& row : rows) {
-        for (const auto& [kind, bytes] : row.inputs) write_file(c + "/" + kind + "/" + row.name, bytes);
+        const std::string name = row.dos_name();
+        for (const auto& [kind, bytes] : row.inputs) write_file(c + "/" + kind + "/" + name, bytes);
         std::vector<std::string> mounted;
         if (row.second_letter) {
-            batch += dos_lines({"MOUNT D \"" + c + "/S/" + row.name + "\""});
+            batch += dos_lines({"MOUNT D \"" + c + "/S/" + name + "\""});
             mounted.push_back("D");
         }
         if (!row.other_disk.empty()) {
-            const std::string other = root.file("other-" + row.name);
+            const std::string other = root.file("other-" + name);
             fill_host_folder(other, row.other_disk, row);
             batch += dos_lines({"MOUNT E \"" + other + "\""});
             mounted.push_back("E");
         }
-        if (row.fat) {
-            fill_image(image, "/" + row.name, row);
-            batch += dos_lines({"A:", "CD \\" + row.name});
+        if (row.on_fat_image) {
+            fill_image(image, "/" + name, row);
+            batch += dos_lines({"A:", "CD \\" + name});
         } else {
-            fill_host_folder(c + "/S/" + row.name, row.folder, row);
-            batch += dos_lines({"C:", "CD \\S\\" + row.name});
+            fill_host_folder(c + "/S/" + name, row.folder, row);
+            batch += dos_lines({"C:", "CD \\S\\" + name});
         }
         // DOSBox's own version, 5.00, again after a row that asked for another.
         if (!row.dos_version.empty()) batch += dos_lines({ver_set(row.dos_version)});
-        const DosNames at(Engine::kDosbox, row.name, ++label);
+        const DosNames at(Engine::kDosbox, name, ++label);
         batch += row.batch(at);
-        if (row.read_screen) batch += dos_lines({at.command(kScreenProgram) + " > " + at.file(kScreenFile)});
+        if (row.read_screen) batch += dos_lines({at.command(kScreenProgram) + " > " + at.row_file(kScreenFile)});
         if (!row.dos_version.empty()) batch += dos_lines({"VER SET 5 0"});
         for (const std::string& letter : mounted) batch += dos_lines({"C:", "MOUNT -U " + letter});
     }
@@ -150,26 +148,53 @@ std::map<std::string, DosOutcome> run_rows_on_dosbox(const TempDir& root, const 
 
     std::map<std::string, DosOutcome> outcomes;
     for (const DosRow& row : rows) {
+        const std::string name = row.dos_name();
         DosOutcome& o = outcomes[row.name];
-        for (const std::string& kind : row.outputs) o.files[kind] = read_file(c + "/" + kind + "/" + row.name);
-        if (row.fat) {
+        for (const std::string& kind : row.outputs) o.files[kind] = read_file(c + "/" + kind + "/" + name);
+        if (row.on_fat_image) {
             o.image = image;
-            o.folder_on_image = "/" + row.name;
-            o.folder = floppy_folder_state(image, o.folder_on_image, root.file("read-" + row.name));
+            o.folder_on_image = "/" + name;
+            o.folder = floppy_folder_state(image, o.folder_on_image, root.file("read-" + name));
         } else {
-            o.folder = host_folder_state(c + "/S/" + row.name);
+            o.folder = host_folder_state(c + "/S/" + name);
         }
-        const std::string other = root.file("other-" + row.name) + "/";
-        o.other_disk = other_disk_files(row, [&other](const std::string& name) { return read_file(other + name); });
-        if (row.read_screen) o.screen = screen_of(read_file(c + "/" + kScreenFile + "/" + row.name));
+        const std::string other = root.file("other-" + name) + "/";
+        o.other_disk = other_disk_files(row, [&other](const std::string& file) { return read_file(other + file); });
+        if (row.read_screen) o.screen = screen_of(read_file(c + "/" + kScreenFile + "/" + name));
         o.dos_version = row.dos_version.empty() ? "5.00" : row.dos_version;
     }
     return outcomes;
 }
 
+// The rows, once no two have the same DOS name, which would make them one
+// folder; else throws, naming both.
+std::vector<DosRow> with_distinct_dos_names(std::vector<DosRow> rows) {
+    std::map<std::string, std::string> named;  // the row that has each DOS name
+    for (const DosRow& row : rows) {
+        const auto [first, fresh] = named.emplace(row.dos_name(), row.name);
+        if (!fresh)
+            throw std::logic_error("rows " + first->second + " and " + row.name + " have the same DOS name, " +
+                                   first->first + ": rename one");
+    }
+    return rows;
+}
+
 }  // namespace
 
-DosNames::DosNames(Engine engine, std::string row, int label) : engine_(engine), row_(std::move(row)), label_(label) {}
+std::string dos_name_of(const std::string& row_name) {
+    uint64_t hash = 14695981039346656037ull;
+    for (const unsigned char c : row_name) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    static const char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::string name;
+    for (int i = 0; i < 8; ++i, hash /= 36) name += kDigits[hash % 36];
+    return name;
+}
+
+DosNames::DosNames(Engine engine, std::string dos_name, int label)
+    : engine_(engine), dos_name_(std::move(dos_name)), label_(label) {}
 
 std::string DosNames::command(const std::string& program) const {
     if (engine_ == Engine::kDosbox) return "C:\\" + program;
@@ -180,8 +205,8 @@ std::string DosNames::path(const std::string& program) const {
     return (engine_ == Engine::kDosbox ? "C:\\" : "A:\\") + program;
 }
 
-std::string DosNames::file(const std::string& name) const {
-    if (engine_ == Engine::kDosbox) return "C:\\" + name + "\\" + row_;
+std::string DosNames::row_file(const std::string& name) const {
+    if (engine_ == Engine::kDosbox) return "C:\\" + name + "\\" + dos_name_;
     return "A:\\" + name;
 }
 
@@ -190,7 +215,7 @@ std::string DosNames::other_disk(const std::string& name) const {
 }
 
 std::string DosNames::run(const std::string& command, const std::string& in, const std::string& out) const {
-    return batch_run(command, in, out, file("RC"), label_);
+    return batch_run(command, in, out, row_file("RC"), label_);
 }
 
 const std::string& DosOutcome::file(const std::string& name) const {
@@ -204,7 +229,7 @@ FreedosRow::FreedosRow(const DosRow& row, const std::string& data_image)
     if (row.disk_copy && (row.in_subfolder || !row.attributes.empty() || !data_image.empty()))
         throw std::logic_error("row " + row.name + " copies the boot floppy: its folder is a root of its own");
     if (data_image.empty()) make_floppy(data_);
-    if (!row.disk_copy) fill_image(data_, row.in_subfolder ? "/" + row.name : "", row);
+    if (!row.disk_copy) fill_image(data_, row.in_subfolder ? "/" + row.dos_name() : "", row);
     FreedosBoot boot;
     boot.folder = root_.path();
     for (const auto& [name, host_path] : row.programs) boot.files[name] = read_file(host_path);
@@ -221,16 +246,16 @@ FreedosRow::FreedosRow(const DosRow& row, const std::string& data_image)
         boot.data_copies_boot = true;
     }
     std::vector<std::string> enter = {"B:"};
-    if (row.in_subfolder) enter.push_back("CD \\" + row.name);
-    const DosNames at(Engine::kFreedos, row.name, 1);
+    if (row.in_subfolder) enter.push_back("CD \\" + row.dos_name());
+    const DosNames at(Engine::kFreedos, row.dos_name(), 1);
     if (row.second_letter) {
         boot.files[kLetterProgram] = read_file(LETTER_COM);
-        enter.push_back(at.command(kLetterProgram) + " D > " + at.file(kLetterFile));
+        enter.push_back(at.command(kLetterProgram) + " D > " + at.row_file(kLetterFile));
     }
     boot.batch = dos_lines(enter) + row.batch(at);
     if (row.read_screen) {
         boot.files[kScreenProgram] = read_file(SCREEN_COM);
-        boot.batch += dos_lines({at.command(kScreenProgram) + " > " + at.file(kScreenFile)});
+        boot.batch += dos_lines({at.command(kScreenProgram) + " > " + at.row_file(kScreenFile)});
     }
     boot.dos_version = row.dos_version;
     boot.config_files = row.config_files;
@@ -245,7 +270,7 @@ DosOutcome FreedosRow::finish() {
     DosOutcome o;
     for (const std::string& name : row_.outputs) o.files[name] = machine_->boot_file(name);
     o.image = data_;
-    o.folder_on_image = row_.in_subfolder ? "/" + row_.name : "";
+    o.folder_on_image = row_.in_subfolder ? "/" + row_.dos_name() : "";
     o.folder = floppy_folder_state(data_, o.folder_on_image, root_.file("read"));
     o.other_disk = other_disk_files(row_, [this](const std::string& name) { return machine_->boot_file(name); });
     if (row_.read_screen) o.screen = screen_of(machine_->boot_file(kScreenFile));
@@ -268,8 +293,10 @@ DosOutcome run_on_freedos(const DosRow& row) {
     return o;
 }
 
-DosboxRows::DosboxRows(std::function<std::vector<DosRow>()> rows)
-    : session_([rows = std::move(rows)](const TempDir& root) { return run_rows_on_dosbox(root, rows()); }) {}
+DosboxRows::DosboxRows(std::vector<DosRow> rows)
+    : session_([rows = with_distinct_dos_names(std::move(rows))](const TempDir& root) {
+          return run_rows_on_dosbox(root, rows);
+      }) {}
 
 DosOutcome DosboxRows::outcome(const std::string& name) {
     const auto& outcomes = session_.outcomes();

@@ -21,10 +21,17 @@
 #include "tests/dos/engines/host_tools.h"
 #include "tests/support/temp_dir.h"
 
+// A row's DOS name, made from its name alone: its folder's name and, on
+// DOSBox, where the rows of a table share C:, its own files' (C:\KEYS\NAME).
+// Eight capitals and digits from a 64-bit FNV-1a hash of the name, the same
+// on every run: always the full eight, so DOSBox cuts none short and none is
+// a device's name (NUL, COM1, CLOCK$).
+std::string dos_name_of(const std::string& row_name);
+
 // How a row's batch lines name what it uses, on the engine that runs it.
 class DosNames {
 public:
-    DosNames(Engine engine, std::string row, int label);
+    DosNames(Engine engine, std::string dos_name, int label);
 
     Engine engine() const { return engine_; }
     // One of the row's programs as a command: C:\PROBE.COM on DOSBox,
@@ -34,9 +41,8 @@ public:
     // A:\BRENNICK.COM.
     std::string path(const std::string& program) const;
     // One of the row's own files, an input or an output ("KEYS", "OUT"):
-    // C:\KEYS\ROW on DOSBox, where the rows of a table share C:; A:\KEYS on
-    // FreeDOS.
-    std::string file(const std::string& name) const;
+    // C:\KEYS\NAME on DOSBox, NAME the row's DOS name; A:\KEYS on FreeDOS.
+    std::string row_file(const std::string& name) const;
     // A file of the row's other disk, in that drive's current folder:
     // E:NAME on DOSBox, A:NAME on FreeDOS (the boot floppy).
     std::string other_disk(const std::string& name) const;
@@ -47,16 +53,16 @@ public:
 
 private:
     Engine engine_;
-    std::string row_;
+    std::string dos_name_;
     int label_;
 };
 
 struct DosRow {
-    std::string name{};                           // its folder, a DOS name; on DOSBox its files' name too
+    std::string name{};                           // what it does, as its test is named (CamelCase)
     std::map<std::string, std::string> folder{};  // what the folder holds before the run (kDirectoryEntry: a folder)
     std::map<std::string, std::vector<std::string>> attributes{};  // mattrib flags in turn ("-a", "+h"), FAT disks only
-    bool fat = false;           // DOSBox: the folder on a FAT image as A:, not a host folder under C:\S
-    bool in_subfolder = false;  // FreeDOS: the folder is B:\NAME, not the root of the row's own floppy
+    bool on_fat_image = false;  // DOSBox: the folder on a FAT image as A:, not a host folder under C:\S
+    bool in_subfolder = false;  // FreeDOS: the folder is B:\NAME (its DOS name), not the root of its own floppy
     std::vector<std::pair<std::string, std::string>> programs{};  // {name on the disk, host path}
     std::map<std::string, std::string> inputs{};                  // the row's own files before the run ("KEYS")
     std::function<std::string(const DosNames&)> batch{};          // its lines (dos_lines), run in its folder
@@ -78,6 +84,9 @@ struct DosRow {
     // makes it, with the folder's files put in the boot floppy's root first:
     // each file has the same directory entry on both disks.
     bool disk_copy = false;
+
+    // Its folder's name, and on DOSBox its own files' (dos_name_of).
+    std::string dos_name() const { return dos_name_of(name); }
 };
 
 // What a row left.
@@ -118,10 +127,11 @@ private:
 DosOutcome run_on_freedos(const DosRow& row);
 
 // The rows of a table that DOSBox runs, all in one session, run for the
-// first test that asks.
+// first test that asks. Two rows that would have the same DOS name, and so
+// share a folder, throw here, naming both, before anything runs.
 class DosboxRows {
 public:
-    explicit DosboxRows(std::function<std::vector<DosRow>()> rows);
+    explicit DosboxRows(std::vector<DosRow> rows);
     DosOutcome outcome(const std::string& name);
 
 private:
@@ -130,19 +140,15 @@ private:
 
 // A table of cases on both engines, each case made a row by to_row: on
 // DOSBox every case of the table in one session, on FreeDOS the case asked
-// for on a machine of its own.
+// for on a machine of its own. A table where two rows would share a DOS
+// name fails on either engine, naming both.
 template <typename Case>
 class DosTable {
 public:
     using ToRow = DosRow (*)(const Case&);
 
     template <typename Table>
-    DosTable(const Table& table, ToRow to_row)
-        : to_row_(to_row), dosbox_([&table, to_row] {
-              std::vector<DosRow> rows;
-              for (const Case& c : table) rows.push_back(to_row(c));
-              return rows;
-          }) {}
+    DosTable(const Table& table, ToRow to_row) : to_row_(to_row), dosbox_(rows_of(table, to_row)) {}
 
     DosOutcome outcome(const EngineRow<Case>& row) {
         if (row.engine == Engine::kFreedos) return run_on_freedos(to_row_(*row.test_case));
@@ -150,6 +156,13 @@ public:
     }
 
 private:
+    template <typename Table>
+    static std::vector<DosRow> rows_of(const Table& table, ToRow to_row) {
+        std::vector<DosRow> rows;
+        for (const Case& c : table) rows.push_back(to_row(c));
+        return rows;
+    }
+
     ToRow to_row_;
     DosboxRows dosbox_;
 };

@@ -33,5 +33,5 @@ struct WrittenFiles {
 };
 WrittenFiles written_files(const std::vector<std::string>& paths);
 
-// The test running now, as gtest names it ("FreeDos/BrennickCom.Scenario/WP21").
+// The test running now, as gtest names it ("FreeDos/BrennickCom.Scenario/NoProgram").
 std::string current_test_name();
