@@ -84,7 +84,7 @@ std::string run_dosbox(const DosboxRun& run) {
     // No time limit, which a slow machine could pass: the session is ended
     // only once nothing it writes (the files on C: and its floppy, its own
     // log) has changed for a while, which a working session never does.
-    StillnessWatch watch;
+    StillnessWatch watch(pid);
     int status = 0;
     for (;;) {
         const pid_t done = waitpid(pid, &status, WNOHANG);
@@ -100,8 +100,8 @@ std::string run_dosbox(const DosboxRun& run) {
             // The file written last names the case that ran last (its output
             // or errorlevel file): the one that hung, or the one before it.
             throw std::runtime_error("the DOSBox session of " + current_test_name() +
-                                     " hung (nothing it writes changed for " +
-                                     std::to_string(StillnessWatch::kStillSeconds) + " s); it wrote last " +
+                                     " hung (nothing it writes changed, while it ran, for " +
+                                     std::to_string(kStillSeconds) + " s or more); it wrote last " +
                                      files.newest + ":\n" + last + "\nDOSBox said:\n" + read_file(log));
         }
         const struct timespec step = {0, 100 * 1000 * 1000};

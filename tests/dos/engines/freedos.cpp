@@ -25,9 +25,9 @@
 namespace {
 
 // A boot takes about a second. A machine whose screen and disks stay the
-// same for StillnessWatch::kStillSeconds has hung and is ended then (however
-// slow the host, a working boot changes one of them far sooner); the polls
-// below have this outer bound as well.
+// same while QEMU runs (StillBounds, watchdog.h) has hung and is ended then
+// (however slow the host, a working boot changes one of them far sooner);
+// the polls below have an outer bound as well.
 const int kPollLimit = 2400;    // polls 100 ms apart: four minutes
 const int kPollsPerScreen = 5;  // while only waiting for the power-off
 
@@ -173,13 +173,14 @@ FreedosMachine::FreedosMachine(const FreedosBoot& boot)
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    if (rc == 0) watch_.watch_engine(pid_);
     if (rc != 0) throw std::runtime_error("cannot start QEMU");
 
     // QEMU makes the socket soon after it starts; bounded like everything else.
     for (int i = 0; i < kPollLimit && monitor_fd_ < 0; ++i) {
         int fd = socket(AF_UNIX, SOCK_STREAM, 0);
         // A monitor that answers nothing for as long as a hang takes is hung too.
-        const struct timeval still = {StillnessWatch::kStillSeconds, 0};
+        const struct timeval still = {kStillSeconds, 0};
         setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &still, sizeof still);
         struct sockaddr_un address = {};
         address.sun_family = AF_UNIX;
@@ -205,7 +206,7 @@ FreedosMachine::~FreedosMachine() {
 }
 
 bool FreedosMachine::ends_within_still_limit() {
-    for (int i = 0; i < StillnessWatch::kStillSeconds * 10; ++i) {
+    for (int i = 0; i < kStillSeconds * 10; ++i) {
         if (!running()) return true;
         pause_a_little();
     }
@@ -234,7 +235,7 @@ std::string FreedosMachine::command(const std::string& line) {
         ssize_t got = read(monitor_fd_, chunk, sizeof chunk);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            stop_hung("QEMU's monitor answered nothing for " + std::to_string(StillnessWatch::kStillSeconds) + " s");
+            stop_hung("QEMU's monitor answered nothing for " + std::to_string(kStillSeconds) + " s");
         }
         if (got <= 0) throw std::runtime_error("QEMU's monitor went away");
         answer.append(chunk, static_cast<size_t>(got));
@@ -320,7 +321,7 @@ void FreedosMachine::wait_guest_ticks(uint16_t ticks) {
 void FreedosMachine::keep_watch(const std::vector<std::string>& rows) {
     last_rows_ = rows;
     if (watch_.moving(screen_text(rows) + written_files({image_, data_image_}).signature)) return;
-    stop_hung("nothing on its screen or its disks changed for " + std::to_string(StillnessWatch::kStillSeconds) + " s");
+    stop_hung("nothing on its screen or its disks changed for " + std::to_string(kStillSeconds) + " s or more, while QEMU ran");
 }
 
 void FreedosMachine::stop_hung(const std::string& why) {
