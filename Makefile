@@ -1,7 +1,17 @@
 # Entry points. Everything goes through CMake, which also picks the build
 # type (CMakeLists.txt); this file only names the jobs.
 BUILD ?= build
-JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# How many jobs a build and the tests run at once: JOBS when it is given
+# (make dist JOBS=4, or in the environment); else make's own -j (make -j4
+# dist), whose jobserver the builds join (their recipes start with + so
+# that make hands it on, and cmake --build gets no -j of its own, which
+# would reset it); else every core.
+JOBS_GIVEN := $(filter-out undefined,$(origin JOBS))
+NPROC := $(shell nproc 2>/dev/null || echo 2)
+ifeq ($(JOBS_GIVEN),)
+JOBS = $(or $(patsubst -j%,%,$(filter -j%,$(MAKEFLAGS))),$(NPROC))
+endif
+BUILD_JOBS = $(if $(JOBS_GIVEN),-j $(JOBS),$(if $(filter --jobserver-auth=%,$(MAKEFLAGS)),,-j $(JOBS)))
 # No "Entering directory" lines: the make that cmake --build starts, and the
 # makes CMake's own Makefiles start, inherit this through MAKEFLAGS.
 MAKEFLAGS += --no-print-directory
@@ -25,11 +35,11 @@ $(DEPS_STAMP).%: tools/install-deps.sh
 # The program (and the tests, where GoogleTest is installed): what make demo needs.
 build: deps-build
 	cmake -S . -B $(BUILD) >/dev/null
-	cmake --build $(BUILD) -j $(JOBS)
+	+cmake --build $(BUILD) $(BUILD_JOBS)
 
 build-with-tests: deps
 	cmake -S . -B $(BUILD) -DBRENNICK_TESTS=ON >/dev/null
-	cmake --build $(BUILD) -j $(JOBS)
+	+cmake --build $(BUILD) $(BUILD_JOBS)
 
 # Patches a generated sample in build/demo/, with the terminal (or the input
 # given: `printf '\r' | make demo`), then shows the bytes that changed.
