@@ -16,7 +16,7 @@ BUILD_JOBS = $(if $(JOBS_GIVEN),-j $(JOBS),$(if $(filter --jobserver-auth=%,$(MA
 # makes CMake's own Makefiles start, inherit this through MAKEFLAGS.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps deps-build build build-with-tests demo check clean
+.PHONY: all deps deps-build build build-with-tests install demo check clean
 
 all: build
 
@@ -40,6 +40,15 @@ build: deps-build
 build-with-tests: deps
 	cmake -S . -B $(BUILD) -DBRENNICK_TESTS=ON >/dev/null
 	+cmake --build $(BUILD) $(BUILD_JOBS)
+
+# The host program, its man page and its short guide under PREFIX (bin/,
+# share/man/man1/, share/doc/brennick/): only the program is built for it.
+# PREFIX=$HOME/.local needs no root.
+PREFIX ?= /usr/local
+install: deps-build
+	cmake -S . -B $(BUILD) >/dev/null
+	+cmake --build $(BUILD) $(BUILD_JOBS) --target brennick
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 # Patches a generated sample in build/demo/, with the terminal (or the input
 # given: `printf '\r' | make demo`), then shows the bytes that changed.
