@@ -51,18 +51,15 @@ install: deps-build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 # Patches a generated sample in build/demo/, with the terminal (or the input
-# given: `printf '\r' | make demo`), then shows the bytes that changed.
+# given: `printf '\r' | make demo`), then shows the bytes that changed, or
+# says why none did (tools/demo.sh).
 demo: build
-	rm -rf $(BUILD)/demo && mkdir -p $(BUILD)/demo
-	$(BUILD)/make_sample $(BUILD)/demo/QBASIC.EXE
-	cd $(BUILD)/demo && ../brennick
-	@echo
-	@echo "Bytes that differ between QBASIC.BAK and QBASIC.EXE (position, octal old, octal new):"
-	@cmp -l $(BUILD)/demo/QBASIC.BAK $(BUILD)/demo/QBASIC.EXE || true
+	@sh tools/demo.sh $(BUILD)
 
 # Every test, then the format check and the lint, every test again under
 # ASan and UBSan, and a short bounded pass of each fuzz target (those live in
-# mk/quality.mk); last, a note when the FreeDOS tests did not run.
+# mk/quality.mk); then a note when the FreeDOS tests did not run, and last
+# the one line that says all passed (make stops at the first failure).
 check: build-with-tests
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) format-check
@@ -70,6 +67,7 @@ check: build-with-tests
 	$(MAKE) check-sanitize
 	$(MAKE) check-fuzz
 	@sh tools/freedos-note.sh $(BUILD)
+	@echo "make check: all passed (the tests, the format check, the lint, the tests under the sanitizers, the fuzzers)"
 
 clean:
 	rm -rf $(BUILD)
