@@ -195,7 +195,7 @@ TEST(Guides, LinkOnlyToFilesThatExist) {
             const size_t end = text.find(')', at);
             ASSERT_NE(end, std::string::npos) << page << ": a link without its end";
             const std::string target = text.substr(at + 2, end - at - 2);
-            if (target.rfind("http", 0) == 0 || target.rfind("#", 0) == 0) continue;
+            if (target.rfind("http", 0) == 0 || target.rfind('#', 0) == 0) continue;
             const std::string file = target.substr(0, target.find('#'));
             EXPECT_EQ(access((guide::source_dir() + "/" + folder + file).c_str(), F_OK), 0)
                 << page << " links to " << target << ", which is not there";
