@@ -1,12 +1,22 @@
 # Entry points. Everything goes through CMake, which also picks the build
 # type (CMakeLists.txt); this file only names the jobs.
 BUILD ?= build
-JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# How many jobs a build and the tests run at once: JOBS when it is given
+# (make dist JOBS=4, or in the environment); else make's own -j (make -j4
+# dist), whose jobserver the builds join (their recipes start with + so
+# that make hands it on, and cmake --build gets no -j of its own, which
+# would reset it); else every core.
+JOBS_GIVEN := $(filter-out undefined,$(origin JOBS))
+NPROC := $(shell nproc 2>/dev/null || echo 2)
+ifeq ($(JOBS_GIVEN),)
+JOBS = $(or $(patsubst -j%,%,$(filter -j%,$(MAKEFLAGS))),$(NPROC))
+endif
+BUILD_JOBS = $(if $(JOBS_GIVEN),-j $(JOBS),$(if $(filter --jobserver-auth=%,$(MAKEFLAGS)),,-j $(JOBS)))
 # No "Entering directory" lines: the make that cmake --build starts, and the
 # makes CMake's own Makefiles start, inherit this through MAKEFLAGS.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps deps-build build build-with-tests demo check clean
+.PHONY: all deps deps-build build build-with-tests install demo check clean
 
 all: build
 
@@ -25,25 +35,31 @@ $(DEPS_STAMP).%: tools/install-deps.sh
 # The program (and the tests, where GoogleTest is installed): what make demo needs.
 build: deps-build
 	cmake -S . -B $(BUILD) >/dev/null
-	cmake --build $(BUILD) -j $(JOBS)
+	+cmake --build $(BUILD) $(BUILD_JOBS)
 
 build-with-tests: deps
 	cmake -S . -B $(BUILD) -DBRENNICK_TESTS=ON >/dev/null
-	cmake --build $(BUILD) -j $(JOBS)
+	+cmake --build $(BUILD) $(BUILD_JOBS)
+
+# The host program, its man page and its short guide under PREFIX (bin/,
+# share/man/man1/, share/doc/brennick/): only the program is built for it.
+# PREFIX=$HOME/.local needs no root.
+PREFIX ?= /usr/local
+install: deps-build
+	cmake -S . -B $(BUILD) >/dev/null
+	+cmake --build $(BUILD) $(BUILD_JOBS) --target brennick
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 # Patches a generated sample in build/demo/, with the terminal (or the input
-# given: `printf '\r' | make demo`), then shows the bytes that changed.
+# given: `printf '\r' | make demo`), then shows the bytes that changed, or
+# says why none did (tools/demo.sh).
 demo: build
-	rm -rf $(BUILD)/demo && mkdir -p $(BUILD)/demo
-	$(BUILD)/make_sample $(BUILD)/demo/QBASIC.EXE
-	cd $(BUILD)/demo && ../brennick
-	@echo
-	@echo "Bytes that differ between QBASIC.BAK and QBASIC.EXE (position, octal old, octal new):"
-	@cmp -l $(BUILD)/demo/QBASIC.BAK $(BUILD)/demo/QBASIC.EXE || true
+	@sh tools/demo.sh $(BUILD)
 
 # Every test, then the format check and the lint, every test again under
 # ASan and UBSan, and a short bounded pass of each fuzz target (those live in
-# mk/quality.mk); last, a note when the FreeDOS tests did not run.
+# mk/quality.mk); then a note when the FreeDOS tests did not run, and last
+# the one line that says all passed (make stops at the first failure).
 check: build-with-tests
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) format-check
@@ -51,6 +67,7 @@ check: build-with-tests
 	$(MAKE) check-sanitize
 	$(MAKE) check-fuzz
 	@sh tools/freedos-note.sh $(BUILD)
+	@echo "make check: all passed (the tests, the format check, the lint, the tests under the sanitizers, the fuzzers)"
 
 clean:
 	rm -rf $(BUILD)

@@ -47,6 +47,10 @@ install(FILES "${CMAKE_BINARY_DIR}/debian/copyright"
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES "${PROJECT_SOURCE_DIR}/doc/README.package" DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME README)
 
+# CPack installs through the install target, which would first build
+# everything (the tests too, one job at a time); the target brennick_packages
+# builds what the packages hold before it runs CPack.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME brennick)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

@@ -34,6 +34,14 @@ endif()
 set(BRENNICK_WEB_BUILT ON)
 
 set(brennick_emscripten_env ${CMAKE_COMMAND} -E env --unset=EM_CACHE NODE_PATH=${BRENNICK_NODE_PATH})
+# The tree is built by a make of its own where this one is a make's: written
+# as $(MAKE), it joins the jobs of the make that runs this build (make -j),
+# which cmake --build's make would not be handed.
+if(CMAKE_GENERATOR MATCHES "Makefiles")
+  set(brennick_wasm_build ${brennick_emscripten_env} $(MAKE))
+else()
+  set(brennick_wasm_build ${brennick_emscripten_env} ${CMAKE_COMMAND} --build <BINARY_DIR> --target)
+endif()
 include(ExternalProject)
 ExternalProject_Add(brennick_web
   SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR}/platform/web
@@ -48,11 +56,25 @@ ExternalProject_Add(brennick_web
     -DBRENNICK_WEB_TESTS:BOOL=${BRENNICK_TESTS}
     -DBRENNICK_GTEST_SOURCE:PATH=/usr/src/googletest
     -DBRENNICK_NODE:FILEPATH=${BRENNICK_NODE}
-  BUILD_COMMAND ${brennick_emscripten_env} ${CMAKE_COMMAND} --build ${BRENNICK_WASM_DIR}
+  # The page alone: the packages need no more (make dist).
+  BUILD_COMMAND ${brennick_wasm_build} brennick_page
   INSTALL_COMMAND ""
   # Its own build decides what is out of date.
   BUILD_ALWAYS ON
   USES_TERMINAL_BUILD OFF)
+# With the tests, the rest of the tree (the core's test programs) is built
+# with every build, after the page.
+if(BRENNICK_TESTS)
+  ExternalProject_Add_Step(brennick_web test_programs
+    COMMAND ${brennick_wasm_build} all
+    WORKING_DIRECTORY ${BRENNICK_WASM_DIR}
+    DEPENDEES build
+    ALWAYS ON
+    EXCLUDE_FROM_MAIN ON)
+  ExternalProject_Add_StepTargets(brennick_web test_programs)
+  add_custom_target(brennick_web_tests ALL)
+  add_dependencies(brennick_web_tests brennick_web-test_programs)
+endif()
 
 # make dist's ZIP of the page (packaging/web_zip.py).
 find_package(Python3 COMPONENTS Interpreter QUIET)

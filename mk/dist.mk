@@ -6,6 +6,8 @@
 # BRENNICK.TXT (the guide as DOS text) and LICENSE.TXT, the same bytes as in
 # the ZIP (written beside it by packaging/dos_zip.py, which also checks the
 # texts), and the web page's folder as brennick-web.zip (mk/web.mk).
+# Only what the packages hold is built: no tests, whatever the build folder
+# was configured with.
 DIST ?= $(BUILD)/dist
 
 .PHONY: dist deps-dist
@@ -13,8 +15,10 @@ DIST ?= $(BUILD)/dist
 deps-dist:
 	@sh tools/install-deps.sh dist
 
-dist: build deps-dist web
-	cmake --build $(BUILD) --target brennick_packages brennick_web_zip
+# Configured again, so that an emscripten installed since is found.
+dist: deps-dist
+	cmake -S . -B $(BUILD) >/dev/null
+	+cmake --build $(BUILD) $(BUILD_JOBS) --target brennick_packages brennick_web_zip
 	rm -rf $(DIST) && mkdir -p $(DIST)
 	cp $(BUILD)/package/brennick_*.deb $(BUILD)/package/BRENNICK.ZIP $(BUILD)/package/unpacked/* $(DIST)/
 	cp $(BUILD)/package/brennick-web.zip $(DIST)/

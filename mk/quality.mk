@@ -44,7 +44,7 @@ WEB_TIDY_OPTIONS = -std=c++17 --target=wasm32-unknown-emscripten -D__EMSCRIPTEN_
 
 check-sanitize: deps
 	cmake -S . -B $(ASAN_BUILD) -DBRENNICK_SANITIZE=ON -DBRENNICK_DOS=OFF -DBRENNICK_WEB=OFF >/dev/null
-	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	+cmake --build $(ASAN_BUILD) $(BUILD_JOBS)
 	rm -rf $(SANITIZER_LOGS) && mkdir -p $(SANITIZER_LOGS)
 	@status=0; (cd $(ASAN_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)) || status=$$?; \
 	if [ -n "$$(ls -A $(SANITIZER_LOGS))" ]; then \
@@ -53,7 +53,7 @@ check-sanitize: deps
 
 fuzz-build: deps
 	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DBRENNICK_FUZZ=ON -DBRENNICK_DOS=OFF -DBRENNICK_WEB=OFF -DBRENNICK_TESTS=OFF >/dev/null
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZ_TARGETS) fuzz_seeds
+	+cmake --build $(FUZZ_BUILD) $(BUILD_JOBS) --target $(FUZZ_TARGETS) fuzz_seeds
 
 # A fixed number of runs and a fixed seed: the same work on every machine,
 # however fast. A difference stops the pass and leaves the input that showed

@@ -10,5 +10,5 @@ deps-web:
 # Configured again, so that an emscripten installed since is found.
 web: deps-web
 	cmake -S . -B $(BUILD) >/dev/null
-	cmake --build $(BUILD) -j $(JOBS) --target brennick_web
+	+cmake --build $(BUILD) $(BUILD_JOBS) --target brennick_web
 	@ls -l $(BUILD)/web

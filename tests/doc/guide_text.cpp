@@ -67,13 +67,39 @@ std::string markdown_section(const std::string& markdown, const std::string& hea
     return section;
 }
 
+namespace {
+
+// The code line a line of Markdown is (without its indent), or none.
+bool as_code(const std::string& line, std::string& code) {
+    const size_t indent = line.find_first_not_of(' ');
+    if (indent == std::string::npos || indent < 4) return false;
+    code = line.substr(indent);
+    return true;
+}
+
+}  // namespace
+
 std::vector<std::string> code_lines(const std::string& markdown) {
     std::vector<std::string> code;
-    for (const std::string& line : lines_of(markdown)) {
-        const size_t indent = line.find_first_not_of(' ');
-        if (indent != std::string::npos && indent >= 4) code.push_back(line.substr(indent));
-    }
+    for (const std::vector<std::string>& block : code_blocks(markdown))
+        code.insert(code.end(), block.begin(), block.end());
     return code;
+}
+
+std::vector<std::vector<std::string>> code_blocks(const std::string& markdown) {
+    std::vector<std::vector<std::string>> blocks;
+    bool in_block = false;
+    for (const std::string& line : lines_of(markdown)) {
+        std::string code;
+        if (as_code(line, code)) {
+            if (!in_block) blocks.emplace_back();
+            blocks.back().push_back(code);
+            in_block = true;
+        } else if (line.find_first_not_of(' ') != std::string::npos) {
+            in_block = false;  // prose; an empty line goes on with the block
+        }
+    }
+    return blocks;
 }
 
 std::string dos_command(const std::string& line) {
@@ -84,17 +110,18 @@ std::string dos_command(const std::string& line) {
     return line.substr(prompt_end + 2);
 }
 
-std::vector<std::string> readme_code(const std::string& heading) {
-    return code_lines(markdown_section(source_file("README.md"), heading));
+std::string readme_section(const std::string& heading, const std::string& subheading) {
+    const std::string section = markdown_section(source_file("README.md"), heading);
+    return subheading.empty() ? section : markdown_section(section, subheading);
 }
 
-namespace {
-
-bool names_freedos_folder(const std::string& line) {
-    return line.find("%DOSDIR%") != std::string::npos;
+std::vector<std::string> readme_code(const std::string& heading, const std::string& subheading) {
+    return code_lines(readme_section(heading, subheading));
 }
 
-}  // namespace
+std::vector<std::vector<std::string>> readme_blocks(const std::string& heading, const std::string& subheading) {
+    return code_blocks(readme_section(heading, subheading));
+}
 
 std::vector<std::string> dos_commands(const std::vector<std::string>& code) {
     std::vector<std::string> commands;
@@ -104,20 +131,16 @@ std::vector<std::string> dos_commands(const std::vector<std::string>& code) {
     return commands;
 }
 
-std::vector<std::string> freedos_folder_lines(const std::vector<std::string>& code) {
-    std::vector<std::string> lines;
-    for (const std::string& line : code) {
-        if (dos_command(line).empty() && names_freedos_folder(line)) lines.push_back(line);
-    }
-    return lines;
-}
-
 std::vector<std::string> host_commands(const std::vector<std::string>& code) {
     std::vector<std::string> commands;
     for (const std::string& line : code) {
-        if (dos_command(line).empty() && !names_freedos_folder(line)) commands.push_back(line);
+        if (dos_command(line).empty()) commands.push_back(line);
     }
     return commands;
+}
+
+std::string source_dir() {
+    return BRENNICK_SOURCE_DIR;
 }
 
 }  // namespace guide

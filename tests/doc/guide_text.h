@@ -28,20 +28,27 @@ bool says(const std::string& text, const std::string& words);
 std::string markdown_section(const std::string& markdown, const std::string& heading);
 
 // The lines of a Markdown text's code blocks (indented by four spaces or
-// more, within a list item too), without the indent.
+// more, within a list item too), without the indent; and the same lines a
+// block at a time (a block ends at a line of prose).
 std::vector<std::string> code_lines(const std::string& markdown);
+std::vector<std::vector<std::string>> code_blocks(const std::string& markdown);
 
 // What a line shows typed at a DOS prompt: "C:\DOS> DEL QBASIC.EXE" gives
 // "DEL QBASIC.EXE"; "" for a line without a prompt.
 std::string dos_command(const std::string& line);
 
-// The code lines of README.md's section under a heading.
-std::vector<std::string> readme_code(const std::string& heading);
+// README.md's section under a heading, or under a subheading of it
+// ("## Install", "### FreeDOS"), and the code lines or blocks in it.
+std::string readme_section(const std::string& heading, const std::string& subheading = "");
+std::vector<std::string> readme_code(const std::string& heading, const std::string& subheading = "");
+std::vector<std::vector<std::string>> readme_blocks(const std::string& heading, const std::string& subheading = "");
 
-// Those of them typed at a DOS prompt, as commands ("DEL QBASIC.EXE"); those
-// that name FreeDOS's folder (%DOSDIR%); and the rest, the host's.
+// Those of the code lines typed at a DOS prompt, as commands ("DEL
+// QBASIC.EXE"), and the rest, the host's.
 std::vector<std::string> dos_commands(const std::vector<std::string>& code);
-std::vector<std::string> freedos_folder_lines(const std::vector<std::string>& code);
 std::vector<std::string> host_commands(const std::vector<std::string>& code);
+
+// The top of the sources, where README.md's make commands run.
+std::string source_dir();
 
 }  // namespace guide

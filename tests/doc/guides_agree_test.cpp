@@ -70,12 +70,15 @@ TEST(GuidesAgree, OneUndo) {
                                                            << joined(dos_lines);
 }
 
+// Each of README.md's blocks of FreeDOS lines, the same lines together in
+// BRENNICK.TXT.
 TEST(GuidesAgree, FreeDosFoldersAsInTheReadme) {
     for (const char* heading : {"## Install", "## Remove"}) {
         SCOPED_TRACE(heading);
-        const std::vector<std::string> lines = guide::freedos_folder_lines(guide::readme_code(heading));
-        ASSERT_FALSE(lines.empty()) << "README.md's section names no %DOSDIR% folder";
-        EXPECT_TRUE(guide::says(kDosGuide, joined(lines))) << "BRENNICK.TXT does not say:\n" << joined(lines);
+        const std::vector<std::vector<std::string>> blocks = guide::readme_blocks(heading, "### FreeDOS");
+        ASSERT_FALSE(blocks.empty()) << "README.md's section has no FreeDOS lines";
+        for (const std::vector<std::string>& block : blocks)
+            EXPECT_TRUE(guide::says(kDosGuide, joined(block))) << "BRENNICK.TXT does not say:\n" << joined(block);
     }
 }
 

@@ -1,11 +1,15 @@
 // BRENNICK.ZIP as a DOS user gets it, on the FreeDOS kernel, put in place
 // the two ways the guides say: its BRENNICK.COM copied into the folder of
 // QBASIC.EXE, and its folders copied by hand into FreeDOS's own with
-// README.md's commands (read from README.md, so that what it says is what
-// runs), BRENNICK then found on the PATH. After that patch README.md's DOS
-// undo puts the original back, and its removal takes the package away.
+// README.md's lines (read from README.md, so that what it says is what
+// runs), BRENNICK then found on the PATH: on a FreeDOS whose folder is set
+// (DOSDIR), and on the boot floppy as it is, where none is. After that
+// patch README.md's DOS undo puts the original back, and its removal takes
+// the package away.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -65,12 +69,14 @@ struct DataFloppy {
 };
 
 // Boots with the floppy as B:, runs the lines and waits for the power-off;
-// gives A:\LOG.TXT, where the lines' output went, and what the run of
-// BRENNICK printed (OUT.TXT) and left as its errorlevel check (RC.TXT).
+// gives A:\LOG.TXT, where the lines' output went, what the run of BRENNICK
+// printed (OUT.TXT) and left as its errorlevel check (RC.TXT), and the files
+// of A: asked for ("" for one that is not there).
 struct Boot {
     std::string log, out, rc;
+    std::map<std::string, std::string> boot_files;
 };
-Boot boot_with(const DataFloppy& data, const std::string& batch) {
+Boot boot_with(const DataFloppy& data, const std::string& batch, const std::vector<std::string>& boot_files = {}) {
     TempDir scratch;
     FreedosBoot boot;
     boot.folder = scratch.path();
@@ -79,14 +85,27 @@ Boot boot_with(const DataFloppy& data, const std::string& batch) {
     boot.data_image = data.image;
     FreedosMachine machine(boot);
     machine.finish();
-    return {machine.boot_file("LOG.TXT"), machine.boot_file("OUT.TXT"), machine.boot_file("RC.TXT")};
+    Boot ended{machine.boot_file("LOG.TXT"), machine.boot_file("OUT.TXT"), machine.boot_file("RC.TXT"), {}};
+    for (const std::string& name : boot_files) {
+        try {
+            ended.boot_files[name] = machine.boot_file(name);
+        } catch (const std::runtime_error&) {
+            ended.boot_files[name] = "";
+        }
+    }
+    return ended;
 }
 
-// The lines as a batch, each one's output to the log.
+// The lines as a batch, each one's output to the log; but a line that sets
+// a variable, where FreeCOM would take the redirection into the value.
 std::string logged(const std::vector<std::string>& lines) {
     std::vector<std::string> with_log;
     with_log.reserve(lines.size());
-    for (const std::string& line : lines) with_log.push_back(line + kLog);
+    for (const std::string& line : lines) {
+        const bool sets =
+            (line.rfind("SET ", 0) == 0 && line.find('=') != std::string::npos) || line.rfind("PATH ", 0) == 0;
+        with_log.push_back(sets ? line : line + kLog);
+    }
     return dos_lines(with_log);
 }
 
@@ -116,6 +135,34 @@ bool boots_freedos_kernel() {
     return machine.freedos_kernel();
 }
 
+// README.md's FreeDOS lines to put the package in place, a block at a time:
+// the one that gives FreeDOS a folder of its own (SET DOSDIR=...) only where
+// none is set.
+std::vector<std::string> readme_install_lines(bool freedos_folder_set) {
+    std::vector<std::string> lines;
+    size_t folder_blocks = 0;
+    for (const std::vector<std::string>& block : guide::readme_blocks("## Install", "### FreeDOS")) {
+        bool gives_the_folder = false;
+        for (const std::string& line : block) gives_the_folder |= line.rfind("SET DOSDIR=", 0) == 0;
+        folder_blocks += gives_the_folder ? 1 : 0;
+        if (gives_the_folder && freedos_folder_set) continue;
+        lines.insert(lines.end(), block.begin(), block.end());
+    }
+    if (folder_blocks != 1)
+        ADD_FAILURE() << "README.md's FreeDOS lines give FreeDOS's folder in " << folder_blocks
+                      << " blocks, not in one";
+    return lines;
+}
+
+const char* const kInstalledFiles[] = {"BIN/BRENNICK.COM", "APPINFO/BRENNICK.LSM", "DOC/BRENNICK/BRENNICK.TXT",
+                                       "DOC/BRENNICK/LICENSE.TXT"};
+// The boot's batch around the lines: from the unzipped folder, then BRENNICK
+// in the folder of QBASIC.EXE, found on the PATH.
+std::string install_then_run(const std::string& before, const std::vector<std::string>& install) {
+    return before + dos_lines({"B:", "CD \\ZIP"}) + logged(install) + dos_lines({"CD \\DOS"}) +
+           batch_run("BRENNICK", "A:\\KEYS", "A:\\OUT.TXT", "A:\\RC.TXT", 1);
+}
+
 TEST(PackageZipFreeDos, InFreeDosFoldersByHandOnThePathThenUndoneAndRemoved) {
     SKIP_WITHOUT_FREEDOS();
     // %DOSDIR% and FreeDOS's folders are FreeDOS's alone: another DOS's
@@ -123,22 +170,19 @@ TEST(PackageZipFreeDos, InFreeDosFoldersByHandOnThePathThenUndoneAndRemoved) {
     if (!boots_freedos_kernel())
         GTEST_SKIP() << "the boot floppy's kernel is not FreeDOS's (DOSVER.COM: OEM number not FDh), and this test "
                         "puts the package into FreeDOS's own folders by %DOSDIR%";
-    const std::vector<std::string> install = guide::freedos_folder_lines(guide::readme_code("## Install"));
+    const std::vector<std::string> install = readme_install_lines(true);
     const std::vector<std::string> undo = guide::dos_commands(guide::readme_code("## Undo"));
-    const std::vector<std::string> remove = guide::freedos_folder_lines(guide::readme_code("## Remove"));
-    ASSERT_FALSE(install.empty()) << "README.md's Install section copies nothing into %DOSDIR%";
+    const std::vector<std::string> remove = guide::readme_code("## Remove", "### FreeDOS");
+    ASSERT_FALSE(install.empty()) << "README.md's Install section has no FreeDOS lines";
     ASSERT_FALSE(undo.empty()) << "README.md's Undo section shows no DOS command";
-    ASSERT_FALSE(remove.empty()) << "README.md's Remove section removes nothing from %DOSDIR%";
+    ASSERT_FALSE(remove.empty()) << "README.md's Remove section has no FreeDOS lines";
 
     DataFloppy data;
     // FreeDOS's own folder as an install has it, its BIN on the PATH.
     for (const char* folder : {"/FDOS", "/FDOS/BIN", "/FDOS/APPINFO", "/FDOS/DOC"}) floppy_mkdir(data.image, folder);
-    const std::string freedos = dos_lines({"SET DOSDIR=B:\\FDOS", "PATH %DOSDIR%\\BIN", "B:"});
+    const std::string freedos = dos_lines({"SET DOSDIR=B:\\FDOS", "PATH %DOSDIR%\\BIN"});
 
-    // The copy in the unzipped folder, then BRENNICK in the folder of QBASIC.EXE.
-    const Boot installed =
-        boot_with(data, freedos + dos_lines({"CD \\ZIP"}) + logged(install) + dos_lines({"CD \\DOS"}) +
-                            batch_run("BRENNICK", "A:\\KEYS", "A:\\OUT.TXT", "A:\\RC.TXT", 1));
+    const Boot installed = boot_with(data, install_then_run(freedos, install));
     {
         SCOPED_TRACE("the install's log:\n" + installed.log);
         EXPECT_EQ(installed.out, kPatchedOutput);
@@ -152,7 +196,7 @@ TEST(PackageZipFreeDos, InFreeDosFoldersByHandOnThePathThenUndoneAndRemoved) {
     }
 
     // The undo in the folder of QBASIC.EXE, then the removal.
-    const Boot undone = boot_with(data, freedos + dos_lines({"CD \\DOS"}) + logged(undo) + logged(remove));
+    const Boot undone = boot_with(data, freedos + dos_lines({"B:", "CD \\DOS"}) + logged(undo) + logged(remove));
     SCOPED_TRACE("the undo's and the removal's log:\n" + undone.log);
     expect_folder_files(data.files_in("/DOS"), {{"QBASIC.EXE", data.original}});
     expect_folder_files(data.files_in("/FDOS"),
@@ -160,6 +204,34 @@ TEST(PackageZipFreeDos, InFreeDosFoldersByHandOnThePathThenUndoneAndRemoved) {
     for (const char* folder : {"/FDOS/BIN", "/FDOS/APPINFO", "/FDOS/DOC"}) {
         EXPECT_EQ(folder_names(data.files_in(folder)), FolderFiles{}) << folder << " is not empty again";
     }
+}
+
+// The boot floppy as it is: no DOSDIR, no folder of FreeDOS's, nothing on
+// the PATH. README.md's lines give FreeDOS its folder on A:, make the
+// folders they copy into and put the files there, and nothing lands
+// elsewhere (no file named after a folder that is not there).
+TEST(PackageZipFreeDos, ByHandOnTheBootFloppyAsItIsWhereFreeDosHasNoFolder) {
+    SKIP_WITHOUT_FREEDOS();
+    if (!boots_freedos_kernel())
+        GTEST_SKIP() << "the boot floppy's kernel is not FreeDOS's (DOSVER.COM: OEM number not FDh), and this test "
+                        "gives FreeDOS a folder of its own by %DOSDIR%";
+    const std::vector<std::string> install = readme_install_lines(false);
+    ASSERT_FALSE(install.empty()) << "README.md's Install section has no FreeDOS lines";
+
+    DataFloppy data;
+    std::vector<std::string> installed_paths;
+    for (const char* name : kInstalledFiles) installed_paths.push_back(std::string("FDOS/") + name);
+    const Boot installed = boot_with(data, install_then_run("", install), installed_paths);
+    SCOPED_TRACE("the install's log:\n" + installed.log);
+    EXPECT_EQ(installed.out, kPatchedOutput);
+    EXPECT_EQ(installed.rc, "0\r\n");
+    expect_folder_files(data.files_in("/DOS"), {{"QBASIC.EXE", data.patched}, {"QBASIC.BAK", data.original}});
+    for (const char* name : kInstalledFiles) {
+        std::string dos_name = std::string("A:\\FDOS\\") + name;
+        std::replace(dos_name.begin(), dos_name.end(), '/', '\\');
+        EXPECT_EQ(installed.boot_files.at(std::string("FDOS/") + name), data.zip_file(name)) << dos_name;
+    }
+    expect_folder_files(data.files_in("/"), {{"ZIP", kDirectoryEntry}, {"DOS", kDirectoryEntry}});
 }
 
 }  // namespace
