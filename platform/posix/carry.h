@@ -7,7 +7,7 @@
 
 // Gives the file open as to what the file open as from carries: 0, or the
 // errno of a step that failed otherwise than in the ways that something
-// cannot be carried (README.md: a group the runner may not give, an ACL or
+// cannot be carried (doc/HOW-IT-WORKS.md: a group the runner may not give, an ACL or
 // an attribute the file system or the runner does not take). Set-user-ID,
 // set-group-ID and sticky bits and file capabilities are never carried.
 int carry_over(int from, int to);
