@@ -101,8 +101,8 @@ std::string run_dosbox(const DosboxRun& run) {
             // or errorlevel file): the one that hung, or the one before it.
             throw std::runtime_error("the DOSBox session of " + current_test_name() +
                                      " hung (nothing it writes changed, while it ran, for " +
-                                     std::to_string(kStillSeconds) + " s or more); it wrote last " +
-                                     files.newest + ":\n" + last + "\nDOSBox said:\n" + read_file(log));
+                                     std::to_string(kStillSeconds) + " s or more); it wrote last " + files.newest +
+                                     ":\n" + last + "\nDOSBox said:\n" + read_file(log));
         }
         const struct timespec step = {0, 100 * 1000 * 1000};
         nanosleep(&step, nullptr);

@@ -321,7 +321,8 @@ void FreedosMachine::wait_guest_ticks(uint16_t ticks) {
 void FreedosMachine::keep_watch(const std::vector<std::string>& rows) {
     last_rows_ = rows;
     if (watch_.moving(screen_text(rows) + written_files({image_, data_image_}).signature)) return;
-    stop_hung("nothing on its screen or its disks changed for " + std::to_string(kStillSeconds) + " s or more, while QEMU ran");
+    stop_hung("nothing on its screen or its disks changed for " + std::to_string(kStillSeconds) +
+              " s or more, while QEMU ran");
 }
 
 void FreedosMachine::stop_hung(const std::string& why) {

@@ -1,8 +1,8 @@
 #include "tests/dos/engines/watchdog.h"
 
 #include <dirent.h>
-#include <unistd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
