@@ -28,7 +28,7 @@ double cpu_seconds(pid_t pid) {
     return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-StillnessWatch::StillnessWatch(pid_t engine, StillBounds bounds)
+StillnessWatch::StillnessWatch(pid_t engine, const StillBounds& bounds)
     : changed_(std::chrono::steady_clock::now()), engine_(engine), bounds_(bounds) {}
 
 bool StillnessWatch::moving(const std::string& shown) {

@@ -29,7 +29,7 @@ class StillnessWatch {
 public:
     // engine: the emulator's process, whose own time tells a hang from a
     // wait for the processor; -1 when unknown.
-    explicit StillnessWatch(pid_t engine = -1, StillBounds bounds = StillBounds());
+    explicit StillnessWatch(pid_t engine = -1, const StillBounds& bounds = StillBounds());
     // Takes what the run shows now; false once it has shown the same for
     // long enough to have hung.
     bool moving(const std::string& shown);
