@@ -1,8 +1,5 @@
-// The main flow's own delete and rename, with their outcome in DOS terms.
-// Outside the library no handler ignores a device error: it is reported as
-// the device error code that DOS would have handed to INT 24h, beside the
-// code the function returns after Fail as MS-DOS returns it (code_after_fail),
-// which alone would read as a missing file.
+// The main flow's own delete and rename, with their outcome in DOS terms
+// (platform/host/answers.h's outcome_of_failure).
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -11,14 +8,14 @@
 #include <unistd.h>
 
 #include "core/dos_error.h"
+#include "platform/host/dos_names.h"
+#include "platform/host/reasons.h"
 #include "platform/posix/carry.h"
 #include "platform/posix/descriptors.h"
-#include "platform/posix/dos_names.h"
 #include "platform/posix/host_entry.h"
 #include "platform/posix/host_errors.h"
 #include "platform/posix/host_files.h"
 #include "platform/posix/put_off_delete.h"
-#include "platform/posix/reasons.h"
 #include "platform/posix/run_files.h"
 #include "platform/program.h"
 
@@ -27,17 +24,9 @@ namespace {
 // The outcome of a step on the file of that name, its reason noted for the
 // user when it failed.
 OpOutcome outcome_of(int err, DosFunction function, const char* name) {
-    OpOutcome outcome = {DosError::None, -1};
-    if (err == 0) return outcome;
+    if (err == 0) return {DosError::None, -1};
     note_reason(name, err);
-    HostError error = host_error(err);
-    if (error.device) {
-        outcome.code = code_after_fail(function);
-        outcome.device_code = error.code;
-    } else {
-        outcome.code = host_refusal_code(error);
-    }
-    return outcome;
+    return outcome_of_failure(host_error(err), function);
 }
 
 // Names keep their spelling on a disk that keeps case: the entry a rename

@@ -24,16 +24,17 @@
 #include <unistd.h>
 
 #include "core/dos_error.h"
+#include "platform/host/dos_names.h"
+#include "platform/host/dos_state.h"
+#include "platform/host/reasons.h"
 #include "platform/posix/descriptors.h"
-#include "platform/posix/dos_names.h"
-#include "platform/posix/dos_state.h"
 #include "platform/posix/folder_search.h"
 #include "platform/posix/handles.h"
 #include "platform/posix/host_attributes.h"
 #include "platform/posix/host_entry.h"
+#include "platform/posix/host_errors.h"
 #include "platform/posix/host_files.h"
 #include "platform/posix/name_lookup.h"
-#include "platform/posix/reasons.h"
 #include "platform/posix/run_files.h"
 #include "platform/services.h"
 

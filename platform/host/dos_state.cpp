@@ -1,9 +1,6 @@
-#include "platform/posix/dos_state.h"
-
-#include <errno.h>
+#include "platform/host/dos_state.h"
 
 #include "core/dos_error.h"
-#include "platform/posix/host_errors.h"
 
 namespace {
 
@@ -13,23 +10,18 @@ DosFunction running_function = DosFunction::Other;
 const char* running_name = nullptr;
 int running_handle = -1;
 
-// A question that finds nothing has failed at nothing.
-bool says_nothing(int err) {
-    return running_function == DosFunction::GetAttributes && (err == ENOENT || err == ENOTDIR);
-}
-
 }  // namespace
 
 DosState& dos_state() {
     return state;
 }
 
-DosError answer_for_errno(int err, Reason why) {
-    if (!says_nothing(err)) {
+DosError answer_for_host_error(long err, const HostError& error, bool not_there, Reason why) {
+    // A question that finds nothing has failed at nothing.
+    if (running_function != DosFunction::GetAttributes || !not_there) {
         if (running_name != nullptr) note_reason(running_name, err, why);
         if (running_handle >= 0) note_reason_of_handle(static_cast<uint16_t>(running_handle), err);
     }
-    HostError error = host_error(err);
     if (!error.device) {
         state.extended = error.extended;
         return static_cast<DosError>(error.code);
