@@ -64,3 +64,44 @@ DosError answer_with_dos_code(DosError code) {
     state.extended = code;
     return code;
 }
+
+// The services that are the DOS state alone, the same on either host.
+
+uint8_t svc_dos_major() {
+    return kDosMajor;
+}
+
+void svc_set_dta(FindRecord* record) {
+    state.dta = record;
+}
+
+uint8_t svc_get_break() {
+    return state.break_on;
+}
+
+void svc_set_break(uint8_t on) {
+    state.break_on = on ? 1 : 0;
+}
+
+void svc_get_int24(Int24Vector& vector) {
+    vector.value = state.int24;
+}
+
+void svc_set_int24(const Int24Vector& vector) {
+    state.int24 = vector.value;
+}
+
+void svc_library_int24(Int24Vector& vector) {
+    vector.value = kLibraryInt24;
+}
+
+DosError svc_extended_error() {
+    return state.extended;
+}
+
+bool svc_critical_take(CriticalRecord& record) {
+    if (!state.critical) return false;
+    state.critical = false;
+    record = state.record;
+    return true;
+}

@@ -1,5 +1,8 @@
 // What a host keeps of the DOS machine its services (services.cpp) stand in
-// for, and the one way a failed host call is told: both hosts' own.
+// for, and the one way a failed host call is told: both hosts' own, with
+// the services that are that state alone (the version, the transfer area,
+// break checking, the INT 24h vectors, the extended error and the critical
+// record: dos_state.cpp).
 #pragma once
 
 #include <stdint.h>
