@@ -1,0 +1,39 @@
+# The Windows program (platform/windows), built by mingw-w64 in a build tree
+# of its own, BINARY_DIR/windows, which this configures with
+# cmake/mingw-w64.cmake and builds with every build of this one: the
+# program, build/windows/brennick.exe, and with the tests the Windows test
+# programs of tests/windows, whose cases ctest runs under wine (label
+# windows, tests/windows/CMakeLists.txt).
+find_program(BRENNICK_MINGW_CXX x86_64-w64-mingw32-g++-posix)
+find_program(BRENNICK_WINE wine)
+set(BRENNICK_WINDOWS_DIR ${CMAKE_BINARY_DIR}/windows)
+
+if(NOT BRENNICK_MINGW_CXX)
+  message(STATUS "No mingw-w64 (x86_64-w64-mingw32-g++-posix): brennick.exe is not built, and its tests are skipped")
+  set(BRENNICK_WINDOWS_BUILT OFF)
+  return()
+endif()
+set(BRENNICK_WINDOWS_BUILT ON)
+set(BRENNICK_WINDOWS_EXE ${BRENNICK_WINDOWS_DIR}/brennick.exe)
+
+# GoogleTest's sources, which the tree builds for Windows itself.
+set(BRENNICK_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's sources, for the test programs of other builds")
+
+include(ExternalProject)
+ExternalProject_Add(brennick_windows
+  SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR}/platform/windows
+  BINARY_DIR ${BRENNICK_WINDOWS_DIR}
+  CMAKE_CACHE_ARGS
+    -DCMAKE_TOOLCHAIN_FILE:FILEPATH=${CMAKE_CURRENT_SOURCE_DIR}/cmake/mingw-w64.cmake
+    -DCMAKE_BUILD_TYPE:STRING=Release
+    -DBRENNICK_ROOT:PATH=${CMAKE_CURRENT_SOURCE_DIR}
+    -DBRENNICK_CORE_SOURCES:STRING=${BRENNICK_CORE_SOURCES}
+    -DBRENNICK_HOST_SOURCES:STRING=${BRENNICK_HOST_SOURCES}
+    -DBRENNICK_WINDOWS_TESTS:BOOL=${BRENNICK_TESTS}
+    -DBRENNICK_GTEST_SOURCE:PATH=${BRENNICK_GTEST_SOURCE}
+    -DCMAKE_EXPORT_COMPILE_COMMANDS:BOOL=ON
+  BUILD_COMMAND ${CMAKE_COMMAND} --build ${BRENNICK_WINDOWS_DIR}
+  INSTALL_COMMAND ""
+  # Its own build decides what is out of date.
+  BUILD_ALWAYS ON
+  USES_TERMINAL_BUILD OFF)
