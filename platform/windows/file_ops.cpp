@@ -54,9 +54,10 @@ CopyFinish plat_finish_copy(const String& original, const String& copy) {
     HANDLE held = run_file_source_handle();
     if (held == INVALID_HANDLE_VALUE) return CopyFinish::Changed;
     const DWORD carried = carry_into_copy(held, copy_name);
-    // Others may change the original again from here on; the rename onto
-    // QBASIC.BAK moves it only as it was copied (host_files.h).
-    run_file_let_source_go();
+    // The original's name is looked at after the carry's commit, which may
+    // take a while: it must still lead to the original held, unchanged. An
+    // original changed meanwhile is what the user is told, whatever the carry
+    // met.
     HostEntry now;
     if (now.look_up(original_name) != 0 || !run_file_source_unchanged(now)) return CopyFinish::Changed;
     if (carried == 0) return CopyFinish::Done;

@@ -47,9 +47,6 @@ DWORD rename_checked(const HostEntry& from, HostEntry& to, bool replace) {
     // backup while the patched old one takes its place.
     const bool source = !ours && run_file_is_source_name(from.path());
     if (source && !run_file_source_unchanged(from)) return ERROR_FILE_NOT_FOUND;
-    // The run's own hold of the original would stand in its way.
-    if (run_file_is_source(from)) run_file_let_source_go();
-
     // Others may go on reading a file that is not the run's, and nobody may
     // change it until it has its new name.
     HANDLE file = INVALID_HANDLE_VALUE;
@@ -72,17 +69,18 @@ DWORD rename_checked(const HostEntry& from, HostEntry& to, bool replace) {
     return 0;
 }
 
-// Deletes the very file the entry found.
-DWORD delete_found(const HostEntry& entry) {
-    if (run_file_is_source(entry)) run_file_let_source_go();
+}  // namespace
+
+DWORD host_delete_found(HostEntry& entry) {
     HANDLE file = INVALID_HANDLE_VALUE;
     if (DWORD err = entry.reopen(DELETE | FILE_READ_ATTRIBUTES, kShareAll, file)) return err;
     const DWORD err = delete_open_file(file);
     CloseHandle(file);
+    // A deleted file's name stays until its last handle closes.
+    entry.let_go_of_handle();
+    if (err == 0) run_file_forget(entry.path());
     return err;
 }
-
-}  // namespace
 
 DWORD host_delete(const char* name) {
     HostEntry entry;
@@ -94,8 +92,7 @@ DWORD host_delete(const char* name) {
         case Entry::kReadOnlyFile: return ERROR_ACCESS_DENIED;
         case Entry::kFile: break;
     }
-    if (DWORD err = delete_found(entry)) return err;
-    run_file_forget(entry.path());
+    if (DWORD err = host_delete_found(entry)) return err;
     run_file_link_removed(entry);
     commit_folder(entry.folder());
     return 0;
@@ -117,7 +114,7 @@ DWORD host_rename_over(const char* from, const char* to, const FileIdentity& rep
     // The backup is another name of the file to be renamed: the file stays
     // under the old name while that one goes, and the rename then takes the
     // free name, or fails as any rename whose name is taken meanwhile.
-    if (DWORD err = delete_found(to_entry)) return err;
+    if (DWORD err = host_delete_found(to_entry)) return err;
     run_file_link_removed(to_entry);
     // Both looked at afresh: the file's change time moved with its name.
     HostEntry file, free_name;

@@ -20,6 +20,11 @@ class HostEntry;
 // can be.
 DWORD host_delete(const char* name);
 
+// Deletes the very file the entry found (a delete's checks made already),
+// so that its name is free once this returns: the entry's own look, and the
+// run's hold of the file, end with it. 0 or the Win32 error.
+DWORD host_delete_found(HostEntry& entry);
+
 // Gives a file a new name, never replacing an entry of that name
 // (ERROR_ALREADY_EXISTS), whatever its case. Both folders are committed
 // afterwards, as far as they can be. The copied original moves only as it

@@ -4,6 +4,7 @@
 
 #include "platform/windows/file_identity.h"
 #include "platform/windows/host_entry.h"
+#include "platform/windows/host_handles.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ Held created[16];
 
 struct Source {
     Held file;
-    bool known = false;  // what it was stays known once its hold ends
+    bool known = false;
     uint64_t size = 0;
     int64_t written = 0;
     int64_t changed = 0;
@@ -75,10 +76,16 @@ DWORD run_file_created(const char* path, HANDLE handle) {
     return ERROR_TOO_MANY_OPEN_FILES;
 }
 
-DWORD run_file_source_opened(const HostEntry& entry, HANDLE handle) {
+DWORD run_file_source_opened(const HostEntry& entry) {
     let_go(source.file);
     source.known = false;
-    if (DWORD err = hold(source.file, entry.path(), handle)) return err;
+    if (strlen(entry.path()) >= sizeof source.file.path) return ERROR_FILENAME_EXCED_RANGE;
+    HANDLE held = INVALID_HANDLE_VALUE;
+    if (DWORD err = entry.reopen(READ_CONTROL | FILE_READ_ATTRIBUTES, kShareAll, held)) return err;
+    source.file.handle = held;
+    strcpy(source.file.path, entry.path());
+    source.file.identity = entry.identity();
+    source.file.identity.held = true;
     source.known = true;
     source.size = entry.size();
     source.written = entry.basic().LastWriteTime.QuadPart;
@@ -133,7 +140,8 @@ bool run_file_is_source(const HostEntry& entry) {
 }
 
 void run_file_link_removed(const HostEntry& entry) {
-    if (!run_file_is_source(entry)) return;
+    // The entry's own look may have ended with the delete: its identity tells.
+    if (!source.known || !same_file(source.file.identity, entry.identity())) return;
     // The other name is gone; the file, still under its own, is looked at by
     // the handle that holds it.
     FILE_BASIC_INFO basic;
@@ -151,14 +159,6 @@ void run_file_link_removed(const HostEntry& entry) {
 
 HANDLE run_file_source_handle() {
     return source.known ? source.file.handle : INVALID_HANDLE_VALUE;
-}
-
-void run_file_let_source_go() {
-    if (source.file.handle == INVALID_HANDLE_VALUE) return;
-    CloseHandle(source.file.handle);
-    source.file.handle = INVALID_HANDLE_VALUE;
-    // No longer held: its ID could be another's, and its birth time tells.
-    source.file.identity.held = false;
 }
 
 HANDLE run_file_handle(const char* path) {

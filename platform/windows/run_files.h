@@ -1,16 +1,17 @@
 // The files of this run, held from the moment it has them: each file it
 // created (the working copy), from its create until it deletes it, and the
 // original it copies (the file it last opened for reading without having
-// made it), from that open until the copy is finished. Each is held by a
-// handle of the run's own:
+// made it), from that open on. Each is held by a handle of the run's own:
 //  - the working copy by a handle that lets the run's own later opens (the
-//    scan, the patch, a rename) share it: nobody else may open it, since
-//    it was made with a DACL for its maker alone (carry.h gives it the
+//    scan, the patch, a rename) share it: nobody else may open it, since it
+//    was made with a DACL for its maker alone (carry.h gives it the
 //    original's once it is whole);
-//  - the original by the handle it was read through, which lets others only
-//    read it (FILE_SHARE_READ): nobody writes, renames or deletes it while it
-//    is copied and the copy is checked (plat_finish_copy lets it go, and a
-//    rename or delete of it by the run lets go first).
+//  - the original by a handle that only looks at it and reads its DACL,
+//    which the copy is given from there, never from whatever has its name
+//    by then. While it is copied, the handle it is read through (svc_open)
+//    lets others only read it (FILE_SHARE_READ): nobody writes, renames or
+//    deletes it until the copy has all of it. What happens to it after that
+//    the run tells by its identity, size and times (run_file_source_unchanged).
 // A file that takes the name of one of them is told apart by its identity
 // (file_identity.h). A name means the file held from then on: every check
 // here is made on what a look-up found (host_entry.h), never on the name
@@ -26,10 +27,10 @@ class HostEntry;
 // caller takes it away).
 DWORD run_file_created(const char* path, HANDLE handle);
 
-// A file the run did not make, found as entry, was opened for reading as
-// handle: the original it copies, held from now on (the last such open
-// counts). 0, or the error of a hold that failed (then no original is known).
-DWORD run_file_source_opened(const HostEntry& entry, HANDLE handle);
+// A file the run did not make, found as entry, was opened for reading: the
+// original it copies, held from now on (the last such open counts). 0, or
+// the error of a hold that failed (then no original is known).
+DWORD run_file_source_opened(const HostEntry& entry);
 
 // Whether path is the name of a file this run created.
 bool run_file_is_created(const char* path);
@@ -67,11 +68,9 @@ bool run_file_is_source(const HostEntry& entry);
 // time moved by the run's own hand.
 void run_file_link_removed(const HostEntry& entry);
 
-// The handle that holds the copied original (others may only read it), or
-// INVALID_HANDLE_VALUE; and the end of that hold (what the original was is
-// still known, for the checks above).
+// The handle that holds the copied original (READ_CONTROL: its DACL), or
+// INVALID_HANDLE_VALUE.
 HANDLE run_file_source_handle();
-void run_file_let_source_go();
 
 // The handle that holds the file the run created under path, or
 // INVALID_HANDLE_VALUE.

@@ -71,11 +71,7 @@ DosError svc_create(const char* name, uint16_t attributes, uint16_t& handle) {
             return answer_for_win32(ERROR_ACCESS_DENIED, entry.is_link() ? Reason::kLink : Reason::kNotAFile);
         }
         if (entry.is_read_only() || entry.is_hidden_or_system()) return answer_for_win32(ERROR_ACCESS_DENIED);
-        HANDLE old = INVALID_HANDLE_VALUE;
-        if (DWORD err = entry.reopen(DELETE | FILE_READ_ATTRIBUTES, kShareAll, old)) return answer_for_win32(err);
-        const DWORD err = delete_open_file(old);
-        CloseHandle(old);
-        if (err != 0) return answer_for_win32(err);
+        if (DWORD err = host_delete_found(entry)) return answer_for_win32(err);
         run_file_link_removed(entry);
     }
     // Private: nobody else may open a file that is still being written (a
@@ -121,15 +117,16 @@ DosError svc_open(const char* name, uint8_t mode, uint16_t& handle) {
     // A name of the run's own must still hold the file it made there.
     if (DWORD err = run_file_check(entry)) return answer_for_win32(err, Reason::kNotTheRunsOwn);
     if (access != GENERIC_READ && entry.is_read_only()) return answer_for_win32(ERROR_ACCESS_DENIED);
-    // A file read that the run did not make is the original it copies: others
-    // may only read it from now on, and it is held so (run_files.h).
+    // A file read that the run did not make is the original it copies: held
+    // from now on, and others may only read it while this handle is open
+    // (run_files.h).
     const bool original = access == GENERIC_READ && !run_file_is_created(entry.path());
     HANDLE file = INVALID_HANDLE_VALUE;
     if (DWORD err = entry.reopen(access, original ? FILE_SHARE_READ : kShareAll, file, FILE_NON_DIRECTORY_FILE)) {
         return answer_for_win32(err);
     }
     if (original) {
-        if (DWORD err = run_file_source_opened(entry, file)) {
+        if (DWORD err = run_file_source_opened(entry)) {
             CloseHandle(file);
             return answer_for_win32(err);
         }

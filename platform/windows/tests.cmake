@@ -46,3 +46,4 @@ function(brennick_windows_gtest name)
 endfunction()
 
 brennick_windows_gtest(windows_mainflow_tests ${brennick_windows_tests}/mainflow_test.cpp)
+brennick_windows_gtest(windows_fileservices_tests ${brennick_windows_tests}/files_test.cpp)
