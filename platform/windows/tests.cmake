@@ -47,3 +47,4 @@ endfunction()
 
 brennick_windows_gtest(windows_mainflow_tests ${brennick_windows_tests}/mainflow_test.cpp)
 brennick_windows_gtest(windows_fileservices_tests ${brennick_windows_tests}/files_test.cpp)
+brennick_windows_gtest(windows_folders_tests ${brennick_windows_tests}/folders_test.cpp)

@@ -162,16 +162,25 @@ std::string beside_tests(const char* relative) {
 }
 
 Run::Run(const std::string& program, const std::string& dir, const std::string& input, Input kind,
-         const std::map<std::string, std::string>& environment) {
+         const std::map<std::string, std::string>& environment, const Redirect& redirect) {
     HANDLE in = INVALID_HANDLE_VALUE, feed = INVALID_HANDLE_VALUE;
-    if (kind == Input::kFile) {
+    if (!redirect.input.empty()) {
+        in = open_for_child(redirect.input, GENERIC_READ, OPEN_EXISTING);
+    } else if (kind == Input::kFile) {
         io_.write("in", input);
         in = open_for_child(io_.file("in"), GENERIC_READ, OPEN_EXISTING);
     } else if (!CreatePipe(&in, &feed, nullptr, static_cast<DWORD>(input.size() + 4096))) {
         ADD_FAILURE() << "no pipe: error " << GetLastError();
         return;
     }
-    HANDLE out = open_for_child(io_.file("out"), GENERIC_WRITE, CREATE_ALWAYS);
+    HANDLE out = INVALID_HANDLE_VALUE;
+    if (redirect.output.empty()) {
+        out = open_for_child(io_.file("out"), GENERIC_WRITE, CREATE_ALWAYS);
+    } else {
+        out = open_for_child(redirect.output, GENERIC_WRITE, OPEN_ALWAYS);
+        LARGE_INTEGER none = {};
+        SetFilePointerEx(out, none, nullptr, FILE_END);
+    }
     HANDLE err = open_for_child(io_.file("err"), GENERIC_WRITE, CREATE_ALWAYS);
     for (HANDLE handle : {in, out, err}) inheritable(handle, true);
     for (const auto& [name, value] : environment) SetEnvironmentVariableW(wide(name).c_str(), wide(value).c_str());
@@ -208,7 +217,7 @@ Run::~Run() {
 }
 
 std::string Run::output() const {
-    return read_file(io_.file("out"));
+    return path_exists(io_.file("out")) ? read_file(io_.file("out")) : std::string();
 }
 
 bool Run::wait_for_output(const std::string& text) {
@@ -231,15 +240,27 @@ RunResult Run::finish() {
     GetExitCodeProcess(process_, &result.exit_code);
     CloseHandle(process_);
     process_ = nullptr;
-    result.out = read_file(io_.file("out"));
+    if (path_exists(io_.file("out"))) result.out = read_file(io_.file("out"));
     result.err = read_file(io_.file("err"));
     return result;
 }
 
 RunResult run_program(const std::string& program, const std::string& dir, const std::string& input, Input kind,
-                      const std::map<std::string, std::string>& environment) {
-    Run run(program, dir, input, kind, environment);
+                      const std::map<std::string, std::string>& environment, const Redirect& redirect) {
+    Run run(program, dir, input, kind, environment, redirect);
     return run.finish();
+}
+
+std::string system_words(DWORD err) {
+    wchar_t words[256];
+    DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_MAX_WIDTH_MASK,
+                       nullptr, err, 0, words, 256, nullptr);
+    while (length > 0 && (words[length - 1] == L' ' || words[length - 1] == L'.' || words[length - 1] == L'\r' ||
+                          words[length - 1] == L'\n')) {
+        --length;
+    }
+    return narrow(words, length);
 }
 
 std::string crlf(const std::string& text) {

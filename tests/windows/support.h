@@ -75,6 +75,13 @@ struct RunResult {
     std::string err;
 };
 
+// Where a run's standard streams go instead, as cmd.exe opens them for
+// `< FILE` and `>> FILE` (a file of that path, appended to).
+struct Redirect {
+    std::string input{};
+    std::string output{};
+};
+
 // A run of a program in a folder, standard input from bytes (its end the
 // input's end), standard output and error into files of a folder of its
 // own, with environment variables set for it alone. Started at once; the
@@ -82,7 +89,7 @@ struct RunResult {
 class Run {
 public:
     Run(const std::string& program, const std::string& dir, const std::string& input, Input kind = Input::kFile,
-        const std::map<std::string, std::string>& environment = {});
+        const std::map<std::string, std::string>& environment = {}, const Redirect& redirect = {});
     ~Run();
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
@@ -101,7 +108,11 @@ private:
 
 // The program run whole.
 RunResult run_program(const std::string& program, const std::string& dir, const std::string& input,
-                      Input kind = Input::kFile, const std::map<std::string, std::string>& environment = {});
+                      Input kind = Input::kFile, const std::map<std::string, std::string>& environment = {},
+                      const Redirect& redirect = {});
+
+// The system's own words for a Win32 error code, as a reason line gives them.
+std::string system_words(DWORD err);
 
 // The line ends of Windows' text: each LF as CR LF.
 std::string crlf(const std::string& text);
