@@ -53,14 +53,12 @@ bool still_named(HANDLE file) {
            named.is(held);
 }
 
-// A lock file open for the lock: asynchronous, so that a wait for it can be
-// given up.
+// A lock file open for the lock.
 OpenIn for_the_lock(DWORD disposition) {
     OpenIn how;
     how.access = GENERIC_READ | GENERIC_WRITE;
     how.disposition = disposition;
     how.options = FILE_NON_DIRECTORY_FILE;
-    how.asynchronous = true;
     return how;
 }
 
@@ -123,39 +121,36 @@ void remove_lock_file() {
     CloseHandle(alone);
 }
 
+// A wait for the lock, on a thread of its own: a lock that waits on an
+// event of its own is granted by wine without the event ever being set, so
+// the wait is one blocking LockFileEx, which the main thread waits for, or
+// gives up on (the program then ends, and the thread with it).
+DWORD WINAPI wait_for_lock(void* file) {
+    OVERLAPPED at = {};
+    return LockFileEx(static_cast<HANDLE>(file), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at) ? 0 : GetLastError();
+}
+
 // Takes the lock on the file open as file: 0, ERROR_CANCELLED when the user
 // gave up waiting, or the error of a lock the file system refuses.
 DWORD lock_the_file(HANDLE file, bool& announced) {
     OVERLAPPED at = {};
-    at.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (at.hEvent == nullptr) return GetLastError();
-    DWORD err = 0;
-    if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
-        err = GetLastError();
-        if (err == ERROR_IO_PENDING) {
-            DWORD done = 0;
-            err = GetOverlappedResult(file, &at, &done, TRUE) ? 0 : GetLastError();
-        }
+    if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) return 0;
+    const DWORD err = GetLastError();
+    if (err != ERROR_LOCK_VIOLATION) return err;
+    HANDLE waiting = CreateThread(nullptr, 0, wait_for_lock, file, 0, nullptr);
+    if (waiting == nullptr) return GetLastError();
+    // The user is told why nothing happens, once, and may still give up.
+    bool taken = true;
+    if (!announced) {
+        announced = true;
+        taken = wait_unless_interrupted(say_waiting, waiting);
+    } else {
+        WaitForSingleObject(waiting, INFINITE);
     }
-    if (err == ERROR_LOCK_VIOLATION) {
-        ResetEvent(at.hEvent);
-        err = 0;
-        if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)) err = GetLastError();
-        if (err == ERROR_IO_PENDING) {
-            // The user is told why nothing happens, once, and may still give up.
-            bool taken = true;
-            if (!announced) {
-                announced = true;
-                taken = wait_unless_interrupted(say_waiting, at.hEvent);
-            }
-            DWORD done = 0;
-            if (!taken) CancelIoEx(file, &at);
-            err = GetOverlappedResult(file, &at, &done, TRUE) ? 0 : GetLastError();
-            if (!taken) err = ERROR_CANCELLED;
-        }
-    }
-    CloseHandle(at.hEvent);
-    return err;
+    DWORD result = ERROR_CANCELLED;
+    if (taken) GetExitCodeThread(waiting, &result);
+    CloseHandle(waiting);
+    return result;
 }
 
 bool take_the_lock() {

@@ -15,15 +15,11 @@ DWORD open_in_folder(HANDLE folder, const wchar_t* name, const OpenIn& how, HAND
     OBJECT_ATTRIBUTES object;
     InitializeObjectAttributes(&object, &unicode, OBJ_CASE_INSENSITIVE, folder, how.security);
     IO_STATUS_BLOCK io;
-    ULONG options = how.options | FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT;
-    ACCESS_MASK access = how.access;
-    if (!how.asynchronous) {
-        options |= FILE_SYNCHRONOUS_IO_NONALERT;
-        access |= SYNCHRONIZE;
-    }
+    const ULONG options =
+        how.options | FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT | FILE_SYNCHRONOUS_IO_NONALERT;
     HANDLE opened = nullptr;
-    const NTSTATUS status = NtCreateFile(&opened, access, &object, &io, nullptr, how.attributes, how.share,
-                                         how.disposition, options, nullptr, 0);
+    const NTSTATUS status = NtCreateFile(&opened, how.access | SYNCHRONIZE, &object, &io, nullptr, how.attributes,
+                                         how.share, how.disposition, options, nullptr, 0);
     if (!NT_SUCCESS(status)) return RtlNtStatusToDosError(status);
     handle = opened;
     return 0;

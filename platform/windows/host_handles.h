@@ -14,13 +14,12 @@
 // Others may do anything while the run only looks.
 const DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// Opens name (one component) in the folder open as folder, never following
-// a reparse point there (FILE_OPEN_REPARSE_POINT: a symbolic link or a
-// junction is found, never what it leads to): 0 and the handle, or the
-// Win32 error. disposition as NtCreateFile's (FILE_OPEN, FILE_CREATE);
-// options added to the synchronous I/O the run does (asynchronous: none of
-// it, for a lock that a wait may give up); attributes and security for a
-// file made.
+// Opens name (one component) in the folder open as folder, for synchronous
+// I/O, never following a reparse point there (FILE_OPEN_REPARSE_POINT: a
+// symbolic link or a junction is found, never what it leads to): 0 and the
+// handle, or the Win32 error. disposition as NtCreateFile's (FILE_OPEN,
+// FILE_CREATE), options added to those; attributes and security for a file
+// made.
 struct OpenIn {
     ACCESS_MASK access;
     DWORD share = kShareAll;
@@ -28,7 +27,6 @@ struct OpenIn {
     DWORD options = 0;
     DWORD attributes = FILE_ATTRIBUTE_NORMAL;
     PSECURITY_DESCRIPTOR security = nullptr;
-    bool asynchronous = false;
 };
 DWORD open_in_folder(HANDLE folder, const wchar_t* name, const OpenIn& how, HANDLE& handle);
 

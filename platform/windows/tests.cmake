@@ -30,17 +30,25 @@ target_link_options(brennick_faulty PRIVATE -static -Wl,--wrap=plat_delete -Wl,-
   -Wl,--wrap=svc_write)
 set_target_properties(brennick_faulty PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${brennick_tests_dir})
 
+# A program on the console it was started on, whatever its parent gave it
+# (console_launch.cpp), for the console's rows.
+add_executable(brennick_console_launch ${brennick_windows_tests}/console_launch.cpp)
+target_compile_options(brennick_console_launch PRIVATE ${warnings})
+target_link_options(brennick_console_launch PRIVATE -static -municode)
+set_target_properties(brennick_console_launch PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${brennick_tests_dir})
+
 # A program of cases: brennick_windows_gtest(<name> <source>...). Its
-# programs are found beside it: BRENNICK_EXE and BRENNICK_FAULTY, relative
-# to its own folder.
+# programs are found beside it: BRENNICK_EXE, BRENNICK_FAULTY and
+# BRENNICK_CONSOLE_LAUNCH, relative to its own folder.
 function(brennick_windows_gtest name)
   add_executable(${name} ${ARGN} $<TARGET_OBJECTS:brennick_windows_core>)
   target_compile_options(${name} PRIVATE ${warnings})
-  target_compile_definitions(${name} PRIVATE BRENNICK_EXE="..\\\\brennick.exe" BRENNICK_FAULTY="brennick_faulty.exe")
+  target_compile_definitions(${name} PRIVATE BRENNICK_EXE="..\\\\brennick.exe" BRENNICK_FAULTY="brennick_faulty.exe"
+    BRENNICK_CONSOLE_LAUNCH="brennick_console_launch.exe")
   target_link_libraries(${name} PRIVATE brennick_windows_test_support brennick_windows_platform gtest_main)
   target_link_options(${name} PRIVATE -static)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${brennick_tests_dir})
-  add_dependencies(${name} brennick brennick_faulty)
+  add_dependencies(${name} brennick brennick_faulty brennick_console_launch)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "Windows." DISCOVERY_TIMEOUT 120
     PROPERTIES LABELS windows SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]" TIMEOUT 300)
 endfunction()
@@ -48,3 +56,7 @@ endfunction()
 brennick_windows_gtest(windows_mainflow_tests ${brennick_windows_tests}/mainflow_test.cpp)
 brennick_windows_gtest(windows_fileservices_tests ${brennick_windows_tests}/files_test.cpp)
 brennick_windows_gtest(windows_folders_tests ${brennick_windows_tests}/folders_test.cpp)
+brennick_windows_gtest(windows_lock_tests ${brennick_windows_tests}/lock_test.cpp)
+brennick_windows_gtest(windows_console_tests ${brennick_windows_tests}/console_test.cpp)
+# CreatePseudoConsole, which mingw-w64 declares from Windows 10 1809 on.
+target_compile_definitions(windows_console_tests PRIVATE NTDDI_VERSION=0x0A000006)

@@ -96,11 +96,10 @@ OpOutcome __wrap_plat_rename(const String& from, const String& to) {  // NOLINT
 DosError __wrap_svc_write(uint16_t handle, const void* data, uint16_t count, uint16_t& done) {  // NOLINT
     const std::string stop = variable("BRENNICK_STOP");
     if (!stop.empty() && ++writes == std::atoi(stop.c_str())) {
+        const std::string stopped_name = variable("BRENNICK_STOPPED"), go_name = variable("BRENNICK_GO");
         HANDLE stopped =
-            OpenEventW(EVENT_MODIFY_STATE, FALSE,
-                       std::wstring(variable("BRENNICK_STOPPED").begin(), variable("BRENNICK_STOPPED").end()).c_str());
-        HANDLE go = OpenEventW(SYNCHRONIZE, FALSE,
-                               std::wstring(variable("BRENNICK_GO").begin(), variable("BRENNICK_GO").end()).c_str());
+            OpenEventW(EVENT_MODIFY_STATE, FALSE, std::wstring(stopped_name.begin(), stopped_name.end()).c_str());
+        HANDLE go = OpenEventW(SYNCHRONIZE, FALSE, std::wstring(go_name.begin(), go_name.end()).c_str());
         if (stopped != nullptr) SetEvent(stopped);
         if (go != nullptr) WaitForSingleObject(go, INFINITE);
     }

@@ -161,8 +161,8 @@ std::string beside_tests(const char* relative) {
     return narrow(folder.data(), folder.size()) + relative;
 }
 
-Run::Run(const std::string& program, const std::string& dir, const std::string& input, Input kind,
-         const std::map<std::string, std::string>& environment, const Redirect& redirect) {
+ProgramRun::ProgramRun(const std::string& program, const std::string& dir, const std::string& input, Input kind,
+                       const std::map<std::string, std::string>& environment, const Redirect& redirect) {
     HANDLE in = INVALID_HANDLE_VALUE, feed = INVALID_HANDLE_VALUE;
     if (!redirect.input.empty()) {
         in = open_for_child(redirect.input, GENERIC_READ, OPEN_EXISTING);
@@ -209,18 +209,18 @@ Run::Run(const std::string& program, const std::string& dir, const std::string& 
     }
 }
 
-Run::~Run() {
+ProgramRun::~ProgramRun() {
     if (process_ == nullptr) return;
     if (WaitForSingleObject(process_, 0) != WAIT_OBJECT_0) TerminateProcess(process_, 1);
     WaitForSingleObject(process_, INFINITE);
     CloseHandle(process_);
 }
 
-std::string Run::output() const {
+std::string ProgramRun::output() const {
     return path_exists(io_.file("out")) ? read_file(io_.file("out")) : std::string();
 }
 
-bool Run::wait_for_output(const std::string& text) {
+bool ProgramRun::wait_for_output(const std::string& text) {
     // Bounded: a program that neither prints it nor ends fails the row.
     for (int i = 0; i < 6000; ++i) {
         if (output().find(text) != std::string::npos) return true;
@@ -231,7 +231,7 @@ bool Run::wait_for_output(const std::string& text) {
     return false;
 }
 
-RunResult Run::finish() {
+RunResult ProgramRun::finish() {
     RunResult result;
     if (process_ == nullptr) return result;
     // Bounded too: a hang is ended, and fails the row by its exit code.
@@ -247,7 +247,7 @@ RunResult Run::finish() {
 
 RunResult run_program(const std::string& program, const std::string& dir, const std::string& input, Input kind,
                       const std::map<std::string, std::string>& environment, const Redirect& redirect) {
-    Run run(program, dir, input, kind, environment, redirect);
+    ProgramRun run(program, dir, input, kind, environment, redirect);
     return run.finish();
 }
 

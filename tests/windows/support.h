@@ -86,13 +86,13 @@ struct Redirect {
 // input's end), standard output and error into files of a folder of its
 // own, with environment variables set for it alone. Started at once; the
 // test may wait for what it prints, and then for its end.
-class Run {
+class ProgramRun {
 public:
-    Run(const std::string& program, const std::string& dir, const std::string& input, Input kind = Input::kFile,
-        const std::map<std::string, std::string>& environment = {}, const Redirect& redirect = {});
-    ~Run();
-    Run(const Run&) = delete;
-    Run& operator=(const Run&) = delete;
+    ProgramRun(const std::string& program, const std::string& dir, const std::string& input, Input kind = Input::kFile,
+               const std::map<std::string, std::string>& environment = {}, const Redirect& redirect = {});
+    ~ProgramRun();
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
 
     bool started() const { return process_ != nullptr; }
     // Waits until standard output holds text, or the program ended: whether it does.
