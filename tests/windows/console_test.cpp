@@ -61,7 +61,9 @@ public:
         }
         if (console_ != nullptr) ClosePseudoConsole(console_);
         if (reader_ != nullptr) {
-            WaitForSingleObject(reader_, 10000);
+            // Wine's console may keep its end of the screen open a while.
+            if (WaitForSingleObject(reader_, 1000) != WAIT_OBJECT_0) CancelSynchronousIo(reader_);
+            WaitForSingleObject(reader_, INFINITE);
             CloseHandle(reader_);
         }
         if (keys_ != nullptr) CloseHandle(keys_);
@@ -85,9 +87,9 @@ public:
         return false;
     }
     // Waits, bounded, for the program's end: its exit code.
-    DWORD finish() {
+    DWORD finish(DWORD milliseconds = 60000) {
         DWORD code = 0xFFFFFFFF;
-        if (process_ == nullptr || WaitForSingleObject(process_, 60000) != WAIT_OBJECT_0) return code;
+        if (process_ == nullptr || WaitForSingleObject(process_, milliseconds) != WAIT_OBJECT_0) return code;
         GetExitCodeProcess(process_, &code);
         return code;
     }
@@ -183,11 +185,10 @@ TEST(Console, AReportWaitsForItsKey) {
     ASSERT_TRUE(session.wait_for(lines::kReportPrompt)) << session.shown();
     EXPECT_NE(session.shown().find(report_line("Path/File access error", kPlaceDeleteStaleBackup)), std::string::npos);
     // The prompt empties the keyboard after a short pause: type until a key is taken.
-    DWORD code = WAIT_TIMEOUT;
-    for (int tries = 0; tries < 100 && code == WAIT_TIMEOUT; ++tries) {
+    DWORD code = 0xFFFFFFFF;
+    for (int tries = 0; tries < 300 && code != 0; ++tries) {
         session.type(" ");
-        Sleep(100);
-        code = session.finish() == 0 ? 0 : WAIT_TIMEOUT;
+        code = session.finish(100);
     }
     EXPECT_EQ(code, 0u);
     EXPECT_EQ(dir.read("QBASIC.EXE"), kOriginal);
