@@ -40,6 +40,12 @@ set_target_properties(brennick_console_launch PROPERTIES RUNTIME_OUTPUT_DIRECTOR
 # A program of cases: brennick_windows_gtest(<name> <source>...). Its
 # programs are found beside it: BRENNICK_EXE, BRENNICK_FAULTY and
 # BRENNICK_CONSOLE_LAUNCH, relative to its own folder.
+# A Linux folder that holds QBASIC.EXE beside qbasic.exe, which no Windows
+# call makes: made by the top-level build's ctest before the rows that
+# want it (BRENNICK_LOOK_ALIKES, tests/windows/CMakeLists.txt), as wine names it.
+set(brennick_look_alikes ${PROJECT_BINARY_DIR}/look-alikes)
+string(REPLACE "/" "\\" brennick_look_alikes_wine "Z:${brennick_look_alikes}")
+
 function(brennick_windows_gtest name)
   add_executable(${name} ${ARGN} $<TARGET_OBJECTS:brennick_windows_core>)
   target_compile_options(${name} PRIVATE ${warnings})
@@ -50,13 +56,16 @@ function(brennick_windows_gtest name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${brennick_tests_dir})
   add_dependencies(${name} brennick brennick_faulty brennick_console_launch)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "Windows." DISCOVERY_TIMEOUT 120
-    PROPERTIES LABELS windows SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]" TIMEOUT 300)
+    PROPERTIES LABELS windows SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]" TIMEOUT 300
+      ENVIRONMENT "BRENNICK_LOOK_ALIKES=${brennick_look_alikes_wine}" FIXTURES_REQUIRED windows_look_alikes)
 endfunction()
 
 brennick_windows_gtest(windows_mainflow_tests ${brennick_windows_tests}/mainflow_test.cpp)
 brennick_windows_gtest(windows_fileservices_tests ${brennick_windows_tests}/files_test.cpp)
 brennick_windows_gtest(windows_folders_tests ${brennick_windows_tests}/folders_test.cpp)
 brennick_windows_gtest(windows_lock_tests ${brennick_windows_tests}/lock_test.cpp)
+brennick_windows_gtest(windows_places_tests ${brennick_windows_tests}/places_test.cpp)
+brennick_windows_gtest(windows_services_tests ${brennick_windows_tests}/services_test.cpp)
 brennick_windows_gtest(windows_console_tests ${brennick_windows_tests}/console_test.cpp)
 # CreatePseudoConsole, which mingw-w64 declares from Windows 10 1809 on.
 target_compile_definitions(windows_console_tests PRIVATE NTDDI_VERSION=0x0A000006)
