@@ -37,3 +37,19 @@ ExternalProject_Add(brennick_windows
   # Its own build decides what is out of date.
   BUILD_ALWAYS ON
   USES_TERMINAL_BUILD OFF)
+
+# make dist's ZIP for Windows (packaging/windows_zip.py): brennick.exe with
+# README.md's Windows section and the licence as Windows text.
+find_package(Python3 COMPONENTS Interpreter QUIET)
+if(Python3_Interpreter_FOUND)
+  set(BRENNICK_WINDOWS_ZIP ${CMAKE_BINARY_DIR}/package/brennick-windows.zip)
+  add_custom_command(OUTPUT ${BRENNICK_WINDOWS_ZIP}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/package
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/packaging/windows_zip.py
+      --source ${CMAKE_CURRENT_SOURCE_DIR} --program ${BRENNICK_WINDOWS_EXE} --output ${BRENNICK_WINDOWS_ZIP}
+    DEPENDS brennick_windows ${BRENNICK_WINDOWS_EXE} ${CMAKE_CURRENT_SOURCE_DIR}/packaging/windows_zip.py
+      ${CMAKE_CURRENT_SOURCE_DIR}/README.md ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE
+    COMMENT "The Windows ZIP: ${BRENNICK_WINDOWS_ZIP}"
+    VERBATIM)
+  add_custom_target(brennick_windows_zip DEPENDS ${BRENNICK_WINDOWS_ZIP})
+endif()

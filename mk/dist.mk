@@ -5,7 +5,8 @@
 # and, unpacked for a DOS user who copies files by hand, BRENNICK.COM,
 # BRENNICK.TXT (the guide as DOS text) and LICENSE.TXT, the same bytes as in
 # the ZIP (written beside it by packaging/dos_zip.py, which also checks the
-# texts), and the web page's folder as brennick-web.zip (mk/web.mk).
+# texts), the web page's folder as brennick-web.zip (mk/web.mk), and
+# brennick-windows.zip, the Windows program (cmake/windows.cmake).
 DIST ?= $(BUILD)/dist
 
 .PHONY: dist deps-dist
@@ -14,8 +15,8 @@ deps-dist:
 	@sh tools/install-deps.sh dist
 
 dist: build deps-dist web
-	cmake --build $(BUILD) --target brennick_packages brennick_web_zip
+	cmake --build $(BUILD) --target brennick_packages brennick_web_zip brennick_windows_zip
 	rm -rf $(DIST) && mkdir -p $(DIST)
 	cp $(BUILD)/package/brennick_*.deb $(BUILD)/package/BRENNICK.ZIP $(BUILD)/package/unpacked/* $(DIST)/
-	cp $(BUILD)/package/brennick-web.zip $(DIST)/
+	cp $(BUILD)/package/brennick-web.zip $(BUILD)/package/brennick-windows.zip $(DIST)/
 	@ls -l $(DIST)
