@@ -4,10 +4,10 @@
 #include <unistd.h>
 
 int take_handle(int fd, uint16_t& handle) {
-    if (fd < 0 || fd >= kHandleLimit || !hold_handle_as(static_cast<uint16_t>(fd), fd)) {
-        close(fd);
-        return EMFILE;
+    if (fd >= 0 && fd < kHandleLimit && hold_handle_as(static_cast<uint16_t>(fd), fd)) {
+        handle = static_cast<uint16_t>(fd);
+        return 0;
     }
-    handle = static_cast<uint16_t>(fd);
-    return 0;
+    if (fd >= 0) close(fd);
+    return EMFILE;
 }

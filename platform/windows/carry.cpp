@@ -9,18 +9,15 @@ bool cannot_be_carried(DWORD err) {
     return err == ERROR_NOT_SUPPORTED || err == ERROR_INVALID_FUNCTION;
 }
 
-// The token's user: who the run is.
+// The token's user: who the run is (the SID lies in the same room, after it).
 bool runner_sid(PSID& sid) {
-    static union {
-        TOKEN_USER user;
-        unsigned char room[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
-    } token_user;
+    alignas(TOKEN_USER) static unsigned char token_user[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
     HANDLE token = nullptr;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
     DWORD length = 0;
-    const bool got = GetTokenInformation(token, TokenUser, &token_user, sizeof token_user, &length) != 0;
+    const bool got = GetTokenInformation(token, TokenUser, token_user, sizeof token_user, &length) != 0;
     CloseHandle(token);
-    sid = token_user.user.User.Sid;
+    sid = reinterpret_cast<TOKEN_USER*>(token_user)->User.Sid;
     return got;
 }
 
@@ -30,17 +27,16 @@ PSECURITY_DESCRIPTOR private_security() {
     static bool made = false;
     static bool usable = false;
     static SECURITY_DESCRIPTOR descriptor;
-    static union {
-        ACL acl;
-        unsigned char room[sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + SECURITY_MAX_SID_SIZE];
-    } dacl;
     if (!made) {
         made = true;
+        // The ACL's header, then its one entry.
+        alignas(ACL) static unsigned char room[sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + SECURITY_MAX_SID_SIZE];
         PSID runner = nullptr;
-        usable = runner_sid(runner) && InitializeAcl(&dacl.acl, sizeof dacl, ACL_REVISION) &&
-                 AddAccessAllowedAce(&dacl.acl, ACL_REVISION, FILE_ALL_ACCESS, runner) &&
+        auto* dacl = reinterpret_cast<PACL>(room);
+        usable = runner_sid(runner) && InitializeAcl(dacl, sizeof room, ACL_REVISION) &&
+                 AddAccessAllowedAce(dacl, ACL_REVISION, FILE_ALL_ACCESS, runner) &&
                  InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) &&
-                 SetSecurityDescriptorDacl(&descriptor, TRUE, &dacl.acl, FALSE) &&
+                 SetSecurityDescriptorDacl(&descriptor, TRUE, dacl, FALSE) &&
                  SetSecurityDescriptorControl(&descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
     }
     // Without it the file gets the folder's inherited DACL, as any new file does.

@@ -44,18 +44,17 @@ DWORD open_folder(const wchar_t* path, HANDLE& folder) {
 
 DWORD rename_open_file(HANDLE file, HANDLE to_folder, const wchar_t* to_name, bool replace) {
     // The information's name is its last member, as long as the name.
-    struct {
-        FILE_RENAME_INFORMATION info;
-        wchar_t room[kWideRoom];
-    } rename = {};
+    alignas(FILE_RENAME_INFORMATION) unsigned char room[sizeof(FILE_RENAME_INFORMATION) + kWideRoom * sizeof(wchar_t)];
+    memset(room, 0, sizeof room);
+    auto* rename = reinterpret_cast<FILE_RENAME_INFORMATION*>(room);
     const size_t length = wcslen(to_name);
     if (length >= kWideRoom) return ERROR_FILENAME_EXCED_RANGE;
-    rename.info.ReplaceIfExists = replace ? TRUE : FALSE;
-    rename.info.RootDirectory = to_folder;
-    rename.info.FileNameLength = static_cast<ULONG>(length * sizeof(wchar_t));
-    memcpy(rename.info.FileName, to_name, length * sizeof(wchar_t));
+    rename->ReplaceIfExists = replace ? TRUE : FALSE;
+    rename->RootDirectory = to_folder;
+    rename->FileNameLength = static_cast<ULONG>(length * sizeof(wchar_t));
+    memcpy(rename->FileName, to_name, length * sizeof(wchar_t));
     IO_STATUS_BLOCK io;
-    const NTSTATUS status = NtSetInformationFile(file, &io, &rename, sizeof rename, FileRenameInformation);
+    const NTSTATUS status = NtSetInformationFile(file, &io, rename, sizeof room, FileRenameInformation);
     return NT_SUCCESS(status) ? 0 : RtlNtStatusToDosError(status);
 }
 

@@ -45,7 +45,7 @@ void write_error_line(const char* text, size_t length) {
         wide[made] = L'\r';
         wide[made + 1] = L'\n';
         DWORD done = 0;
-        (void)WriteConsoleW(error, wide, static_cast<DWORD>(made + 2), &done, nullptr);
+        (void)WriteConsoleW(error, wide, static_cast<DWORD>(made) + 2, &done, nullptr);
         return;
     }
     char line[4096 + 200];

@@ -33,7 +33,9 @@ int wmain(int argc, wchar_t** argv) {
     SetConsoleCtrlHandler(keep_going, TRUE);
     if (argc == 4) {
         ctrl_c_event = argv[3];
-        CreateThread(nullptr, 0, send_ctrl_c, nullptr, 0, nullptr);
+        HANDLE sender = CreateThread(nullptr, 0, send_ctrl_c, nullptr, 0, nullptr);
+        if (sender == nullptr) return 104;
+        CloseHandle(sender);  // it runs on, as long as the program does
     }
     SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
     HANDLE in = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,

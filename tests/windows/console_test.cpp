@@ -47,11 +47,11 @@ public:
         startup.lpAttributeList = list;
         std::wstring command = L"\"" + wide(kLaunch) + L"\" \"" + wide(program) + L"\" \"" + wide(dir) + L"\"";
         if (!ctrl_c_event.empty()) command += L" " + wide(ctrl_c_event);
-        PROCESS_INFORMATION started;
+        PROCESS_INFORMATION process;
         if (CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, EXTENDED_STARTUPINFO_PRESENT, nullptr,
-                           nullptr, &startup.StartupInfo, &started)) {
-            process_ = started.hProcess;
-            CloseHandle(started.hThread);
+                           nullptr, &startup.StartupInfo, &process)) {
+            process_ = process.hProcess;
+            CloseHandle(process.hThread);
         }
     }
     ~ConsoleSession() {
@@ -95,7 +95,7 @@ public:
     }
     std::string shown() {
         EnterCriticalSection(&lock_);
-        const std::string text = shown_;
+        std::string text = shown_;
         LeaveCriticalSection(&lock_);
         return text;
     }

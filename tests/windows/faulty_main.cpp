@@ -49,6 +49,13 @@ int deletes = 0, renames = 0, writes = 0;
     std::exit(2);
 }
 
+int number(const std::string& text) {
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0') usage("not a number: " + text);
+    return static_cast<int>(value);
+}
+
 Fault parse(const std::string& text) {
     const size_t first = text.find(':'), second = text.find(':', first + 1), equals = text.find('=');
     if (first == std::string::npos || second == std::string::npos || equals == std::string::npos) {
@@ -57,8 +64,8 @@ Fault parse(const std::string& text) {
     const std::string kind = text.substr(0, first), what = text.substr(second + 1, equals - second - 1);
     if (kind != "op-delete" && kind != "op-rename") usage("unknown call kind " + kind);
     if (what != "dos" && what != "device") usage("unknown fault " + what);
-    return {kind == "op-rename", std::atoi(text.substr(first + 1, second - first - 1).c_str()), what == "device",
-            std::atoi(text.substr(equals + 1).c_str())};
+    return {kind == "op-rename", number(text.substr(first + 1, second - first - 1)), what == "device",
+            number(text.substr(equals + 1))};
 }
 
 // The fault that strikes this call, if any.
@@ -95,7 +102,7 @@ OpOutcome __wrap_plat_rename(const String& from, const String& to) {  // NOLINT
 
 DosError __wrap_svc_write(uint16_t handle, const void* data, uint16_t count, uint16_t& done) {  // NOLINT
     const std::string stop = variable("BRENNICK_STOP");
-    if (!stop.empty() && ++writes == std::atoi(stop.c_str())) {
+    if (!stop.empty() && ++writes == number(stop)) {
         const std::string stopped_name = variable("BRENNICK_STOPPED"), go_name = variable("BRENNICK_GO");
         HANDLE stopped =
             OpenEventW(EVENT_MODIFY_STATE, FALSE, std::wstring(stopped_name.begin(), stopped_name.end()).c_str());

@@ -142,7 +142,7 @@ TEST_F(FileServices, CloseFileRefusesTheStandardHandles) {
 TEST_F(FileServices, CloseFileClosesOnceAndKeepsTheVariable) {
     FileHandle handle = open_data("abc");
     const FileHandle kept = handle;
-    const HANDLE file = reinterpret_cast<HANDLE>(host_handle(static_cast<uint16_t>(handle)));
+    HANDLE file = reinterpret_cast<HANDLE>(host_handle(static_cast<uint16_t>(handle)));
     CLOSEFILE(handle);
     EXPECT_EQ(ERRORNUMBER(), 0);
     EXPECT_EQ(handle, kept);

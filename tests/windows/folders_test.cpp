@@ -173,7 +173,9 @@ std::vector<Row> rows() {
 }
 
 void make(const TempDir& dir, const Folder& folder) {
-    for (const auto& [name, entry] : folder) {
+    for (const auto& file : folder) {
+        const std::string& name = file.first;
+        const Entry& entry = file.second;
         if (entry.bytes == kFolder) {
             ASSERT_TRUE(CreateDirectoryW(wide(dir.file(name)).c_str(), nullptr));
         } else {
@@ -189,7 +191,9 @@ void expect_folder(const TempDir& dir, const Folder& expected) {
     for (const auto& entry : expected) names.push_back(entry.first);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(dir.names(), names);
-    for (const auto& [name, entry] : expected) {
+    for (const auto& file : expected) {
+        const std::string& name = file.first;
+        const Entry& entry = file.second;
         SCOPED_TRACE(name);
         const DWORD attributes = attributes_of(dir.file(name));
         if (entry.bytes == kFolder) {

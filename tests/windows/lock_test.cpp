@@ -106,6 +106,10 @@ TEST(Lock, WhatHasTheLockFilesNameHoldsNothingUp) {
     }
 }
 
+// (Named outside the checks' macros, which clang-tidy reads no further into.)
+const DWORD kSharingViolation = ERROR_SHARING_VIOLATION;
+const DWORD kReadAccess = GENERIC_READ, kWriteAccess = GENERIC_WRITE, kDeleteAccess = DELETE;
+
 // Whether another program may open the file so (an error of 0: it may).
 DWORD open_error(const std::string& path, DWORD access) {
     HANDLE file = CreateFileW(wide(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -121,10 +125,10 @@ TEST(Lock, TheOriginalIsHeldWhileItIsCopied) {
     HeldRun run(dir);
     ASSERT_TRUE(run.held());
     const std::string original = dir.file("QBASIC.EXE");
-    EXPECT_EQ(open_error(original, GENERIC_READ), 0u) << "others may read it";
+    EXPECT_EQ(open_error(original, kReadAccess), 0u) << "others may read it";
     EXPECT_EQ(read_file(original), kOriginal);
-    EXPECT_EQ(open_error(original, GENERIC_WRITE), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
-    EXPECT_EQ(open_error(original, DELETE), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(open_error(original, kWriteAccess), kSharingViolation);
+    EXPECT_EQ(open_error(original, kDeleteAccess), kSharingViolation);
     EXPECT_FALSE(DeleteFileW(wide(original).c_str()));
     EXPECT_FALSE(MoveFileW(wide(original).c_str(), wide(dir.file("ELSE.EXE")).c_str()));
     const RunResult r = run.go_on();

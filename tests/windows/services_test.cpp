@@ -37,11 +37,12 @@ TEST(Win32Errors, DosCodesPassByValue) {
 
 TEST(Win32Errors, DeviceCodesInOrderAndTheRest) {
     // ERROR_WRITE_PROTECT (19) to ERROR_GEN_FAILURE (31): DOS's device codes 0 to 12.
-    for (DWORD err = ERROR_WRITE_PROTECT; err <= ERROR_GEN_FAILURE; ++err) {
+    const DWORD first = ERROR_WRITE_PROTECT, last = ERROR_GEN_FAILURE;
+    for (DWORD err = first; err <= last; ++err) {
         SCOPED_TRACE(err);
         const HostError error = host_error(err);
         EXPECT_TRUE(error.device);
-        EXPECT_EQ(error.code, err - ERROR_WRITE_PROTECT);
+        EXPECT_EQ(error.code, err - first);
         EXPECT_EQ(error.extended, extended_of_device(error.code));
     }
     const struct {

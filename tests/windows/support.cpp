@@ -112,9 +112,9 @@ TempDir::TempDir() {
     for (;;) {
         wchar_t name[64];
         swprintf(name, 64, L"brennick-%lu-%u", GetCurrentProcessId(), ++counter);
-        std::wstring path = std::wstring(base, length) + name;
-        if (CreateDirectoryW(path.c_str(), nullptr)) {
-            path_ = narrow(path.data(), path.size());
+        const std::wstring made = std::wstring(base, length) + name;
+        if (CreateDirectoryW(made.c_str(), nullptr)) {
+            path_ = narrow(made.data(), made.size());
             return;
         }
         if (GetLastError() != ERROR_ALREADY_EXISTS) {
@@ -192,11 +192,11 @@ ProgramRun::ProgramRun(const std::string& program, const std::string& dir, const
     startup.hStdOutput = out;
     startup.hStdError = err;
     std::wstring command = L"\"" + wide(program) + L"\"";
-    PROCESS_INFORMATION started = {};
+    PROCESS_INFORMATION process = {};
     if (CreateProcessW(wide(program).c_str(), &command[0], nullptr, nullptr, TRUE, 0, nullptr, wide(dir).c_str(),
-                       &startup, &started)) {
-        process_ = started.hProcess;
-        CloseHandle(started.hThread);
+                       &startup, &process)) {
+        process_ = process.hProcess;
+        CloseHandle(process.hThread);
     } else {
         ADD_FAILURE() << program << " did not start: error " << GetLastError();
     }
