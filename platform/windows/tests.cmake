@@ -65,7 +65,8 @@ brennick_windows_gtest(windows_fileservices_tests ${brennick_windows_tests}/file
 brennick_windows_gtest(windows_folders_tests ${brennick_windows_tests}/folders_test.cpp)
 brennick_windows_gtest(windows_lock_tests ${brennick_windows_tests}/lock_test.cpp)
 brennick_windows_gtest(windows_places_tests ${brennick_windows_tests}/places_test.cpp)
-brennick_windows_gtest(windows_services_tests ${brennick_windows_tests}/services_test.cpp)
+brennick_windows_gtest(windows_services_tests ${brennick_windows_tests}/services_test.cpp
+  ${brennick_windows_tests}/file_ops_test.cpp)
 brennick_windows_gtest(windows_console_tests ${brennick_windows_tests}/console_test.cpp)
 # CreatePseudoConsole, which mingw-w64 declares from Windows 10 1809 on.
 target_compile_definitions(windows_console_tests PRIVATE NTDDI_VERSION=0x0A000006)

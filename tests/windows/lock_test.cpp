@@ -137,4 +137,31 @@ TEST(Lock, TheOriginalIsHeldWhileItIsCopied) {
     EXPECT_EQ(dir.read("QBASIC.EXE"), kPatched);
 }
 
+// Once the copy is whole, others may write the original again: a change
+// made then is seen before anything is renamed, and the run changes nothing
+// (held here at the patch's write, the copy's last).
+TEST(Lock, AChangeAfterTheCopyIsSeen) {
+    TempDir dir;
+    const std::string original = sample_program(5000, {{2500, "*.TXT"}});
+    dir.write("QBASIC.EXE", original);
+    const std::string id = std::to_string(GetCurrentProcessId());
+    HANDLE stopped = CreateEventW(nullptr, TRUE, FALSE, wide("brennick-late-stopped-" + id).c_str());
+    HANDLE go = CreateEventW(nullptr, TRUE, FALSE, wide("brennick-late-go-" + id).c_str());
+    // 5000 bytes: three writes of the copy, then the patch's.
+    ProgramRun run(kFaulty, dir.path(), "\r\r", Input::kFile,
+                   {{"BRENNICK_STOP", "4"},
+                    {"BRENNICK_STOPPED", "brennick-late-stopped-" + id},
+                    {"BRENNICK_GO", "brennick-late-go-" + id}});
+    ASSERT_EQ(WaitForSingleObject(stopped, 60000), WAIT_OBJECT_0);
+    const std::string update = sample_program(5000, {{100, "*.TXT"}});
+    dir.write("QBASIC.EXE", update);
+    SetEvent(go);
+    const RunResult r = run.finish();
+    EXPECT_EQ(r.out, crlf(run_ending_with(lines::kChanged)));
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"QBASIC.EXE"}));
+    EXPECT_EQ(dir.read("QBASIC.EXE"), update) << "someone else's update stays as they made it";
+    CloseHandle(stopped);
+    CloseHandle(go);
+}
+
 }  // namespace
