@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "platform/host/answers.h"
+#include "platform/windows/host_entry.h"
 #include "platform/windows/host_errors.h"
+#include "platform/windows/host_handles.h"
 #include "tests/support/printed.h"
 #include "tests/support/sample.h"
 #include "tests/windows/support.h"
@@ -71,6 +73,30 @@ TEST(Win32Errors, DeviceCodesInOrderAndTheRest) {
         if (!row.device) {
             EXPECT_EQ(host_refusal_code(error), row.refusal);
         }
+    }
+}
+
+// The one step a rename is: by the file's handle, and never onto a name
+// that something has, whatever the look before it found (another may take
+// the name between the two).
+TEST(RenameStep, NeverReplaces) {
+    const DWORD taken_already = ERROR_ALREADY_EXISTS;  // (named outside the check's macro, for clang-tidy)
+    TempDir dir;
+    dir.write("FROM.DAT", "from");
+    dir.write("TAKEN.DAT", "taken");
+    ASSERT_TRUE(CreateDirectoryW(wide(dir.file("FOLDER")).c_str(), nullptr));
+    ScopedChdir here(dir.path());
+    for (const wchar_t* taken : {L"TAKEN.DAT", L"taken.dat", L"FOLDER"}) {
+        SCOPED_TRACE(std::string(taken, taken + wcslen(taken)));
+        HostEntry from, folder;
+        ASSERT_EQ(from.look_up("FROM.DAT"), 0u);
+        ASSERT_EQ(folder.look_up("."), 0u);
+        HANDLE file = INVALID_HANDLE_VALUE;
+        ASSERT_EQ(from.reopen(DELETE | FILE_READ_ATTRIBUTES, kShareAll, file), 0u);
+        EXPECT_EQ(rename_open_file(file, folder.folder(), taken, false), taken_already);
+        CloseHandle(file);
+        EXPECT_EQ(dir.read("FROM.DAT"), "from");
+        EXPECT_EQ(dir.read("TAKEN.DAT"), "taken");
     }
 }
 
