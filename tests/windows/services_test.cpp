@@ -80,7 +80,8 @@ TEST(Win32Errors, DeviceCodesInOrderAndTheRest) {
 // that something has, whatever the look before it found (another may take
 // the name between the two).
 TEST(RenameStep, NeverReplaces) {
-    const DWORD taken_already = ERROR_ALREADY_EXISTS;  // (named outside the check's macro, for clang-tidy)
+    // Named outside the checks' macros, which clang-tidy reads no further into.
+    const DWORD taken_already = ERROR_ALREADY_EXISTS, delete_access = DELETE | FILE_READ_ATTRIBUTES;
     TempDir dir;
     dir.write("FROM.DAT", "from");
     dir.write("TAKEN.DAT", "taken");
@@ -92,7 +93,7 @@ TEST(RenameStep, NeverReplaces) {
         ASSERT_EQ(from.look_up("FROM.DAT"), 0u);
         ASSERT_EQ(folder.look_up("."), 0u);
         HANDLE file = INVALID_HANDLE_VALUE;
-        ASSERT_EQ(from.reopen(DELETE | FILE_READ_ATTRIBUTES, kShareAll, file), 0u);
+        ASSERT_EQ(from.reopen(delete_access, kShareAll, file), 0u);
         EXPECT_EQ(rename_open_file(file, folder.folder(), taken, false), taken_already);
         CloseHandle(file);
         EXPECT_EQ(dir.read("FROM.DAT"), "from");
