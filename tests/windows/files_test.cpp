@@ -368,4 +368,11 @@ TEST(FileCopyOnDisks, OntoAWriteProtectedDisk) {
     GTEST_SKIP() << "wine gives no write-protected disk: the Linux rows (CopyFile.OntoAWriteProtectedDisk) show it";
 }
 
+// A drive that is not ready is a device error, never a dialog
+// (SEM_FAILCRITICALERRORS), and ends a routine with the number 71.
+TEST(FileCopyOnDisks, FromADriveThatIsNotReady) {
+    GTEST_SKIP() << "wine has no drive that is not ready (an empty floppy or card reader): the device-error rows of "
+                    "the simulated platform (tests/fileservices/critical_test.cpp) show the numbers";
+}
+
 }  // namespace
