@@ -226,6 +226,42 @@ TEST(Console, CtrlCWhileWaitingForAnotherRunEndsTheWait) {
     for (HANDLE event : {stopped, go, ctrl_c}) CloseHandle(event);
 }
 
+// A Ctrl+C that comes as an event during the file work is held until the
+// work is done: the patch is whole, and then the run ends as Windows ends a
+// program at Ctrl+C (STATUS_CONTROL_C_EXIT), before its last prompt.
+TEST(Console, CtrlCDuringTheWorkWaitsForItsEnd) {
+    TempDir dir;
+    dir.write("QBASIC.EXE", kOriginal);
+    const std::string id = std::to_string(GetCurrentProcessId());
+    const std::string stopped_name = "brennick-work-stopped-" + id, go_name = "brennick-work-go-" + id,
+                      ctrl_c_name = "brennick-work-ctrl-c-" + id;
+    HANDLE stopped = CreateEventW(nullptr, TRUE, FALSE, wide(stopped_name).c_str());
+    HANDLE go = CreateEventW(nullptr, TRUE, FALSE, wide(go_name).c_str());
+    HANDLE ctrl_c = CreateEventW(nullptr, TRUE, FALSE, wide(ctrl_c_name).c_str());
+    SetEnvironmentVariableW(L"BRENNICK_STOP", L"1");
+    SetEnvironmentVariableW(L"BRENNICK_STOPPED", wide(stopped_name).c_str());
+    SetEnvironmentVariableW(L"BRENNICK_GO", wide(go_name).c_str());
+    ConsoleSession session(kFaulty, dir.path(), ctrl_c_name);
+    for (const wchar_t* name : {L"BRENNICK_STOP", L"BRENNICK_STOPPED", L"BRENNICK_GO"}) {
+        SetEnvironmentVariableW(name, nullptr);
+    }
+    ASSERT_TRUE(session.wait_for(kBannerPrompt));
+    session.type("\r");
+    ASSERT_EQ(WaitForSingleObject(stopped, 60000), WAIT_OBJECT_0) << session.shown();
+    SetEvent(ctrl_c);
+    // Time for the event to reach the run while it is held; should it come
+    // later, the row shows less (an ending after the work), never a wrong pass.
+    Sleep(200);
+    SetEvent(go);
+    const DWORD kControlCExit = 0xC000013A;
+    EXPECT_EQ(session.finish(), kControlCExit);
+    EXPECT_EQ(session.shown().find(lines::kFinalPrompt), std::string::npos);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"QBASIC.BAK", "QBASIC.EXE"})) << "no lock file, no copy left";
+    EXPECT_EQ(dir.read("QBASIC.BAK"), kOriginal);
+    EXPECT_EQ(dir.read("QBASIC.EXE"), kPatched);
+    for (HANDLE event : {stopped, go, ctrl_c}) CloseHandle(event);
+}
+
 // What wine's console cannot show.
 TEST(Console, EscAloneAborts) {
     GTEST_SKIP() << "wine's console waits after an Esc for the rest of an escape sequence, so the Esc key alone "

@@ -137,6 +137,27 @@ TEST(Lock, TheOriginalIsHeldWhileItIsCopied) {
     EXPECT_EQ(dir.read("QBASIC.EXE"), kPatched);
 }
 
+// QBASIC.EXE in use by another program that lets others read it, but not
+// delete or rename it (a running program's file): the copy is made and
+// patched, the rename onto the backup's name is refused, and the report
+// says so; nothing else changed, the backup of an earlier run included,
+// whose delete waited for that rename.
+TEST(Lock, AnOriginalInUseIsNotRenamed) {
+    TempDir dir;
+    dir.write("QBASIC.EXE", kOriginal);
+    dir.write("QBASIC.BAK", "stale backup");
+    HANDLE in_use = CreateFileW(wide(dir.file("QBASIC.EXE")).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(in_use, INVALID_HANDLE_VALUE);
+    const RunResult r = run_program(kProgram, dir.path(), "\r\r");
+    CloseHandle(in_use);
+    EXPECT_EQ(r.out, crlf(as_text(untrapped_lines("Permission denied", kPlaceRenameToBackup))));
+    EXPECT_EQ(r.err, "brennick: QBASIC.EXE: " + system_words(ERROR_SHARING_VIOLATION) + "\r\n");
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"QBASIC.BAK", "QBASIC.EXE"}));
+    EXPECT_EQ(dir.read("QBASIC.EXE"), kOriginal);
+    EXPECT_EQ(dir.read("QBASIC.BAK"), "stale backup") << "the earlier backup goes only with the rename onto it";
+}
+
 // Once the copy is whole, others may write the original again: a change
 // made then is seen before anything is renamed, and the run changes nothing
 // (held here at the patch's write, the copy's last).
