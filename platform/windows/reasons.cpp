@@ -4,6 +4,7 @@
 // line on standard error (UTF-16 to a console, UTF-8 elsewhere, CR LF), and
 // an open handle's file by its final path, relative to the current folder
 // where it is in it.
+#include <stdio.h>
 #include <string.h>
 #include <wchar.h>
 #include <windows.h>
@@ -22,7 +23,7 @@ const char* system_words(long err) {
         FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_MAX_WIDTH_MASK,
                        nullptr, static_cast<DWORD>(err), 0, wide, sizeof wide / sizeof wide[0], nullptr);
     if (length == 0) {
-        wsprintfA(words, "Windows error %lu", static_cast<unsigned long>(err));
+        snprintf(words, sizeof words, "Windows error %lu", static_cast<unsigned long>(err));
         return words;
     }
     DWORD end = length;
