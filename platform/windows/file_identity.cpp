@@ -8,15 +8,23 @@ bool same_file(const FileIdentity& known, const FileIdentity& found) {
 }
 
 DWORD identity_of_handle(HANDLE handle, FileIdentity& identity, bool held) {
-    FILE_ID_INFO id;
     FILE_BASIC_INFO basic;
-    if (!GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id) ||
-        !GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) {
-        return GetLastError();
-    }
-    identity.volume = id.VolumeSerialNumber;
+    if (!GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) return GetLastError();
+    FILE_ID_INFO id;
     static_assert(sizeof id.FileId == sizeof identity.id, "FileIdInfo's ID is 128 bits");
-    memcpy(identity.id, &id.FileId, sizeof identity.id);
+    memset(identity.id, 0, sizeof identity.id);
+    if (GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id)) {
+        identity.volume = id.VolumeSerialNumber;
+        memcpy(identity.id, &id.FileId, sizeof identity.id);
+    } else {
+        // A file system that gives no 128-bit ID (FileIdInfo is Windows 8's)
+        // has its 64-bit file index.
+        BY_HANDLE_FILE_INFORMATION info;
+        if (!GetFileInformationByHandle(handle, &info)) return GetLastError();
+        identity.volume = info.dwVolumeSerialNumber;
+        const uint64_t index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+        memcpy(identity.id, &index, sizeof index);
+    }
     identity.birth = basic.CreationTime.QuadPart;
     identity.held = held;
     return 0;
