@@ -152,7 +152,7 @@ TEST(Lock, AnOriginalInUseIsNotRenamed) {
     const RunResult r = run_program(kProgram, dir.path(), "\r\r");
     CloseHandle(in_use);
     EXPECT_EQ(r.out, crlf(as_text(untrapped_lines("Permission denied", kPlaceRenameToBackup))));
-    EXPECT_EQ(r.err, "brennick: QBASIC.EXE: " + system_words(ERROR_SHARING_VIOLATION) + "\r\n");
+    EXPECT_EQ(r.err, "brennick: QBASIC.EXE: " + system_words(kSharingViolation) + "\r\n");
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"QBASIC.BAK", "QBASIC.EXE"}));
     EXPECT_EQ(dir.read("QBASIC.EXE"), kOriginal);
     EXPECT_EQ(dir.read("QBASIC.BAK"), "stale backup") << "the earlier backup goes only with the rename onto it";
