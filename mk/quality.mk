@@ -29,7 +29,19 @@ OUR_SOURCES = $(shell find core patch fileservices platform tools tests fuzz \
 	\( -name '*.cpp' -o -name '*.h' \) -type f 2>/dev/null | sort)
 # What clang-tidy checks: the host-compiled sources (the DOS platform is
 # built only as 16-bit code, which clang does not take).
-TIDY_SOURCES = $(filter-out platform/dos/% platform/web/% tests/dos/programs/crittest.cpp,$(filter %.cpp,$(OUR_SOURCES)))
+TIDY_SOURCES = $(filter-out platform/dos/% platform/web/% platform/windows/% tests/windows/% \
+	tests/dos/programs/crittest.cpp,$(filter %.cpp,$(OUR_SOURCES)))
+# The Windows platform and its tests, with the compile commands of the
+# Windows build tree ($(BUILD)/windows), as clang takes them for mingw-w64's
+# target: mingw-w64's own C headers, and its libstdc++'s, which clang does not
+# find by itself (their folder is named after the posix thread model).
+WINDOWS_TIDY_SOURCES = $(filter platform/windows/% tests/windows/%,$(filter %.cpp,$(OUR_SOURCES)))
+# cppcheck takes the Windows program (with the core and what the hosts share)
+# as a program of its own: its FileIdentity is not Linux's.
+WINDOWS_CPPCHECK_SOURCES = $(WINDOWS_TIDY_SOURCES) $(filter core/% patch/% fileservices/% platform/host/%,$(filter %.cpp,$(OUR_SOURCES)))
+MINGW_CXX_INCLUDE = $(firstword $(wildcard /usr/lib/gcc/x86_64-w64-mingw32/*-posix/include/c++))
+WINDOWS_TIDY_OPTIONS = -extra-arg-before=--target=x86_64-w64-mingw32 -extra-arg=-isystem$(MINGW_CXX_INCLUDE) \
+	-extra-arg=-isystem$(MINGW_CXX_INCLUDE)/x86_64-w64-mingw32 -extra-arg=-isystem$(MINGW_CXX_INCLUDE)/backward
 # The web platform, which em++ compiles in a tree of its own whose compiles
 # the compile commands do not hold: checked with the options em++ gives
 # clang for WebAssembly (emscripten's own headers), where em++ is installed.
@@ -43,7 +55,7 @@ WEB_TIDY_OPTIONS = -std=c++17 --target=wasm32-unknown-emscripten -D__EMSCRIPTEN_
 .PHONY: check-sanitize check-fuzz fuzz fuzz-build format format-check lint
 
 check-sanitize: deps
-	cmake -S . -B $(ASAN_BUILD) -DBRENNICK_SANITIZE=ON -DBRENNICK_DOS=OFF -DBRENNICK_WEB=OFF >/dev/null
+	cmake -S . -B $(ASAN_BUILD) -DBRENNICK_SANITIZE=ON -DBRENNICK_DOS=OFF -DBRENNICK_WEB=OFF -DBRENNICK_WINDOWS=OFF >/dev/null
 	+cmake --build $(ASAN_BUILD) $(BUILD_JOBS)
 	rm -rf $(SANITIZER_LOGS) && mkdir -p $(SANITIZER_LOGS)
 	@status=0; (cd $(ASAN_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)) || status=$$?; \
@@ -52,7 +64,7 @@ check-sanitize: deps
 	fi; exit $$status
 
 fuzz-build: deps
-	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DBRENNICK_FUZZ=ON -DBRENNICK_DOS=OFF -DBRENNICK_WEB=OFF -DBRENNICK_TESTS=OFF >/dev/null
+	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DBRENNICK_FUZZ=ON -DBRENNICK_DOS=OFF -DBRENNICK_WEB=OFF -DBRENNICK_WINDOWS=OFF -DBRENNICK_TESTS=OFF >/dev/null
 	+cmake --build $(FUZZ_BUILD) $(BUILD_JOBS) --target $(FUZZ_TARGETS) fuzz_seeds
 
 # A fixed number of runs and a fixed seed: the same work on every machine,
@@ -114,15 +126,21 @@ LINT_DIR = $(BUILD)/lint
 
 lint: build-with-tests
 	mkdir -p $(LINT_DIR)
-	@echo "clang-tidy over $(words $(TIDY_SOURCES)) files, cppcheck over $(words $(OUR_SOURCES))"
+	@echo "clang-tidy over $(words $(TIDY_SOURCES)) + $(words $(WINDOWS_TIDY_SOURCES)) files, cppcheck over $(words $(OUR_SOURCES))"
 	@failed=0; \
 	run-clang-tidy -quiet -p $(BUILD) -j $(JOBS) $(addprefix $(CURDIR)/,$(TIDY_SOURCES)) \
 		>$(LINT_DIR)/clang-tidy.log 2>&1 || failed=1; \
 	if [ -n "$(EMXX)" ]; then \
 		clang-tidy -quiet $(WEB_TIDY_SOURCES) -- $(WEB_TIDY_OPTIONS) >>$(LINT_DIR)/clang-tidy.log 2>&1 || failed=1; \
 	else echo "clang-tidy: no em++ here, platform/web left out"; fi; \
+	if [ -f $(BUILD)/windows/compile_commands.json ] && [ -n "$(MINGW_CXX_INCLUDE)" ]; then \
+		run-clang-tidy -quiet -p $(BUILD)/windows -j $(JOBS) $(WINDOWS_TIDY_OPTIONS) \
+			$(addprefix $(CURDIR)/,$(WINDOWS_TIDY_SOURCES)) >>$(LINT_DIR)/clang-tidy.log 2>&1 || failed=1; \
+	else echo "clang-tidy: no Windows build tree here, platform/windows left out"; fi; \
 	sed 's/\x1b\[[0-9;]*m//g' $(LINT_DIR)/clang-tidy.log | grep -E '(warning|error):' | sort -u; \
 	[ $$failed = 0 ] || echo "clang-tidy: findings (full log: $(LINT_DIR)/clang-tidy.log)"; \
-	cppcheck --quiet --error-exitcode=1 -I . $(CPPCHECK_FLAGS) $(filter %.cpp,$(OUR_SOURCES)) \
+	cppcheck --quiet --error-exitcode=1 -I . $(CPPCHECK_FLAGS) $(filter-out $(WINDOWS_TIDY_SOURCES),$(filter %.cpp,$(OUR_SOURCES))) \
 		|| { failed=1; echo "cppcheck: findings"; }; \
+	cppcheck --quiet --error-exitcode=1 -I . $(CPPCHECK_FLAGS) --library=windows $(WINDOWS_CPPCHECK_SOURCES) \
+		|| { failed=1; echo "cppcheck: findings (Windows)"; }; \
 	exit $$failed

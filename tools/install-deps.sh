@@ -6,8 +6,9 @@
 #   install-deps.sh web     building the web page as well (make web):
 #                           emscripten
 #   install-deps.sh dist    building the packages as well (make dist): the
-#                           Debian package's tools, Python for the ZIPs and
-#                           emscripten for the web page's
+#                           Debian package's tools, Python for the ZIPs,
+#                           emscripten for the web page's and mingw-w64 for
+#                           brennick.exe
 #   install-deps.sh test    all that make check runs as well (the default)
 #
 # Does nothing when everything is there; needs root otherwise. Tools are
@@ -51,6 +52,7 @@ dist_list() {
     need dpkg-dev have dpkg-shlibdeps
     need file have file
     need python3 have python3
+    need g++-mingw-w64-x86-64-posix have x86_64-w64-mingw32-g++-posix  # brennick.exe
 }
 
 test_list() {
@@ -75,6 +77,9 @@ test_list() {
     # The web page's rows: headless Chromium, driven from Debian's Python.
     need chromium have chromium
     need python3-websockets /usr/bin/python3 -c 'import websockets'
+    # brennick.exe's tests run under wine (64-bit).
+    need wine have wine
+    need wine64 test -x /usr/lib/wine/wine64
 }
 
 # libFuzzer comes apart from clang, in the runtime package of its version.

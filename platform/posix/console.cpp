@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include "core/file_names.h"
+#include "platform/host/reasons.h"
 #include "platform/posix/descriptors.h"
 #include "platform/posix/host_entry.h"
-#include "platform/posix/reasons.h"
 #include "platform/posix/terminal.h"
 #include "platform/program.h"
 

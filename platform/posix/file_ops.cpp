@@ -1,8 +1,5 @@
-// The main flow's own delete and rename, with their outcome in DOS terms.
-// Outside the library no handler ignores a device error: it is reported as
-// the device error code that DOS would have handed to INT 24h, beside the
-// code the function returns after Fail as MS-DOS returns it (code_after_fail),
-// which alone would read as a missing file.
+// The main flow's own delete and rename, with their outcome in DOS terms
+// (platform/host/answers.h's outcome_of_failure).
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -11,14 +8,14 @@
 #include <unistd.h>
 
 #include "core/dos_error.h"
+#include "platform/host/new_names.h"
+#include "platform/host/reasons.h"
 #include "platform/posix/carry.h"
 #include "platform/posix/descriptors.h"
-#include "platform/posix/dos_names.h"
 #include "platform/posix/host_entry.h"
 #include "platform/posix/host_errors.h"
 #include "platform/posix/host_files.h"
 #include "platform/posix/put_off_delete.h"
-#include "platform/posix/reasons.h"
 #include "platform/posix/run_files.h"
 #include "platform/program.h"
 
@@ -27,41 +24,9 @@ namespace {
 // The outcome of a step on the file of that name, its reason noted for the
 // user when it failed.
 OpOutcome outcome_of(int err, DosFunction function, const char* name) {
-    OpOutcome outcome = {DosError::None, -1};
-    if (err == 0) return outcome;
+    if (err == 0) return {DosError::None, -1};
     note_reason(name, err);
-    HostError error = host_error(err);
-    if (error.device) {
-        outcome.code = code_after_fail(function);
-        outcome.device_code = error.code;
-    } else {
-        outcome.code = host_refusal_code(error);
-    }
-    return outcome;
-}
-
-// Names keep their spelling on a disk that keeps case: the entry a rename
-// vacated last, so that a later rename to that name (the patched copy to
-// QBASIC.EXE, or the backup back) spells it the same way.
-char vacated_name[kDosNameSize] = "";
-char vacated_spelling[kDosNameSize] = "";
-
-// The new name as this rename spells it when nothing has it: as the entry
-// that last left it, or else in the case of the renamed entry, letter by
-// letter (qbasic.exe becomes qbasic.bak).
-void spell_new_name(const char* from_path, char* to_name) {
-    char* to_last = const_cast<char*>(last_component(to_name));
-    if (equal_ignoring_case(to_name, vacated_name) && strlen(vacated_spelling) == strlen(to_last)) {
-        memcpy(to_last, vacated_spelling, strlen(to_last));
-        return;
-    }
-    const char* from_last = last_component(from_path);
-    for (size_t i = 0; to_last[i] != '\0' && from_last[i] != '\0'; ++i) {
-        const char f = from_last[i];
-        char& t = to_last[i];
-        if (f >= 'a' && f <= 'z' && t >= 'A' && t <= 'Z') t = static_cast<char>(t - 'A' + 'a');
-        if (f >= 'A' && f <= 'Z' && t >= 'a' && t <= 'z') t = static_cast<char>(t - 'a' + 'A');
-    }
+    return outcome_of_failure(host_error(err), function);
 }
 
 // Whether nothing in the folder has the name (as DOS sees names).
@@ -131,10 +96,6 @@ OpOutcome plat_rename(const String& from, const String& to) {
                                                   : from_name);
     // A backup that was to be replaced does not stand in the rename's way.
     if ((err == EPERM || err == EACCES) && (over || name_absent(to_name))) outcome.target_absent = true;
-    const char* from_last = last_component(from_path);
-    if (err == 0 && strlen(from_last) <= kDosNameMax) {
-        strcpy(vacated_name, from_name);
-        strcpy(vacated_spelling, from_last);
-    }
+    if (err == 0) note_name_vacated(from_name, from_path);
     return outcome;
 }

@@ -21,6 +21,7 @@
 #include <sys/acl.h>
 
 #include "core/messages.h"
+#include "platform/host/reasons.h"
 #include "platform/posix/descriptors.h"
 #include "platform/posix/file_identity.h"
 #include "platform/posix/host_entry.h"
@@ -28,7 +29,6 @@
 #include "platform/posix/name_lookup.h"
 #include "platform/posix/owning_group.h"
 #include "platform/posix/put_off_delete.h"
-#include "platform/posix/reasons.h"
 #include "platform/program.h"
 
 namespace {

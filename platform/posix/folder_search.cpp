@@ -6,9 +6,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "platform/host/dos_names.h"
+#include "platform/host/dos_state.h"
 #include "platform/posix/descriptors.h"
-#include "platform/posix/dos_names.h"
-#include "platform/posix/dos_state.h"
 #include "platform/posix/folder_walk.h"
 #include "platform/posix/host_attributes.h"
 #include "platform/services.h"

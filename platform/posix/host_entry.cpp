@@ -4,8 +4,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "platform/host/dos_names.h"
 #include "platform/posix/descriptors.h"
-#include "platform/posix/dos_names.h"
 #include "platform/posix/name_lookup.h"
 
 namespace {

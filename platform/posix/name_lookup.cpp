@@ -9,8 +9,9 @@
 #include <unistd.h>
 
 #include "core/string.h"
+#include "platform/host/dos_names.h"
+#include "platform/host/look_alikes.h"
 #include "platform/posix/descriptors.h"
-#include "platform/posix/dos_names.h"
 #include "platform/posix/file_identity.h"
 #include "platform/posix/folder_walk.h"
 
@@ -26,26 +27,6 @@ const off_t kListedUpTo = 64 * 1024;
 // A name of more letters than this has too many spellings to ask for: its
 // folder is listed, whatever its size (the run's own names have at most 9).
 const int kMostLettersAsked = 10;
-
-// The entries found under the spellings of one name.
-struct Spellings {
-    int count = 0;  // how many entries matched (may exceed kMostSpellings)
-    char names[kMostSpellings][256];
-};
-
-void note_spelling(Spellings& spellings, const char* name) {
-    if (spellings.count < kMostSpellings && strlen(name) < sizeof spellings.names[0]) {
-        strcpy(spellings.names[spellings.count], name);
-    }
-    ++spellings.count;
-}
-
-bool is_listed(const Spellings& spellings, const char* name) {
-    for (int i = 0; i < spellings.count && i < kMostSpellings; ++i) {
-        if (strcmp(spellings.names[i], name) == 0) return true;
-    }
-    return false;
-}
 
 // Whether the folder has an entry of exactly this name (for a folder on the
 // way, one that is or leads to a directory).
@@ -364,8 +345,11 @@ int spelling_in_folder(int folder, const char* wanted, bool directory, bool exac
             return ENOTUNIQ;
         }
     }
-    if (entries.count > 1) return ENOTUNIQ;
-    if (entries.count == 1) strcpy(spelled, entries.names[0]);
+    switch (look_alikes(entries)) {
+        case LookAlikes::kAmbiguous: return ENOTUNIQ;
+        case LookAlikes::kOne: strcpy(spelled, entries.names[0]); break;
+        case LookAlikes::kNone: break;
+    }
     return 0;
 }
 

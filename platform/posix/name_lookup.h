@@ -2,11 +2,9 @@
 // (ASCII letters only, dos_names.h); a Linux folder usually does not, and
 // some file systems do (exFAT, vfat, a case-folding ext4 folder).
 //
-// The rule: a name stands for the one entry of the folder whose name equals
-// it without regard to case, spelled as the folder spells it. Where two or
-// more entries match (QBASIC.EXE beside qbasic.exe), the name is ambiguous
-// and no entry is picked. A name that matches nothing stays as given, so
-// that a new file takes the name as written. On a file system that ignores
+// The rule is both hosts' (look_alikes.h): a name stands for the one entry
+// of the folder whose name equals it without regard to case, spelled as the
+// folder spells it; two or more make it ambiguous. On a file system that ignores
 // case the folder holds one entry for every spelling; it is found under the
 // spelling the folder lists, whatever spelling was asked for (a FUSE file
 // system may give each spelling looked up an inode number of its own, so
@@ -25,9 +23,7 @@
 
 #include <stddef.h>
 
-// Of the entries a folder has under the spellings of one name, this many are
-// told apart; more are ambiguous all the same.
-const int kMostSpellings = 8;
+#include "platform/host/look_alikes.h"
 
 // The spelling, in the folder open as folder, of the one entry that wanted
 // stands for (for a folder on the way, directory: one that is or leads to a

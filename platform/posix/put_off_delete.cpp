@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "core/string.h"
-#include "platform/posix/dos_names.h"
+#include "platform/host/dos_names.h"
 #include "platform/posix/file_identity.h"
 #include "platform/posix/host_entry.h"
 #include "platform/posix/host_files.h"

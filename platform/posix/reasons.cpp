@@ -1,59 +1,29 @@
-#include "platform/posix/reasons.h"
-
+// The host's part of the reasons (platform/host/reasons.h): strerror's
+// words, the look-up's own code for an ambiguous name, the line on standard
+// error, and an open handle's file as /proc names it.
 #include <errno.h>
 #include <limits.h>
 #include <string.h>
 #include <unistd.h>
 
-#include <initializer_list>
-
+#include "platform/host/reasons.h"
 #include "platform/posix/descriptors.h"
 
-namespace {
-
-struct Noted {
-    bool noted = false;
-    char name[PATH_MAX] = "";
-    int err = 0;
-    Reason why = Reason::kSystem;
-};
-Noted noted;
-
-const char* text_of(int err, Reason why) {
-    switch (why) {
-        case Reason::kLink: return "a symbolic link, which is never followed";
-        case Reason::kNotAFile: return "not a regular file";
-        case Reason::kNotTheRunsOwn: return "no longer the file the run made there";
-        case Reason::kSystem: break;
-    }
+const char* system_words(long err) {
     // The look-up's own answer for a name that could be two entries.
     if (err == ENOTUNIQ) return "more than one entry of the folder has that name";
-    return strerror(err);
+    return strerror(static_cast<int>(err));
 }
 
-void say(const char* name, const char* text) {
-    char line[PATH_MAX + 160];
-    size_t used = 0;
-    for (const char* part : {"brennick: ", name, ": ", text}) {
-        const size_t length = strnlen(part, sizeof line - used - 1);
-        memcpy(line + used, part, length);
-        used += length;
-    }
-    line[used++] = '\n';
-    write_whole(STDERR_FILENO, line, used);
+void write_error_line(const char* text, size_t length) {
+    char line[PATH_MAX + 161];
+    if (length >= sizeof line) length = sizeof line - 1;
+    memcpy(line, text, length);
+    line[length] = '\n';
+    write_whole(STDERR_FILENO, line, length + 1);
 }
 
-}  // namespace
-
-void note_reason(const char* name, int err, Reason why) {
-    if (noted.noted || strlen(name) >= sizeof noted.name) return;
-    noted.noted = true;
-    strcpy(noted.name, name);
-    noted.err = err;
-    noted.why = why;
-}
-
-void note_reason_of_handle(uint16_t handle, int err) {
+void note_reason_of_handle(uint16_t handle, long err) {
     char link[32], path[PATH_MAX], here[PATH_MAX];
     proc_path(handle, link);
     const ssize_t length = readlink(link, path, sizeof path - 1);
@@ -65,18 +35,4 @@ void note_reason_of_handle(uint16_t handle, int err) {
         if (strncmp(path, here, folder) == 0 && path[folder] == '/') name = path + folder + 1;
     }
     note_reason(name, err);
-}
-
-void forget_reason() {
-    noted = Noted();
-}
-
-void tell_reason() {
-    if (!noted.noted) return;
-    say(noted.name, text_of(noted.err, noted.why));
-    forget_reason();
-}
-
-void tell_patched_already(const char* name) {
-    say(name, "patched already");
 }

@@ -1,5 +1,7 @@
-// The DOS file services on a POSIX host: every svc_* of platform/services.h,
-// as platform/dos/services.cpp has them on DOS. Each rule they keep is said
+// The DOS file services on a POSIX host: every svc_* of platform/services.h
+// that acts on files, as platform/dos/services.cpp has them on DOS (those
+// that are the DOS state alone are both hosts' own, platform/host/
+// dos_state.cpp). Each rule they keep is said
 // where it is made: what a name stands for (host_entry.h, name_lookup.h),
 // what is a file and what read-only means (host_attributes.h), the handles
 // (descriptors.h, handles.h), the run's own files (run_files.h), a create,
@@ -24,16 +26,17 @@
 #include <unistd.h>
 
 #include "core/dos_error.h"
+#include "platform/host/dos_names.h"
+#include "platform/host/dos_state.h"
+#include "platform/host/reasons.h"
 #include "platform/posix/descriptors.h"
-#include "platform/posix/dos_names.h"
-#include "platform/posix/dos_state.h"
 #include "platform/posix/folder_search.h"
 #include "platform/posix/handles.h"
 #include "platform/posix/host_attributes.h"
 #include "platform/posix/host_entry.h"
+#include "platform/posix/host_errors.h"
 #include "platform/posix/host_files.h"
 #include "platform/posix/name_lookup.h"
-#include "platform/posix/reasons.h"
 #include "platform/posix/run_files.h"
 #include "platform/services.h"
 
@@ -48,34 +51,6 @@ int open_found(const HostEntry& entry, int flags, uint16_t& handle) {
 }
 
 }  // namespace
-
-uint8_t svc_dos_major() {
-    return kDosMajor;
-}
-
-void svc_set_dta(FindRecord* record) {
-    dos_state().dta = record;
-}
-
-uint8_t svc_get_break() {
-    return dos_state().break_on;
-}
-
-void svc_set_break(uint8_t on) {
-    dos_state().break_on = on ? 1 : 0;
-}
-
-void svc_get_int24(Int24Vector& vector) {
-    vector.value = dos_state().int24;
-}
-
-void svc_set_int24(const Int24Vector& vector) {
-    dos_state().int24 = vector.value;
-}
-
-void svc_library_int24(Int24Vector& vector) {
-    vector.value = kLibraryInt24;
-}
 
 DosError svc_create(const char* name, uint16_t attributes, uint16_t& handle) {
     RunningFunction running(DosFunction::Create, name);
@@ -340,16 +315,4 @@ DosError svc_set_stamp(uint16_t handle, const FileStamp& stamp) {
     times[1].tv_nsec = static_cast<long>(stamp.part[2]);
     if (futimens(handle, times) != 0) return answer_for_errno(errno);
     return DosError::None;
-}
-
-DosError svc_extended_error() {
-    return dos_state().extended;
-}
-
-bool svc_critical_take(CriticalRecord& record) {
-    DosState& state = dos_state();
-    if (!state.critical) return false;
-    state.critical = false;
-    record = state.record;
-    return true;
 }

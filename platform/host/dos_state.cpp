@@ -1,9 +1,6 @@
-#include "platform/posix/dos_state.h"
-
-#include <errno.h>
+#include "platform/host/dos_state.h"
 
 #include "core/dos_error.h"
-#include "platform/posix/host_errors.h"
 
 namespace {
 
@@ -13,23 +10,18 @@ DosFunction running_function = DosFunction::Other;
 const char* running_name = nullptr;
 int running_handle = -1;
 
-// A question that finds nothing has failed at nothing.
-bool says_nothing(int err) {
-    return running_function == DosFunction::GetAttributes && (err == ENOENT || err == ENOTDIR);
-}
-
 }  // namespace
 
 DosState& dos_state() {
     return state;
 }
 
-DosError answer_for_errno(int err, Reason why) {
-    if (!says_nothing(err)) {
+DosError answer_for_host_error(long err, const HostError& error, bool not_there, Reason why) {
+    // A question that finds nothing has failed at nothing.
+    if (running_function != DosFunction::GetAttributes || !not_there) {
         if (running_name != nullptr) note_reason(running_name, err, why);
         if (running_handle >= 0) note_reason_of_handle(static_cast<uint16_t>(running_handle), err);
     }
-    HostError error = host_error(err);
     if (!error.device) {
         state.extended = error.extended;
         return static_cast<DosError>(error.code);
@@ -71,4 +63,45 @@ void RunningFunction::found_as(const char* path) {
 DosError answer_with_dos_code(DosError code) {
     state.extended = code;
     return code;
+}
+
+// The services that are the DOS state alone, the same on either host.
+
+uint8_t svc_dos_major() {
+    return kDosMajor;
+}
+
+void svc_set_dta(FindRecord* record) {
+    state.dta = record;
+}
+
+uint8_t svc_get_break() {
+    return state.break_on;
+}
+
+void svc_set_break(uint8_t on) {
+    state.break_on = on ? 1 : 0;
+}
+
+void svc_get_int24(Int24Vector& vector) {
+    vector.value = state.int24;
+}
+
+void svc_set_int24(const Int24Vector& vector) {
+    state.int24 = vector.value;
+}
+
+void svc_library_int24(Int24Vector& vector) {
+    vector.value = kLibraryInt24;
+}
+
+DosError svc_extended_error() {
+    return state.extended;
+}
+
+bool svc_critical_take(CriticalRecord& record) {
+    if (!state.critical) return false;
+    state.critical = false;
+    record = state.record;
+    return true;
 }

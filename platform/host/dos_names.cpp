@@ -1,4 +1,4 @@
-#include "platform/posix/dos_names.h"
+#include "platform/host/dos_names.h"
 
 #include <string.h>
 

@@ -1,7 +1,7 @@
-// DOS names as text: what separates their components, their last
-// component, and the ASCII case folding by which DOS compares them (a to z
-// as A to Z, nothing else). Which entry of a folder a name stands for is
-// name_lookup.h's.
+// DOS names as text, on either host: what separates their components,
+// their last component, and the ASCII case folding by which DOS compares
+// them (a to z as A to Z, nothing else). Which entry of a folder a name
+// stands for is look_alikes.h's rule, found by each host's name_lookup.h.
 #pragma once
 
 #include <stddef.h>

@@ -1,11 +1,14 @@
-// What the host keeps of the DOS machine its services (services.cpp) stand
-// in for, and the one way a failed host call is told.
+// What a host keeps of the DOS machine its services (services.cpp) stand in
+// for, and the one way a failed host call is told: both hosts' own, with
+// the services that are that state alone (the version, the transfer area,
+// break checking, the INT 24h vectors, the extended error and the critical
+// record: dos_state.cpp).
 #pragma once
 
 #include <stdint.h>
 
-#include "platform/posix/host_errors.h"
-#include "platform/posix/reasons.h"
+#include "platform/host/answers.h"
+#include "platform/host/reasons.h"
 #include "platform/services.h"
 
 // The "INT 24h vectors" here are only values: the platform's own handler in
@@ -27,16 +30,19 @@ struct DosState {
 
 DosState& dos_state();
 
-// What a service answers for a host call that failed with err, remembered
-// as the extended error: the DOS code of an ordinary refusal. A device error
-// under the library's critical-error handler is recorded for
-// svc_critical_take, and the answer is then None, as DOS answers after an
-// Ignore. Without that handler the service fails as MS-DOS fails a function
-// whose handler answered Fail: with the function's own code (that of the
-// RunningFunction, code_after_fail), and 53h ("fail on INT 24h") only as the
-// extended error. The failure's reason is noted for the user (reasons.h)
-// when the running service acts on a file it names.
-DosError answer_for_errno(int err, Reason why = Reason::kSystem);
+// What a service answers for a host call that failed with err, the host's
+// own code, which its table made error (host_errors.h), remembered as the
+// extended error: the DOS code of an ordinary refusal. A device error under
+// the library's critical-error handler is recorded for svc_critical_take,
+// and the answer is then None, as DOS answers after an Ignore. Without that
+// handler the service fails as MS-DOS fails a function whose handler
+// answered Fail: with the function's own code (that of the RunningFunction,
+// code_after_fail), and 53h ("fail on INT 24h") only as the extended error.
+// The failure's reason is noted for the user (reasons.h) when the running
+// service acts on a file it names; but a question (get-attributes) that
+// found nothing (not_there: the host's code says no such file or folder)
+// notes none.
+DosError answer_for_host_error(long err, const HostError& error, bool not_there, Reason why);
 
 // The DOS function the running service stands for, for as long as this
 // lives: a Fail answer ends it with that function's code. A service that
