@@ -70,3 +70,8 @@ brennick_windows_gtest(windows_services_tests ${brennick_windows_tests}/services
 brennick_windows_gtest(windows_console_tests ${brennick_windows_tests}/console_test.cpp)
 # CreatePseudoConsole, which mingw-w64 declares from Windows 10 1809 on.
 target_compile_definitions(windows_console_tests PRIVATE NTDDI_VERSION=0x0A000006)
+# README.md's Windows section, read by its own row (readme_test.cpp) where
+# wine finds the sources: under Z:, the Linux root.
+brennick_windows_gtest(windows_readme_tests ${brennick_windows_tests}/readme_test.cpp)
+string(REPLACE "/" "\\\\" brennick_readme_wine "Z:${BRENNICK_ROOT}/README.md")
+target_compile_definitions(windows_readme_tests PRIVATE BRENNICK_README="${brennick_readme_wine}")
