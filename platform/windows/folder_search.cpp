@@ -6,14 +6,9 @@
 #include "platform/host/dos_names.h"
 #include "platform/host/dos_state.h"
 #include "platform/services.h"
+#include "platform/windows/folder_walk.h"
 #include "platform/windows/host_attributes.h"
 #include "platform/windows/wide_names.h"
-
-namespace {
-
-alignas(8) unsigned char listing[64 * 1024];
-
-}  // namespace
 
 bool search_matches(DWORD attributes, uint16_t search) {
     if (search == kAttrVolume) return false;  // the label alone: a folder has none
@@ -42,23 +37,14 @@ void fill_find_record(const char* entry_name, DWORD attributes, const LARGE_INTE
 }
 
 DWORD find_in_folder(HANDLE folder, const char* pattern, uint16_t search) {
-    FILE_INFO_BY_HANDLE_CLASS part = FileIdBothDirectoryRestartInfo;
-    while (GetFileInformationByHandleEx(folder, part, listing, sizeof listing)) {
-        part = FileIdBothDirectoryInfo;
-        for (size_t at = 0;;) {
-            const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(listing + at);
-            char name[kWideRoom];
-            if (dos_of_wide(entry->FileName, entry->FileNameLength / sizeof(wchar_t), name) && strcmp(name, ".") != 0 &&
-                strcmp(name, "..") != 0 && wildcard_match(pattern, name) &&
-                search_matches(entry->FileAttributes, search)) {
-                fill_find_record(name, entry->FileAttributes, entry->LastWriteTime,
-                                 static_cast<uint64_t>(entry->EndOfFile.QuadPart));
-                return 0;
-            }
-            if (entry->NextEntryOffset == 0) break;
-            at += entry->NextEntryOffset;
-        }
-    }
-    const DWORD err = GetLastError();
-    return err == ERROR_NO_MORE_FILES ? ERROR_FILE_NOT_FOUND : err;
+    bool found = false;
+    const DWORD err = walk_folder(folder, [&](const char* name, const FILE_ID_BOTH_DIR_INFO& entry) {
+        if (!wildcard_match(pattern, name) || !search_matches(entry.FileAttributes, search)) return true;
+        fill_find_record(name, entry.FileAttributes, entry.LastWriteTime,
+                         static_cast<uint64_t>(entry.EndOfFile.QuadPart));
+        found = true;
+        return false;
+    });
+    if (err != 0) return err;
+    return found ? 0 : ERROR_FILE_NOT_FOUND;
 }
