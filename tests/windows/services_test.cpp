@@ -8,7 +8,6 @@
 #include <aclapi.h>
 #include <sddl.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -109,29 +108,13 @@ TEST(LookAlikes, ANameTwoEntriesAnswerToIsNone) {
     const char* folder = std::getenv("BRENNICK_LOOK_ALIKES");
     if (folder == nullptr) GTEST_SKIP() << "no folder of two spellings was made for this run";
     const std::vector<std::string> both = {"QBASIC.EXE", "qbasic.exe"};
-    std::vector<std::string> names;
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(wide(std::string(folder) + "\\*").c_str(), &found);
-    ASSERT_NE(search, INVALID_HANDLE_VALUE);
-    do {
-        const std::wstring name = found.cFileName;
-        if (name != L"." && name != L"..") names.push_back(std::string(name.begin(), name.end()));
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-    std::sort(names.begin(), names.end());
+    const std::vector<std::string> names = names_in(folder);
+    ASSERT_FALSE(names.empty()) << "the folder of two spellings cannot be listed";
     if (names != both) GTEST_SKIP() << "wine shows this folder with one entry for both spellings";
     const RunResult r = run_program(kProgram, folder, "\r\r");
     EXPECT_EQ(r.out, crlf(run_ending_with(lines::kCopyFailed)));
     EXPECT_EQ(r.err, "brennick: QBASIC.EXE: more than one entry of the folder has that name\r\n");
-    names.clear();
-    search = FindFirstFileW(wide(std::string(folder) + "\\*").c_str(), &found);
-    do {
-        const std::wstring name = found.cFileName;
-        if (name != L"." && name != L"..") names.push_back(std::string(name.begin(), name.end()));
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, both) << "nothing is made, renamed or left behind";
+    EXPECT_EQ(names_in(folder), both) << "nothing is made, renamed or left behind";
 }
 
 // A reparse point of any kind named QBASIC.EXE is refused as Linux refuses

@@ -128,10 +128,10 @@ TempDir::~TempDir() {
     if (!path_.empty()) remove_all(wide(path_));
 }
 
-std::vector<std::string> TempDir::names() const {
+std::vector<std::string> names_in(const std::string& folder) {
     std::vector<std::string> names;
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(wide(path_ + "\\*").c_str(), &found);
+    HANDLE search = FindFirstFileW(wide(folder + "\\*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return names;
     do {
         const std::string name = narrow(found.cFileName, wcslen(found.cFileName));
@@ -140,6 +140,10 @@ std::vector<std::string> TempDir::names() const {
     FindClose(search);
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::vector<std::string> TempDir::names() const {
+    return names_in(path_);
 }
 
 ScopedChdir::ScopedChdir(const std::string& dir) {

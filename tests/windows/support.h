@@ -28,6 +28,9 @@ void set_attributes(const std::string& path, DWORD attributes);
 // file give the same.
 std::string file_id(const std::string& path);
 
+// The names in a folder, as it spells them, sorted ("." and ".." left out).
+std::vector<std::string> names_in(const std::string& folder);
+
 // A temporary folder for one test, removed with everything in it afterwards
 // (read-only files included).
 class TempDir {
@@ -43,8 +46,7 @@ public:
     void write(const std::string& name, const std::string& bytes) const { write_file(file(name), bytes); }
     std::string read(const std::string& name) const { return read_file(file(name)); }
     bool exists(const std::string& name) const { return path_exists(file(name)); }
-    // The names in the folder, as it spells them, sorted.
-    std::vector<std::string> names() const;
+    std::vector<std::string> names() const;  // names_in the folder
 
 private:
     std::string path_;
